@@ -1,0 +1,92 @@
+/*
+ * prngcore: the 64-bit Mersenne Twister (MT19937-64) on caller-owned state.
+ *
+ * A generator is a state vector `mt` of 312 unsigned 64-bit words and a
+ * counter `mti` (an int) that the caller owns and passes to every call, always
+ * last, as `mt` and then `mti`.  The core keeps nothing between calls and has
+ * no static data, so it is reentrant: distinct generators may run in parallel
+ * on any threads; one generator is driven by one thread at a time, and a
+ * caller that shares one serialises its calls itself.
+ *
+ * The counter: 0 to 311 is the index of the next word to temper; 312 means
+ * the vector is regenerated before the next draw (where seeding leaves it);
+ * 313 means never seeded, and the next draw first seeds with 5489; any other
+ * value above 311 behaves as 312.  A negative counter is outside the
+ * contract.  The counter must not lie inside words 0 to 311.
+ *
+ * The core tests no pointer and no value it is given.
+ *
+ * Stream promise: for every seed the 64-bit draws are those of the published
+ * MT19937-64 generator (and so of C++'s std::mt19937_64), on every platform
+ * and in every version of this library.
+ */
+#ifndef PRNGCORE_PRNGCORE_H
+#define PRNGCORE_PRNGCORE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    /* Words in a state vector. */
+    PRNGCORE_STATE_WORDS = 312,
+    /* Counter value of a generator that was never seeded. */
+    PRNGCORE_UNSEEDED = 313
+};
+
+/*
+ * Returns `n` unsigned 64-bit words from the heap, not initialised.  Never
+ * returns null: when the heap cannot supply them, or `n` is negative, it
+ * writes "allocation failure in dvector()" on standard error and ends the
+ * process with a failure status.  Release with freemt.
+ */
+uint64_t *ul64vector(int n);
+
+/* ul64vector(312): a state vector, not initialised and not seeded. */
+uint64_t *newmt(void);
+
+/* Releases a vector from newmt or ul64vector; null is accepted. */
+void freemt(uint64_t *mt);
+
+/*
+ * Seeds words 0 to 311 from `seed` (every value, 0 included) and sets the
+ * counter to 312, so the first draw regenerates the vector.
+ */
+void init_genrand64(uint64_t seed, uint64_t *mt, int *mti);
+
+/*
+ * Seeds words 0 to 311 from `key_length` keys, of which all 64 bits count,
+ * and sets the counter to 312.  The keys are only read.  A key_length of 0
+ * reads no key and seeds as the single key 0 does.
+ */
+void init_by_array64(const uint64_t *init_key, uint64_t key_length,
+                     uint64_t *mt, int *mti);
+
+/*
+ * The next 64-bit draw.  Regenerates all 312 words first when the counter is
+ * above 311 (seeding with 5489 first when it is 313).
+ */
+uint64_t genrand64_int64(uint64_t *mt, int *mti);
+
+/* One draw shifted right by one bit: 0 to 2^63 - 1. */
+int64_t genrand64_int63(uint64_t *mt, int *mti);
+
+/*
+ * One draw as a double on [0, 1], both ends reachable: its upper 53 bits
+ * times the double nearest to 1/(2^53 - 1), rounded once to double.
+ */
+double genrand64_real1(uint64_t *mt, int *mti);
+
+/* One draw as a double on [0, 1): its upper 53 bits times 2^-53, exact. */
+double genrand64_real2(uint64_t *mt, int *mti);
+
+/* One draw as a double on (0, 1): (upper 52 bits + 0.5) times 2^-52, exact. */
+double genrand64_real3(uint64_t *mt, int *mti);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PRNGCORE_PRNGCORE_H */
