@@ -11,6 +11,11 @@ APT_TOOLS := g++ cmake pkg-config
 APT_LIBS  := libgtest-dev
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
+# The demonstration test preloads a clock of its own ahead of the sanitizer
+# runtime; the exhausted-heap test needs malloc to fail rather than abort.
+SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null=1 \
+                 UBSAN_OPTIONS=print_stacktrace=1
+
 .PHONY: demo test deps clean
 
 demo:
@@ -35,6 +40,9 @@ test: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)/test -j $(JOBS)
 	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

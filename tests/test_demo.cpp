@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -23,9 +24,13 @@ struct Output {
 
 Output run_demo(const std::string &clock, const std::string &omp_env, const std::string &args = "")
 {
-    // A clean environment, so that no OpenMP setting of the caller leaks in.
-    const std::string cmd = "env -i LD_PRELOAD='" FAKE_TIME_PATH "' PRNG_FAKE_TIME=" + clock + " " +
-                            omp_env + " '" PRNGDEMO_PATH "' " + args;
+    // A clean environment, so that no OpenMP setting of the caller leaks in;
+    // only a sanitizer build's own settings pass through.
+    std::string cmd = "env -i LD_PRELOAD='" FAKE_TIME_PATH "' PRNG_FAKE_TIME=" + clock + " " + omp_env;
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char *value = std::getenv(name))
+            cmd += std::string(" ") + name + "='" + value + "'";
+    cmd += " '" PRNGDEMO_PATH "' " + args;
     Output out;
     FILE *pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr)
