@@ -2,8 +2,15 @@
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
 
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+PYTHON ?= python3
+
+# The Python tests run twice, against NumPy 1.x and 2.x, each in a virtual
+# environment of its own made from requirements.txt.
+VENV         := $(abspath $(BUILD))/venv-numpy
+NUMPY_SPEC_1 := numpy>=1.24,<2
+NUMPY_SPEC_2 := numpy>=2
 
 # What the build and the tests need from Debian: commands that may already
 # be on PATH from elsewhere, and libraries.
@@ -19,7 +26,7 @@ SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null
 .PHONY: demo test deps clean
 
 demo:
-	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRNG_VARNEL=OFF
 	cmake --build $(BUILD)/demo --target prngdemo -j $(JOBS)
 	$(BUILD)/demo/prngdemo/prngdemo
 
@@ -36,11 +43,21 @@ deps:
 	  { $(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; }; \
 	fi
 
-test: deps
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release
+$(VENV)%/ready: requirements.txt
+	rm -rf $(VENV)$*
+	$(PYTHON) -m venv $(VENV)$*
+	$(VENV)$*/bin/python -m pip install --quiet --disable-pip-version-check \
+	  -r requirements.txt "$(NUMPY_SPEC_$*)"
+	touch $@
+
+test: deps $(VENV)1/ready $(VENV)2/ready
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/test -j $(JOBS)
 	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON
+	cmake -S . -B $(BUILD)/test-numpy1 -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)1/bin/python
+	cmake --build $(BUILD)/test-numpy1 -j $(JOBS)
+	ctest --test-dir $(BUILD)/test-numpy1 --output-on-failure -j $(JOBS) -L python
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON -DPRNG_VARNEL=OFF
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
 

@@ -1,0 +1,7 @@
+import os
+import sys
+
+# CTest says where the freshly built module is; without it, varnel must be
+# importable already.
+if os.environ.get("VARNEL_DIR"):
+    sys.path.insert(0, os.environ["VARNEL_DIR"])
