@@ -85,6 +85,65 @@ double genrand64_real2(uint64_t *mt, int *mti);
 /* One draw as a double on (0, 1): (upper 52 bits + 0.5) times 2^-52, exact. */
 double genrand64_real3(uint64_t *mt, int *mti);
 
+/*
+ * Bulk draws.  Each fills out[0] to out[n - 1] with exactly what n calls of
+ * its single-draw twin would return, in the same order, and leaves exactly
+ * the same words and counter, from any counter; n <= 0 draws nothing.  The
+ * regeneration and the tempering run on the widest vector unit the
+ * processor has, chosen at each call.  Note the order of the arguments: the
+ * state comes first here, before the output.
+ */
+void genrand64_int64n(uint64_t *mt, int *mti, uint64_t *out, long n);
+void genrand64_int63n(uint64_t *mt, int *mti, int64_t *out, long n);
+void genrand64_real1n(uint64_t *mt, int *mti, double *out, long n);
+void genrand64_real2n(uint64_t *mt, int *mti, double *out, long n);
+void genrand64_real3n(uint64_t *mt, int *mti, double *out, long n);
+
+/*
+ * 2n genrand64_real1 draws split between two outputs: draw 2i goes to x[i]
+ * and draw 2i + 1 to y[i], for samplers that use draws in pairs.
+ */
+void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n);
+
+/*
+ * Draws ahead without advancing, for samplers that use an unknown number of
+ * draws: writes the genrand64_real1 values of the next draws into out (at
+ * most `max`, and never past the end of the current 312 words) and returns
+ * how many it wrote, at least 1 when max >= 1.  The counter is left on the
+ * first of them (after a regeneration, if one was due); the caller adds the
+ * number of values it used before it draws again or lets the state go.  Call
+ * it only when a draw is needed: the regeneration it may do is the one the
+ * next single draw would do, so a caller that then uses none of the values
+ * leaves the state ahead of where single draws would.
+ */
+int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max);
+
+/*
+ * Instruction-set levels of the bulk functions, for tests and benchmarks.
+ * Every level gives the same values; the plain functions use the best one.
+ */
+enum {
+    PRNGCORE_LEVEL_SCALAR = 0,
+    PRNGCORE_LEVEL_AVX2 = 1,
+    PRNGCORE_LEVEL_AVX512 = 2
+};
+
+/* The best level this processor supports. */
+int prngcore_level(void);
+
+/* 1 when this processor supports `level`, else 0. */
+int prngcore_level_supported(int level);
+
+/*
+ * The bulk functions on a chosen level; a level the processor lacks falls
+ * back to the best one below it.
+ */
+void genrand64_int64n_at(int level, uint64_t *mt, int *mti, uint64_t *out, long n);
+void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n);
+void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y,
+                               long n);
+int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int max);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #if defined(__FAST_MATH__)
 #error "varnel must be built without -ffast-math: its values are part of its interface"
@@ -24,6 +26,16 @@ static constexpr int kStateWords = PRNGCORE_STATE_WORDS;
 static constexpr npy_intp kStateElements = kStateWords + 1;
 static constexpr size_t kCounterOffset = kStateWords * sizeof(uint64_t);
 static constexpr int kMsgSize = 512;
+
+// What the module's library exports beside the core's functions.
+extern "C" {
+int check_valid_mt_object(PyObject *Omt);
+void uniformn(uint64_t *mt, int *mti, double *x, long n);
+void normaln(uint64_t *mt, int *mti, double *x, double *y, long n);
+void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n);
+double poisson(uint64_t *mt, int *mti, double xm);
+double gammln(double xx);
+}
 
 static_assert(sizeof(npy_ulonglong) == sizeof(uint64_t) && sizeof(npy_ulong) == sizeof(uint64_t),
               "NumPy's unsigned long and long long types are 64-bit words here");
@@ -155,33 +167,366 @@ static PyObject *init(PyObject *, PyObject *args)
     return Py_BuildValue("N", Omt);
 }
 
-extern "C" {
+// Box-Muller in place on one block: x holds the radius draws and y the
+// angle draws.  The C library's sincos takes one of about a dozen paths by
+// the size of its argument and its quadrant; calling it on a block's angles
+// grouped by path keeps its branches predicted and roughly halves its cost.
+// Each result is a function of its own argument, so the order of the calls
+// changes no value.
+constexpr int kNormalBlock = 512;
+constexpr double kTwoPi = 6.283185307179586;
 
-void uniformn(uint64_t *mt, int *mti, double *x, long n)
+// Where the path through sincos changes, on [0, 2 pi]: near 0.126 from a
+// multiple of pi/2, at 0.855469 and 2.426265, and halfway between multiples of
+// pi/2.  Only the speed depends on these being right.
+constexpr double kSincosPathEdges[] = {0.126,  0.855469, 1.4448, 1.6968, 2.426265, 3.0156,
+                                       3.2676, 3.927,    4.5864, 4.8384, 5.498,    6.1572};
+constexpr int kSincosPaths = static_cast<int>(std::size(kSincosPathEdges)) + 1;
+
+static inline int sincos_path(double angle)
 {
-    for (long i = 0; i < n; ++i)
-        x[i] = genrand64_real1(mt, mti);
+    int path = 0;
+    for (double edge : kSincosPathEdges)
+        path += angle >= edge;
+    return path;
 }
 
-void normaln(uint64_t *mt, int *mti, double *x, double *y, long n)
+static void box_muller_block(double *x, double *y, int m)
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    for (long i = 0; i < n; ++i) {
-        const double r1 = genrand64_real1(mt, mti);  // radius
-        const double r2 = genrand64_real1(mt, mti);  // angle
-        const double u = std::sqrt(-2.0 * std::log(r1));
+    for (int i = 0; i < m; ++i)
+        x[i] = std::sqrt(-2.0 * std::log(x[i]));
+
+    uint8_t path[kNormalBlock];
+    uint16_t order[kNormalBlock];
+    int start[kSincosPaths + 1] = {};
+    for (int i = 0; i < m; ++i) {
+        path[i] = static_cast<uint8_t>(sincos_path(kTwoPi * y[i]));
+        ++start[path[i] + 1];
+    }
+    for (int p = 0; p < kSincosPaths; ++p)
+        start[p + 1] += start[p];
+    for (int i = 0; i < m; ++i)
+        order[start[path[i]]++] = static_cast<uint16_t>(i);
+
+    for (int j = 0; j < m; ++j) {
+        const int i = order[j];
         double s, c;
-        sincos(kTwoPi * r2, &s, &c);
+        sincos(kTwoPi * y[i], &s, &c);
+        const double u = x[i];
         x[i] = u * c;
         y[i] = u * s;
     }
 }
 
+// Values that depend on the mean alone, kept between deviates.  One per
+// thread, so the exported samplers are safe from any thread; under the
+// interpreter lock it behaves as one process-wide cache.
+struct PoissonCache {
+    bool filled = false;
+    double oldm = 0, g = 0, sq = 0, alxm = 0;
+};
+
+static thread_local PoissonCache cache;
+
+constexpr double kDirectBelow = 12.0;
+constexpr double kPi = 3.141592653589793;
+constexpr double kAcceptScale = 0.9;
+
+// The cache for mean xm, refreshed first if it holds another mean; a NaN
+// mean never equals oldm, so it always refreshes.
+static const PoissonCache &cache_for(double xm)
+{
+    if (cache.filled && xm == cache.oldm)
+        return cache;
+    cache.filled = true;
+    cache.oldm = xm;
+    if (xm < kDirectBelow) {
+        cache.g = std::exp(-xm);
+    } else {
+        cache.sq = std::sqrt(2.0 * xm);
+        cache.alxm = std::log(xm);
+        cache.g = xm * cache.alxm - gammln(xm + 1.0);
+    }
+    return cache;
+}
+
+// One deviate by each method.  `next` gives the generator's next real1
+// draw; `lngamma` computes gammln.  The plain sampler and the bulk one share
+// these bodies, so they take the same draws and make the same decisions.
+template <class Next>
+static inline double direct_deviate(double g, Next &next)
+{
+    double em = -1.0, t = 1.0;
+    do {
+        em += 1.0;
+        t *= next();
+    } while (t > g);
+    return em;
+}
+
+// Whether u <= scale * exp(a), where exp is the C library's, can be told
+// without calling exp: e^a >= 1 + a for every a, and e^a <= 1 / (1 - a) for
+// a < 1.  The library's exp is within one unit in the last place of e^a,
+// and each bound, as computed, is moved outwards by 2^-50 relative, more
+// than its own rounding and exp's error together; rounding the product with
+// scale is monotonic, so the answer is the one the full test would give.
+// NaN, infinite and out-of-range operands fail both tests and go to exp.
+constexpr double kOutwards = 0x1p-50;
+
+static inline bool surely_accept(double u, double scale, double a)
+{
+    return u <= scale * ((1.0 + a) * (1.0 - kOutwards));
+}
+
+static inline bool surely_reject(double u, double scale, double a)
+{
+    return a < 1.0 && u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards));
+}
+
+// kSqueeze decides most acceptance tests by the bounds above; the values
+// and the draws are the same either way.
+template <bool kSqueeze, class Next, class LnGamma>
+static inline double rejection_deviate(double xm, const PoissonCache &c, Next &next,
+                                       LnGamma &lngamma)
+{
+    for (;;) {
+        double em, y;
+        do {
+            y = next.tangent();
+            em = c.sq * y + xm;
+        } while (em < 0.0);  // NaN is not below 0 and goes on
+        em = std::floor(em);
+        const double scale = kAcceptScale * (1.0 + y * y);
+        const double a = em * c.alxm - lngamma(em + 1.0) - c.g;
+        const double u = next();
+        if constexpr (kSqueeze) {
+            if (surely_accept(u, scale, a))
+                return em;
+            if (surely_reject(u, scale, a))
+                continue;
+        }
+        const double t = scale * std::exp(a);
+        if (!(u > t))  // equality and a NaN t accept
+            return em;
+    }
+}
+
+// gammln of whole numbers, remembered: a candidate deviate is a whole
+// number, so a series of one mean meets the same few arguments again and
+// again.  Direct-mapped; an argument of 0 never occurs (arguments are at
+// least 1), so the zero-filled table starts empty.  One per thread.
+struct LnGammaMemo {
+    static constexpr int kSize = 1024;
+    double arg[kSize];
+    double value[kSize];
+
+    double operator()(double xx)
+    {
+        if (!(xx < 0x1p31))  // also NaN
+            return gammln(xx);
+        const int slot = static_cast<int>(static_cast<int64_t>(xx) & (kSize - 1));
+        if (arg[slot] != xx) {
+            arg[slot] = xx;
+            value[slot] = gammln(xx);
+        }
+        return value[slot];
+    }
+};
+
+static thread_local LnGammaMemo lngamma_memo;
+
+// The draws of the plain sampler: next() is the generator's next real1
+// draw, tangent() the tangent of pi times it.
+struct SingleDraws {
+    uint64_t *mt;
+    int *mti;
+    double operator()() { return genrand64_real1(mt, mti); }
+    double tangent() { return std::tan(kPi * genrand64_real1(mt, mti)); }
+};
+
+// The same draws for the bulk sampler, tempered ahead a block at a time;
+// the counter moves on by the draws used, so the state ends exactly where as
+// many single draws leave it.
+class DrawsAhead {
+public:
+    DrawsAhead(uint64_t *mt, int *mti, long expected) : mt_(mt), mti_(mti), expected_(expected) {}
+    DrawsAhead(const DrawsAhead &) = delete;
+    DrawsAhead &operator=(const DrawsAhead &) = delete;
+    ~DrawsAhead() { *mti_ += used_; }
+
+    double operator()()
+    {
+        if (used_ == count_)
+            refill();
+        return buffer_[used_++];
+    }
+
+    double tangent() { return std::tan(kPi * (*this)()); }
+
+private:
+    // Tempers only about as many draws as the call still expects to use,
+    // so that a short call does not pay for a whole block.
+    void refill()
+    {
+        *mti_ += used_;
+        expected_ -= used_;
+        const int want = expected_ > kStateWords ? kStateWords
+                         : expected_ > kMinAhead ? static_cast<int>(expected_)
+                                                 : kMinAhead;
+        count_ = genrand64_real1_ahead(mt_, mti_, buffer_, want);
+        used_ = 0;
+    }
+
+    static constexpr int kMinAhead = 16;
+    uint64_t *mt_;
+    int *mti_;
+    long expected_;
+    int used_ = 0;
+    int count_ = 0;
+    double buffer_[kStateWords];
+};
+
+// The direct method over a series.  The draws of the current 312 words are
+// tempered ahead into a buffer followed by zeros, so every run of the
+// product ends inside the buffer (a product with 0 is not above any g) and
+// no loop needs a bounds test.  A run that reaches the zeros crosses into the
+// next regeneration: that one deviate is made again with single draws.
+constexpr int kRunPad = 32;
+constexpr int kRunChunk = 64;
+
+// The deviate of a run starting at each of the positions [from, to): the
+// number of its products that stay above g.  Sixteen starts at a time, as
+// four vectors of four lanes, lane l multiplying in the draws from its own
+// start on; every product is one the one-at-a-time loop forms, so the counts
+// are exactly its deviates.  A product that has fallen to g stays there (the
+// draws are at most 1 and rounding is monotonic), so the lanes whose runs
+// have ended go on multiplying, without effect, until the last one ends.
+// [from, to) is a whole number of groups of sixteen.
+constexpr int kRunGroup = 16;
+
+[[gnu::target_clones("avx2", "default")]]
+static void direct_runs(const double *buf, int from, int to, double g, int16_t *em)
+{
+    typedef double d4 __attribute__((vector_size(32)));
+    typedef int64_t i4 __attribute__((vector_size(32)));
+    constexpr int kLanes = 4, kVectors = kRunGroup / kLanes;
+    for (int p = from; p < to; p += kRunGroup) {
+        d4 t[kVectors];
+        i4 above_count[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            t[v] = d4{1.0, 1.0, 1.0, 1.0};
+            above_count[v] = i4{0, 0, 0, 0};
+        }
+        for (int j = p;; ++j) {
+            i4 any = {0, 0, 0, 0};
+            for (int v = 0; v < kVectors; ++v) {
+                d4 u;
+                std::memcpy(&u, buf + j + v * kLanes, sizeof u);
+                t[v] *= u;
+                const i4 above = t[v] > g;  // all ones in lanes still above g
+                above_count[v] -= above;
+                any |= above;
+            }
+            if ((any[0] | any[1] | any[2] | any[3]) == 0)
+                break;
+        }
+        int64_t counts[kRunGroup];
+        std::memcpy(counts, above_count, sizeof counts);
+        for (int l = 0; l < kRunGroup; ++l)
+            em[p + l] = static_cast<int16_t>(counts[l]);
+    }
+}
+
+// Means below this take the four-lane runs; above it, the runs are so long
+// that computing one from every start costs more than the plain loop.
+constexpr double kRunsBelow = 4.5;
+
+// Goes on with a run of the direct method over buf[q] to buf[count - 1]:
+// true when the run ends there, false when it needs the next window.
+static bool continue_run(const double *buf, int &q, int count, double g, double &t, double &em)
+{
+    while (q < count) {
+        em += 1.0;
+        t *= buf[q++];
+        if (!(t > g))
+            return true;
+    }
+    return false;
+}
+
+static void direct_series(uint64_t *mt, int *mti, double xm, double g, double *x, long n)
+{
+    double buf[kStateWords + kRunChunk + kRunPad];
+    int16_t em_at[kStateWords + kRunChunk];
+    const bool runs = xm < kRunsBelow;
+    // A run that crosses from one window into the next.
+    bool open = false;
+    double t = 1.0, em = -1.0;
+    for (long i = 0; i < n;) {
+        const int count = genrand64_real1_ahead(mt, mti, buf, kStateWords);
+        int p = 0;
+        if (open) {
+            if (!continue_run(buf, p, count, g, t, em)) {
+                *mti += p;
+                continue;
+            }
+            x[i++] = em;
+            open = false;
+        }
+        std::fill(buf + count, buf + count + kRunChunk + kRunPad, 0.0);
+        int counted = p - p % kRunGroup;
+        while (i < n) {
+            int q;
+            double deviate;
+            if (runs) {
+                // Runs are counted a chunk ahead of the walk, so that a short
+                // call does not count them from every start of the window.
+                if (p >= counted) {
+                    direct_runs(buf, counted, counted + kRunChunk, g, em_at);
+                    counted += kRunChunk;
+                }
+                q = p + em_at[p] + 1;
+                deviate = em_at[p];
+            } else {
+                q = p;
+                double tq = 1.0;
+                do
+                    tq *= buf[q++];
+                while (tq > g);
+                deviate = static_cast<double>(q - p - 1);
+            }
+            if (q > count) {
+                // The run reached the zeros: it goes on in the next window.
+                open = true;
+                t = 1.0;
+                em = -1.0;
+                continue_run(buf, p, count, g, t, em);
+                break;
+            }
+            x[i++] = deviate;
+            p = q;
+        }
+        *mti += p;
+    }
+}
+
+extern "C" {
+
+void uniformn(uint64_t *mt, int *mti, double *x, long n) { genrand64_real1n(mt, mti, x, n); }
+
+void normaln(uint64_t *mt, int *mti, double *x, double *y, long n)
+{
+    // The radius draws (2i) land in x and the angle draws (2i + 1) in y.
+    genrand64_real1n_pairs(mt, mti, x, y, n);
+    for (long b = 0; b < n; b += kNormalBlock)
+        box_muller_block(x + b, y + b, n - b < kNormalBlock ? static_cast<int>(n - b) : kNormalBlock);
+}
+
 double gammln(double xx)
 {
-    static constexpr double cof[6] = {76.18009172947146,     -86.50532032941678,
-                                      24.01409824083091,     -1.231739572450155,
-                                      0.001208650973866179,  -5.395239384953e-06};
+    static constexpr double cof[6] = {76.18009172947146,    -86.50532032941678,
+                                      24.01409824083091,    -1.231739572450155,
+                                      0.001208650973866179, -5.395239384953e-06};
     const double x = xx;
     double y = xx;
     double tmp = x + 5.5;
@@ -192,68 +537,28 @@ double gammln(double xx)
     return -tmp + std::log(2.5066282746310007 * ser / x);
 }
 
-}  // extern "C"
-
-namespace {
-
-// Values that depend on the mean alone, kept between deviates.  One per
-// thread, so the exported samplers are safe from any thread; under the
-// interpreter lock it behaves as one process-wide cache.
-struct PoissonCache {
-    bool filled = false;
-    double oldm = 0, g = 0, sq = 0, alxm = 0;
-};
-
-thread_local PoissonCache cache;
-
-constexpr double kDirectBelow = 12.0;
-constexpr double kPi = 3.141592653589793;
-constexpr double kAcceptScale = 0.9;
-
-}  // namespace
-
-extern "C" {
-
 double poisson(uint64_t *mt, int *mti, double xm)
 {
-    // A NaN mean never equals oldm, so it always refreshes.
-    const bool stale = !cache.filled || xm != cache.oldm;
-    if (xm < kDirectBelow) {
-        if (stale) {
-            cache.filled = true;
-            cache.oldm = xm;
-            cache.g = std::exp(-xm);
-        }
-        double em = -1.0, t = 1.0;
-        do {
-            em += 1.0;
-            t *= genrand64_real1(mt, mti);
-        } while (t > cache.g);
-        return em;
-    }
-    if (stale) {
-        cache.filled = true;
-        cache.oldm = xm;
-        cache.sq = std::sqrt(2.0 * xm);
-        cache.alxm = std::log(xm);
-        cache.g = xm * cache.alxm - gammln(xm + 1.0);
-    }
-    double em, t, y;
-    do {
-        do {
-            y = std::tan(kPi * genrand64_real1(mt, mti));
-            em = cache.sq * y + xm;
-        } while (em < 0.0);  // NaN is not below 0 and goes on
-        em = std::floor(em);
-        t = kAcceptScale * (1.0 + y * y) * std::exp(em * cache.alxm - gammln(em + 1.0) - cache.g);
-    } while (genrand64_real1(mt, mti) > t);  // equality and a NaN t accept
-    return em;
+    const PoissonCache &c = cache_for(xm);
+    SingleDraws next{mt, mti};
+    if (xm < kDirectBelow)
+        return direct_deviate(c.g, next);
+    return rejection_deviate<false>(xm, c, next, gammln);
 }
 
 void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n)
 {
-    for (long i = 0; i < n; ++i)
-        x[i] = poisson(mt, mti, xm);
+    if (n <= 0)
+        return;
+    const PoissonCache &c = cache_for(xm);
+    if (xm < kDirectBelow) {
+        direct_series(mt, mti, xm, c.g, x, n);
+    } else {
+        DrawsAhead next(mt, mti, 4 * n);
+        LnGammaMemo &memo = lngamma_memo;  // one look-up of the thread's memo
+        for (long i = 0; i < n; ++i)
+            x[i] = rejection_deviate<true>(xm, c, next, memo);
+    }
 }
 
 }  // extern "C"
