@@ -1,6 +1,7 @@
 # A thin front end over the CMake build.
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
+#   make bench  times the core and varnel against std::mt19937_64 and NumPy
 
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
@@ -15,7 +16,7 @@ NUMPY_SPEC_2 := numpy>=2
 # What the build and the tests need from Debian: commands that may already
 # be on PATH from elsewhere, and libraries.
 APT_TOOLS := g++ cmake pkg-config
-APT_LIBS  := libgtest-dev
+APT_LIBS  := libgtest-dev libbenchmark-dev
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # The demonstration test preloads a clock of its own ahead of the sanitizer
@@ -23,7 +24,7 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null=1 \
                  UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: demo test deps clean
+.PHONY: demo test bench deps clean
 
 demo:
 	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRNG_VARNEL=OFF
@@ -60,6 +61,17 @@ test: deps $(VENV)1/ready $(VENV)2/ready
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON -DPRNG_VARNEL=OFF
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+
+# NumPy's BLAS plays no part in random generation; one BLAS thread keeps
+# its idle threads from competing with the timed code.
+BENCH_ENV := env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1
+
+bench: deps $(VENV)2/ready
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
+	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core varnel
+	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_numpy.py \
+	  --plot $(BUILD)/bench.png
 
 clean:
 	rm -rf $(BUILD)

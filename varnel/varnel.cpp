@@ -170,43 +170,29 @@ static PyObject *init(PyObject *, PyObject *args)
 // Box-Muller in place on one block: x holds the radius draws and y the
 // angle draws.  The C library's sincos takes one of about a dozen paths by
 // the size of its argument and its quadrant; calling it on a block's angles
-// grouped by path keeps its branches predicted and roughly halves its cost.
+// grouped by size keeps its branches predicted and roughly halves its cost.
 // Each result is a function of its own argument, so the order of the calls
 // changes no value.
 constexpr int kNormalBlock = 512;
 constexpr double kTwoPi = 6.283185307179586;
-
-// Where the path through sincos changes, on [0, 2 pi]: near 0.126 from a
-// multiple of pi/2, at 0.855469 and 2.426265, and halfway between multiples of
-// pi/2.  Only the speed depends on these being right.
-constexpr double kSincosPathEdges[] = {0.126,  0.855469, 1.4448, 1.6968, 2.426265, 3.0156,
-                                       3.2676, 3.927,    4.5864, 4.8384, 5.498,    6.1572};
-constexpr int kSincosPaths = static_cast<int>(std::size(kSincosPathEdges)) + 1;
-
-static inline int sincos_path(double angle)
-{
-    int path = 0;
-    for (double edge : kSincosPathEdges)
-        path += angle >= edge;
-    return path;
-}
+// Groups of angles of equal width: an angle draw on [0, 1] times this is its
+// group, 1 itself making a group of its own.
+constexpr int kAngleGroups = 64;
 
 static void box_muller_block(double *x, double *y, int m)
 {
-    for (int i = 0; i < m; ++i)
-        x[i] = std::sqrt(-2.0 * std::log(x[i]));
-
-    uint8_t path[kNormalBlock];
+    uint8_t group[kNormalBlock];
     uint16_t order[kNormalBlock];
-    int start[kSincosPaths + 1] = {};
+    int start[kAngleGroups + 2] = {};
     for (int i = 0; i < m; ++i) {
-        path[i] = static_cast<uint8_t>(sincos_path(kTwoPi * y[i]));
-        ++start[path[i] + 1];
+        x[i] = std::sqrt(-2.0 * std::log(x[i]));
+        group[i] = static_cast<uint8_t>(y[i] * kAngleGroups);
+        ++start[group[i] + 1];
     }
-    for (int p = 0; p < kSincosPaths; ++p)
-        start[p + 1] += start[p];
+    for (int k = 0; k <= kAngleGroups; ++k)
+        start[k + 1] += start[k];
     for (int i = 0; i < m; ++i)
-        order[start[path[i]]++] = static_cast<uint16_t>(i);
+        order[start[group[i]]++] = static_cast<uint16_t>(i);
 
     for (int j = 0; j < m; ++j) {
         const int i = order[j];
@@ -283,9 +269,7 @@ static inline bool surely_reject(double u, double scale, double a)
     return a < 1.0 && u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards));
 }
 
-// kSqueeze decides most acceptance tests by the bounds above; the values
-// and the draws are the same either way.
-template <bool kSqueeze, class Next, class LnGamma>
+template <class Next, class LnGamma>
 static inline double rejection_deviate(double xm, const PoissonCache &c, Next &next,
                                        LnGamma &lngamma)
 {
@@ -299,12 +283,6 @@ static inline double rejection_deviate(double xm, const PoissonCache &c, Next &n
         const double scale = kAcceptScale * (1.0 + y * y);
         const double a = em * c.alxm - lngamma(em + 1.0) - c.g;
         const double u = next();
-        if constexpr (kSqueeze) {
-            if (surely_accept(u, scale, a))
-                return em;
-            if (surely_reject(u, scale, a))
-                continue;
-        }
         const double t = scale * std::exp(a);
         if (!(u > t))  // equality and a NaN t accept
             return em;
@@ -362,6 +340,17 @@ public:
     }
 
     double tangent() { return std::tan(kPi * (*this)()); }
+
+    // The next draw, if the current block holds it, without using it.
+    bool peek(double &u) const
+    {
+        if (used_ == count_)
+            return false;
+        u = buffer_[used_];
+        return true;
+    }
+
+    void skip() { ++used_; }
 
 private:
     // Tempers only about as many draws as the call still expects to use,
@@ -510,6 +499,47 @@ static void direct_series(uint64_t *mt, int *mti, double xm, double g, double *x
     }
 }
 
+// The rejection method over a series, taking exactly the draws and making
+// exactly the decisions of rejection_deviate.  The draw after an acceptance
+// draw is a candidate whatever the decision (the next deviate's first, or
+// this one's next), so its tangent is computed before the decision is known:
+// the C library's tan, the costliest step, then no longer waits for the
+// decision, and a mispredicted decision no longer throws it away.  A draw
+// that is only looked at is not used: the series ends with the counter on it.
+static void rejection_series(uint64_t *mt, int *mti, double xm, const PoissonCache &c,
+                             double *x, long n, LnGammaMemo &lngamma)
+{
+    DrawsAhead next(mt, mti, 4 * n);
+    double y = next.tangent();
+    for (long i = 0; i < n;) {
+        const double candidate = c.sq * y + xm;
+        if (candidate < 0.0) {  // NaN is not below 0 and goes on
+            y = next.tangent();
+            continue;
+        }
+        const double em = std::floor(candidate);
+        const double scale = kAcceptScale * (1.0 + y * y);
+        const double a = em * c.alxm - lngamma(em + 1.0) - c.g;
+        const double u = next();
+        double following = 0.0;
+        const bool looked = next.peek(following);
+        const double y_following = looked ? std::tan(kPi * following) : 0.0;
+        const bool accept = surely_accept(u, scale, a) ||
+                            (!surely_reject(u, scale, a) && !(u > scale * std::exp(a)));
+        if (accept) {
+            x[i++] = em;
+            if (i == n)
+                break;
+        }
+        if (looked) {
+            next.skip();
+            y = y_following;
+        } else {
+            y = next.tangent();
+        }
+    }
+}
+
 extern "C" {
 
 void uniformn(uint64_t *mt, int *mti, double *x, long n) { genrand64_real1n(mt, mti, x, n); }
@@ -543,7 +573,7 @@ double poisson(uint64_t *mt, int *mti, double xm)
     SingleDraws next{mt, mti};
     if (xm < kDirectBelow)
         return direct_deviate(c.g, next);
-    return rejection_deviate<false>(xm, c, next, gammln);
+    return rejection_deviate(xm, c, next, gammln);
 }
 
 void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n)
@@ -554,10 +584,7 @@ void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n)
     if (xm < kDirectBelow) {
         direct_series(mt, mti, xm, c.g, x, n);
     } else {
-        DrawsAhead next(mt, mti, 4 * n);
-        LnGammaMemo &memo = lngamma_memo;  // one look-up of the thread's memo
-        for (long i = 0; i < n; ++i)
-            x[i] = rejection_deviate<true>(xm, c, next, memo);
+        rejection_series(mt, mti, xm, c, x, n, lngamma_memo);
     }
 }
 

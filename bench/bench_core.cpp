@@ -1,0 +1,95 @@
+// The core against std::mt19937_64: one draw at a time, and bulk fills on
+// each instruction-set level the processor has, over sizes 1e2 to 1e7.
+#include <prngcore/prngcore.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kSeed = 20261222;
+
+struct State {
+    uint64_t mt[PRNGCORE_STATE_WORDS];
+    int mti;
+    State() { init_genrand64(kSeed, mt, &mti); }
+};
+
+void StdMt19937_64(benchmark::State &st)
+{
+    std::mt19937_64 g(kSeed);
+    std::vector<uint64_t> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = g();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void ScalarInt64(benchmark::State &st)
+{
+    State s;
+    std::vector<uint64_t> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = genrand64_int64(s.mt, &s.mti);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class T, void (*Fill)(int, uint64_t *, int *, T *, long)>
+void BulkAt(benchmark::State &st, int level)
+{
+    if (!prngcore_level_supported(level)) {
+        st.SkipWithError("this processor lacks the level");
+        return;
+    }
+    State s;
+    std::vector<T> out(st.range(0));
+    for (auto _ : st) {
+        Fill(level, s.mt, &s.mti, out.data(), static_cast<long>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void Int64n(benchmark::State &st, int level) { BulkAt<uint64_t, genrand64_int64n_at>(st, level); }
+void Real1n(benchmark::State &st, int level) { BulkAt<double, genrand64_real1n_at>(st, level); }
+
+// Independent generators on independent threads: the rate per thread should
+// not fall as threads are added (up to the machine's cores).
+void Real1nThreads(benchmark::State &st)
+{
+    State s;
+    std::vector<double> out(1 << 16);
+    for (auto _ : st) {
+        genrand64_real1n(s.mt, &s.mti, out.data(), static_cast<long>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(out.size()));
+}
+
+void Sizes(benchmark::internal::Benchmark *b) { b->RangeMultiplier(10)->Range(100, 10000000); }
+
+BENCHMARK(StdMt19937_64)->Apply(Sizes);
+BENCHMARK(ScalarInt64)->Apply(Sizes);
+BENCHMARK_CAPTURE(Int64n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
+BENCHMARK_CAPTURE(Int64n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
+BENCHMARK_CAPTURE(Int64n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);
+BENCHMARK_CAPTURE(Real1n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
+BENCHMARK_CAPTURE(Real1n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
+BENCHMARK_CAPTURE(Real1n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);
+BENCHMARK(Real1nThreads)->ThreadRange(1, 8)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

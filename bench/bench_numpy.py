@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Times varnel against NumPy's generators in one run and prints speed-ups.
+
+Each case times the two sides alternately, several rounds, and keeps each
+side's best round, so that both meet the same machine load.  A speed-up is
+NumPy's time divided by varnel's: above 1, varnel is faster.
+
+    python3 bench/bench_numpy.py [--quick | --smoke] [--plot FILE.png]
+"""
+
+import argparse
+import sys
+import time
+
+import numpy as np
+
+import varnel
+
+
+def seconds_per_call(fn, calls):
+    t0 = time.perf_counter_ns()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter_ns() - t0) * 1e-9 / calls
+
+
+def compare(ours, theirs, rounds, budget):
+    """Times the two alternately, each round running each side for about
+    `budget` seconds; returns their best seconds per call."""
+    ours(), theirs()  # warm up: first-time allocations, caches
+    counts = [max(1, int(budget / max(seconds_per_call(f, 1), 1e-9))) for f in (ours, theirs)]
+    a = b = float("inf")
+    for _ in range(rounds):
+        a = min(a, seconds_per_call(ours, counts[0]))
+        b = min(b, seconds_per_call(theirs, counts[1]))
+    return a, b
+
+
+def cases(sizes):
+    mt = varnel.init(20261222)
+    pcg = np.random.Generator(np.random.PCG64(20261222))
+    rs = np.random.RandomState(20261222)
+    for n in sizes:
+        yield ("uniform", "Generator(PCG64).random", n,
+               lambda n=n: varnel.uniform(mt, n), lambda n=n: pcg.random(n))
+        yield ("uniform", "RandomState.random_sample", n,
+               lambda n=n: varnel.uniform(mt, n), lambda n=n: rs.random_sample(n))
+        # normal(mt, n) makes 2n values; both sides make n values here.
+        yield ("normal", "Generator.standard_normal", n,
+               lambda n=n: varnel.normal(mt, n // 2), lambda n=n: pcg.standard_normal(n))
+        for mu in (3.5, 40.0):
+            yield (f"poisson {mu:g}", f"Generator.poisson({mu:g})", n,
+                   lambda n=n, mu=mu: varnel.poisson(mt, mu, n),
+                   lambda n=n, mu=mu: pcg.poisson(mu, n))
+    yield ("uniform call", "Generator.random(1)", 1,
+           lambda: varnel.uniform(mt, 1), lambda: pcg.random(1))
+
+
+def first_touch(n):
+    """An array of n doubles made and written once: the floor for a call that
+    returns a new array of that size."""
+    a = np.empty(n)
+    a.fill(0.5)
+    return a
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="fewer rounds, smaller budget")
+    parser.add_argument("--smoke", action="store_true",
+                        help="one tiny round of every case, to check that the script runs")
+    parser.add_argument("--plot", metavar="FILE.png", help="draw the speed-ups as a bar chart")
+    args = parser.parse_args(argv)
+    rounds, budget = (3, 0.01) if args.quick else (7, 0.05)
+    sizes = (10**3, 10**5, 10**7)
+    if args.smoke:
+        rounds, budget, sizes = 1, 0.0, (10**3,)
+
+    print(f"varnel against NumPy {np.__version__}; times per value, best of {rounds} "
+          "alternating rounds")
+    print(f"{'varnel':<14}{'NumPy':<28}{'n':>9}{'varnel ns':>12}{'NumPy ns':>12}{'speed-up':>10}")
+    results = []
+    for ours_name, theirs_name, n, ours, theirs in cases(sizes):
+        a, b = compare(ours, theirs, rounds, budget)
+        per = max(n, 1)
+        results.append((f"{ours_name} / {theirs_name}", n, b / a))
+        print(f"{ours_name:<14}{theirs_name:<28}{n:>9}{a / per * 1e9:>12.3f}"
+              f"{b / per * 1e9:>12.3f}{b / a:>9.2f}x")
+
+    n = sizes[-1]
+    mt = varnel.init(1)
+    a, b = compare(lambda: varnel.uniform(mt, n), lambda: first_touch(n), rounds, budget)
+    print(f"uniform at n = {n} takes {a / b:.2f} times as long as making and writing "
+          f"an array of {n} doubles once ({b / n * 1e9:.3f} ns per value)")
+
+    if args.plot:
+        try:
+            import matplotlib
+        except ImportError:
+            print("bench_numpy.py: --plot needs Matplotlib (pip install matplotlib)",
+                  file=sys.stderr)
+            return 1
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        labels = [f"{name}\nn={n:g}" for name, n, _ in results]
+        ratios = [r for _, _, r in results]
+        fig, ax = plt.subplots(figsize=(max(8, len(labels) * 0.6), 6))
+        ax.bar(range(len(ratios)), ratios, color=["tab:green" if r >= 1 else "tab:red"
+                                                  for r in ratios])
+        ax.axhline(1.0, color="k", linewidth=0.8)
+        ax.set_xticks(range(len(labels)))
+        ax.set_xticklabels(labels, rotation=90, fontsize=7)
+        ax.set_ylabel("speed-up over NumPy (NumPy time / varnel time)")
+        ax.set_title(f"varnel against NumPy {np.__version__}")
+        fig.tight_layout()
+        fig.savefig(args.plot)
+        print(f"chart written to {args.plot}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
