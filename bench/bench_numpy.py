@@ -5,11 +5,12 @@ Each case times the two sides alternately, several rounds, and keeps each
 side's best round, so that both meet the same machine load.  A speed-up is
 NumPy's time divided by varnel's: above 1, varnel is faster.
 
-    python3 bench/bench_numpy.py [--quick | --smoke] [--plot FILE.png]
+    python3 bench/bench_numpy.py [--quick | --smoke] [--threads] [--plot FILE.png]
 """
 
 import argparse
 import sys
+import threading
 import time
 
 import numpy as np
@@ -64,17 +65,70 @@ def first_touch(n):
     return a
 
 
+def threaded_rate(make_call, threads, calls, n):
+    """Values per second when `threads` threads, each with a generator of
+    its own, make `calls` calls of n values each."""
+    jobs = [make_call() for _ in range(threads)]
+    barrier = threading.Barrier(threads + 1)
+
+    def body(job):
+        barrier.wait()
+        for _ in range(calls):
+            job()
+
+    pool = [threading.Thread(target=body, args=(job,)) for job in jobs]
+    for t in pool:
+        t.start()
+    barrier.wait()
+    t0 = time.perf_counter()
+    for t in pool:
+        t.join()
+    return threads * calls * n / (time.perf_counter() - t0)
+
+
+def threads_section(counts, calls, n, rounds):
+    """The speed-up of 1 to 8 threads over one, for varnel.uniform and
+    NumPy's Generator.random, measured in turn."""
+    seeds = iter(range(1, 10**6))
+    sides = {
+        "varnel.uniform": lambda: (lambda mt=varnel.init(next(seeds)): varnel.uniform(mt, n)),
+        "Generator.random": lambda: (lambda g=np.random.Generator(np.random.PCG64(next(seeds))):
+                                     g.random(n)),
+    }
+    rates = {name: {} for name in sides}
+    for _ in range(rounds):
+        for t in counts:
+            for name, make in sides.items():
+                rate = threaded_rate(make, t, calls, n)
+                rates[name][t] = max(rates[name].get(t, 0.0), rate)
+    print(f"threads, each with its own generator, n = {n}: speed-up over one thread "
+          "(values per second in all threads)")
+    print(f"{'threads':<10}" + "".join(f"{name:>30}" for name in sides))
+    for t in counts:
+        print(f"{t:<10}" + "".join(f"{rates[name][t] / rates[name][1]:>12.2f}x "
+                                   f"({rates[name][t] / 1e9:6.2f} G/s)      " for name in sides))
+    return {name: rates[name][counts[-1]] / rates[name][1] for name in sides}
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer rounds, smaller budget")
     parser.add_argument("--smoke", action="store_true",
                         help="one tiny round of every case, to check that the script runs")
     parser.add_argument("--plot", metavar="FILE.png", help="draw the speed-ups as a bar chart")
+    parser.add_argument("--threads", action="store_true", help="only the threads section")
     args = parser.parse_args(argv)
     rounds, budget = (3, 0.01) if args.quick else (7, 0.05)
     sizes = (10**3, 10**5, 10**7)
     if args.smoke:
         rounds, budget, sizes = 1, 0.0, (10**3,)
+
+    counts, calls, n_threads = (1, 2, 4, 8), (5 if not args.quick else 2), 10**7
+    if args.smoke:
+        counts, calls, n_threads = (1, 2), 1, 10**4
+    if args.threads:
+        threads_section(counts, calls, n_threads, rounds)
+        return 0
 
     print(f"varnel against NumPy {np.__version__}; times per value, best of {rounds} "
           "alternating rounds")
@@ -92,6 +146,8 @@ def main(argv=None):
     a, b = compare(lambda: varnel.uniform(mt, n), lambda: first_touch(n), rounds, budget)
     print(f"uniform at n = {n} takes {a / b:.2f} times as long as making and writing "
           f"an array of {n} doubles once ({b / n * 1e9:.3f} ns per value)")
+    print()
+    threads_section(counts, calls, n_threads, max(1, rounds // 3))
 
     if args.plot:
         try:

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -100,6 +101,9 @@ static int *state_counter(PyArrayObject *a)
     return reinterpret_cast<int *>(static_cast<char *>(PyArray_DATA(a)) + kCounterOffset);
 }
 
+constexpr const char *kNegativeCounterMessage =
+    "Varnel: the counter in element 312 must not be negative";
+
 // Sets a ValueError and returns 0, so that a test can `return refuse(...)`.
 static int refuse(const char *message)
 {
@@ -132,10 +136,10 @@ extern "C" int check_valid_mt_object(PyObject *Omt)
         return refuse("Varnel: the input array must be writeable");
     if (!PyArray_ISNOTSWAPPED(mt))
         return refuse("Varnel: the input array must be in the machine's byte order");
-    int counter;
-    std::memcpy(&counter, state_counter(mt), sizeof counter);
+    // Atomic: a call on this array may be writing the counter back right now.
+    const int counter = std::atomic_ref<int>(*state_counter(mt)).load(std::memory_order_relaxed);
     if (counter < 0)
-        return refuse("Varnel: the counter in element 312 must not be negative");
+        return refuse(kNegativeCounterMessage);
     return 1;
 }
 
@@ -590,6 +594,94 @@ void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n)
 
 }  // extern "C"
 
+// One state array is drawn from by one call at a time; calls on different
+// arrays run in parallel once the interpreter lock is released.  A call
+// claims a slot chosen by the address of the array's data (so views that
+// start at the same address share it) for its whole fill.  The claim is taken
+// after everything that may run Python code, so a thread never waits for a
+// slot it holds itself; a thread waits only without the interpreter lock,
+// which the holder needs to finish; and a holder waits for nothing but the
+// interpreter lock.  Two arrays whose addresses share a slot merely take
+// turns.  An uncontended claim is one compare-and-swap and one store.
+constexpr int kClaimSlotBits = 8;
+static std::atomic<uint32_t> state_claims[1 << kClaimSlotBits];
+
+class StateClaim {
+public:
+    explicit StateClaim(const void *data) : slot_(&slot_for(data))
+    {
+        uint32_t free = 0;
+        if (slot_->compare_exchange_strong(free, 1, std::memory_order_acquire))
+            return;
+        Py_BEGIN_ALLOW_THREADS
+        for (;;) {
+            free = 0;
+            if (slot_->compare_exchange_weak(free, 1, std::memory_order_acquire))
+                break;
+            slot_->wait(1, std::memory_order_relaxed);
+        }
+        Py_END_ALLOW_THREADS
+    }
+    StateClaim(const StateClaim &) = delete;
+    StateClaim &operator=(const StateClaim &) = delete;
+    ~StateClaim() { release(); }
+
+    void release()
+    {
+        if (slot_ == nullptr)
+            return;
+        slot_->store(0, std::memory_order_release);
+        slot_->notify_all();
+        slot_ = nullptr;
+    }
+
+private:
+    static std::atomic<uint32_t> &slot_for(const void *data)
+    {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(data) >> 3) * 0x9E3779B97F4A7C15ULL;
+        return state_claims[h >> (64 - kClaimSlotBits)];
+    }
+
+    std::atomic<uint32_t> *slot_;
+};
+
+// Calls at least this large release the interpreter lock while they fill:
+// below it, releasing and taking the lock back costs more than the threads
+// gain (measured with bench/bench_numpy.py --threads).
+constexpr long kUniformWithoutLock = 4096;
+constexpr long kNormalWithoutLock = 256;
+constexpr long kPoissonWithoutLock = 256;
+
+// Draws from a validated state array with the array to itself: fill(mt,
+// mti) runs on a copy of the counter, which goes back into the array at the
+// end, so that nothing another thread writes into the array meanwhile can
+// make the core read outside it.  The counter is checked again once the array
+// is ours, as another call may have changed it while this one waited.
+// Returns false with a ValueError set, and nothing drawn, if it is negative.
+template <class Fill>
+static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
+{
+    StateClaim claim(PyArray_DATA(Omt));
+    std::atomic_ref<int> stored(*state_counter(Omt));
+    int counter = stored.load(std::memory_order_relaxed);
+    if (counter < 0) {
+        claim.release();
+        return refuse(kNegativeCounterMessage);
+    }
+    uint64_t *mt = state_words(Omt);
+    if (without_lock) {
+        Py_BEGIN_ALLOW_THREADS
+        fill(mt, &counter);
+        stored.store(counter, std::memory_order_relaxed);
+        claim.release();
+        Py_END_ALLOW_THREADS
+    } else {
+        fill(mt, &counter);
+        stored.store(counter, std::memory_order_relaxed);
+    }
+    return true;
+}
+
 // Each wrapper parses, validates the state array, creates its result arrays
 // and only then draws, so a failure leaves the state array untouched.
 static PyObject *uniform_wrap(PyObject *, PyObject *args)
@@ -603,8 +695,12 @@ static PyObject *uniform_wrap(PyObject *, PyObject *args)
     PyObject *Ox = new_double_array(n);
     if (Ox == nullptr)
         return nullptr;
-    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
-    uniformn(state_words(mt), state_counter(mt), doubles(Ox), n);
+    double *x = doubles(Ox);
+    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= kUniformWithoutLock,
+                          [x, n](uint64_t *mt, int *mti) { uniformn(mt, mti, x, n); })) {
+        Py_DECREF(Ox);
+        return nullptr;
+    }
     return Py_BuildValue("N", Ox);
 }
 
@@ -624,8 +720,13 @@ static PyObject *normal_wrap(PyObject *, PyObject *args)
         Py_DECREF(Ox);
         return nullptr;
     }
-    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
-    normaln(state_words(mt), state_counter(mt), doubles(Ox), doubles(Oy), n);
+    double *x = doubles(Ox), *y = doubles(Oy);
+    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= kNormalWithoutLock,
+                          [x, y, n](uint64_t *mt, int *mti) { normaln(mt, mti, x, y, n); })) {
+        Py_DECREF(Ox);
+        Py_DECREF(Oy);
+        return nullptr;
+    }
     return Py_BuildValue("NN", Ox, Oy);
 }
 
@@ -641,8 +742,12 @@ static PyObject *poisson_wrap(PyObject *, PyObject *args)
     PyObject *Ox = new_double_array(n);
     if (Ox == nullptr)
         return nullptr;
-    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
-    poissonn(state_words(mt), state_counter(mt), xm, doubles(Ox), n);
+    double *x = doubles(Ox);
+    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= kPoissonWithoutLock,
+                          [x, xm, n](uint64_t *mt, int *mti) { poissonn(mt, mti, xm, x, n); })) {
+        Py_DECREF(Ox);
+        return nullptr;
+    }
     return Py_BuildValue("N", Ox);
 }
 
