@@ -2,6 +2,7 @@
 
 #include <error.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -508,6 +509,18 @@ void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n
 int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max)
 {
     return genrand64_real1_ahead_at(PRNGCORE_LEVEL_AVX512, mt, mti, out, max);
+}
+
+void genrand64_advance(uint64_t n, uint64_t *mt, int *mti)
+{
+    // As n draws that nobody looks at: only the regenerations are done.
+    with_level(PRNGCORE_LEVEL_AVX512, [=](auto l) {
+        for (uint64_t left = n; left != 0;) {
+            const long step = left > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(left);
+            draw_blocks(l, mt, mti, step, [](const uint64_t *, int, long) {});
+            left -= static_cast<uint64_t>(step);
+        }
+    });
 }
 
 }  // extern "C"

@@ -119,6 +119,12 @@ void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n
 int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max);
 
 /*
+ * Advances the generator by exactly n draws: afterwards its words and
+ * counter are those that n calls of genrand64_int64 would leave.
+ */
+void genrand64_advance(uint64_t n, uint64_t *mt, int *mti);
+
+/*
  * Instruction-set levels of the bulk functions, for tests and benchmarks.
  * Every level gives the same values; the plain functions use the best one.
  */
