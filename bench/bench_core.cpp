@@ -1,5 +1,6 @@
 // The core against std::mt19937_64: one draw at a time, and bulk fills on
 // each instruction-set level the processor has, over sizes 1e2 to 1e7.
+#include <prngcore/engine.hpp>
 #include <prngcore/prngcore.h>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,32 @@ void ScalarInt64(benchmark::State &st)
     st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
+// The C++ engine beside the core it wraps: one draw at a time, and its fill.
+void EngineDraw(benchmark::State &st)
+{
+    prngcore::mt64 g(kSeed);
+    std::vector<uint64_t> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = g();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void EngineFill(benchmark::State &st)
+{
+    prngcore::mt64 g(kSeed);
+    std::vector<uint64_t> out(st.range(0));
+    for (auto _ : st) {
+        g.fill(out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
 template <class T, void (*Fill)(int, uint64_t *, int *, T *, long)>
 void BulkAt(benchmark::State &st, int level)
 {
@@ -82,6 +109,8 @@ void Sizes(benchmark::internal::Benchmark *b) { b->RangeMultiplier(10)->Range(10
 
 BENCHMARK(StdMt19937_64)->Apply(Sizes);
 BENCHMARK(ScalarInt64)->Apply(Sizes);
+BENCHMARK(EngineDraw)->Apply(Sizes);
+BENCHMARK(EngineFill)->Apply(Sizes);
 BENCHMARK_CAPTURE(Int64n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
 BENCHMARK_CAPTURE(Int64n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
 BENCHMARK_CAPTURE(Int64n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);

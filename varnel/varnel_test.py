@@ -15,20 +15,25 @@ import argparse
 import math
 import sys
 import time
+from typing import List, Optional, Sequence, Tuple
 
 import numpy as np
+import numpy.typing as npt
 
 import varnel
 
 POISSON_MEANS = (3.5, 40.0)
 
+# A series: its name, its values, and the theory's mean and variance.
+Series = Tuple[str, npt.NDArray[np.float64], float, float]
 
-def draw_all(seed, n):
+
+def draw_all(seed: int, n: int) -> List[Series]:
     """Every series from one generator, in this order."""
     mt = varnel.init(seed)
     u = varnel.uniform(mt, n)
     x, y = varnel.normal(mt, n)
-    series = [("uniform on [0,1]", u, 0.5, 1.0 / 12.0),
+    series: List[Series] = [("uniform on [0,1]", u, 0.5, 1.0 / 12.0),
               ("normal x", x, 0.0, 1.0),
               ("normal y", y, 0.0, 1.0)]
     for mu in POISSON_MEANS:
@@ -36,17 +41,18 @@ def draw_all(seed, n):
     return series
 
 
-def print_moments(series):
+def print_moments(series: List[Series]) -> None:
     print(f"{'series':<20}{'mean':>12}{'theory':>12}{'variance':>12}{'theory':>12}")
     for name, values, mean, var in series:
         print(f"{name:<20}{values.mean():>12.5f}{mean:>12.5f}{values.var():>12.5f}{var:>12.5f}")
 
 
-def poisson_pmf(k, mu):
-    return np.exp(k * math.log(mu) - mu - np.array([math.lgamma(v + 1.0) for v in k]))
+def poisson_pmf(k: npt.NDArray[np.int64], mu: float) -> npt.NDArray[np.float64]:
+    log_pmf = k * math.log(mu) - mu - np.array([math.lgamma(v + 1.0) for v in k])
+    return np.asarray(np.exp(log_pmf), dtype=np.float64)
 
 
-def plot(series, path):
+def plot(series: List[Series], path: str) -> None:
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -80,7 +86,7 @@ def plot(series, path):
     fig.savefig(path)
 
 
-def main(argv=None):
+def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = argparse.ArgumentParser(
         description="Draws from varnel's uniform, normal and poisson methods and compares "
                     "their sample moments with the theory.")

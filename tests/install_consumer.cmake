@@ -1,0 +1,43 @@
+# Installs the build into a fresh prefix and builds a small C and C++
+# program against it, once through the CMake package and once through
+# pkg-config, as a user would.  Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect want)
+  run(${ARGN})
+  if(NOT out STREQUAL want)
+    message(FATAL_ERROR "${ARGN} printed '${out}', expected '${want}'")
+  endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# std::mt19937_64's first draw after its default seed is this number too.
+set(first_c "14514284786278117030\n")
+set(first_cpp "same 4620546740167642908\n")
+
+set(consumer ${SOURCE_DIR}/tests/consumer)
+run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
+expect("${first_c}" ${WORK_DIR}/cmake-build/consumer_c)
+expect("${first_cpp}" ${WORK_DIR}/cmake-build/consumer_cpp)
+
+file(GLOB_RECURSE pc_file ${prefix}/*/prngcore.pc)
+get_filename_component(pc_dir ${pc_file} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+run(pkg-config --cflags --libs prngcore)
+separate_arguments(flags UNIX_COMMAND "${out}")
+run(cc -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
+run(c++ -std=c++20 ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
+expect("${first_c}" ${WORK_DIR}/pc_c)
+expect("${first_cpp}" ${WORK_DIR}/pc_cpp)
+expect("" ${prefix}/bin/prngstream --count 0)
+run(${prefix}/bin/prngdemo)
