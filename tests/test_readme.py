@@ -1,0 +1,61 @@
+"""The README's examples, pasted as they stand: the C and C++ programs
+compile against the core and print what their comments say, the C
+interface listed there is the header's, and the Python session gives the
+output shown."""
+
+import doctest
+import os
+import re
+import subprocess
+
+import pytest
+
+SOURCE = os.path.join(os.path.dirname(__file__), os.pardir)
+README = open(os.path.join(SOURCE, "README.md")).read()
+LIBRARY = os.environ.get("PRNGCORE_LIB", "")
+
+
+def blocks(language):
+    return re.findall(r"```" + language + r"\n(.*?)```", README, re.S)
+
+
+def build_and_run(compiler, flags, code, tmp_path, suffix):
+    src = tmp_path / ("example" + suffix)
+    src.write_text(code)
+    exe = tmp_path / "example"
+    subprocess.run([compiler, *flags, f"-I{SOURCE}", f"-I{SOURCE}/engine", str(src), LIBRARY,
+                    "-o", str(exe)], check=True, capture_output=True, text=True)
+    return subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
+
+
+needs_library = pytest.mark.skipif(not LIBRARY, reason="PRNGCORE_LIB is not set")
+
+
+@needs_library
+def test_c_example_prints_what_its_comments_say(tmp_path):
+    program = next(b for b in blocks("c") if "int main" in b)
+    expected = re.findall(r"/\* (\S+) \*/", program)
+    assert build_and_run("cc", ["-std=c99", "-Wall"], program, tmp_path, ".c").split() == expected
+
+
+@needs_library
+def test_c_interface_listed_is_the_headers(tmp_path):
+    listing = next(b for b in blocks("c") if "int main" not in b)
+    # Redeclaring with another signature would not compile.
+    code = "#include <prngcore/prngcore.h>\n" + listing + "int main(void) { return 0; }\n"
+    build_and_run("cc", ["-std=c99", "-Werror"], code, tmp_path, ".c")
+
+
+@needs_library
+def test_cpp_example_restores_the_saved_state(tmp_path):
+    out = build_and_run("c++", ["-std=c++20"], blocks("cpp")[0], tmp_path, ".cpp").split("\n")
+    float(out[0])
+    assert out[1] == "1"
+
+
+def test_python_session_gives_the_output_shown():
+    session = blocks("pycon")[0]
+    test = doctest.DocTestParser().get_doctest(session, {}, "README", "README.md", 0)
+    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+    runner.run(test)
+    assert runner.failures == 0
