@@ -19,44 +19,37 @@ struct State {
     State() { init_genrand64(kSeed, mt, &mti); }
 };
 
-void StdMt19937_64(benchmark::State &st)
+// Draws one at a time into a buffer; next() is one draw.
+template <class Next>
+void one_at_a_time(benchmark::State &st, Next next)
 {
-    std::mt19937_64 g(kSeed);
     std::vector<uint64_t> out(st.range(0));
     for (auto _ : st) {
         for (auto &v : out)
-            v = g();
+            v = next();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
+void StdMt19937_64(benchmark::State &st)
+{
+    std::mt19937_64 g(kSeed);
+    one_at_a_time(st, [&g] { return g(); });
+}
+
 void ScalarInt64(benchmark::State &st)
 {
     State s;
-    std::vector<uint64_t> out(st.range(0));
-    for (auto _ : st) {
-        for (auto &v : out)
-            v = genrand64_int64(s.mt, &s.mti);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    st.SetItemsProcessed(st.iterations() * st.range(0));
+    one_at_a_time(st, [&s] { return genrand64_int64(s.mt, &s.mti); });
 }
 
 // The C++ engine beside the core it wraps: one draw at a time, and its fill.
 void EngineDraw(benchmark::State &st)
 {
     prngcore::mt64 g(kSeed);
-    std::vector<uint64_t> out(st.range(0));
-    for (auto _ : st) {
-        for (auto &v : out)
-            v = g();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    st.SetItemsProcessed(st.iterations() * st.range(0));
+    one_at_a_time(st, [&g] { return g(); });
 }
 
 void EngineFill(benchmark::State &st)

@@ -67,6 +67,14 @@ def test_module_docstring():
     assert doc.endswith(". ") and not doc.endswith("\n")
 
 
+def test_help_shows_the_description_and_every_function():
+    import pydoc
+    text = pydoc.render_doc(varnel, renderer=pydoc.plaintext)
+    assert "Varnel is a Python version of the Mersenne Twister" in text
+    for name in METHOD_DOCS:
+        assert f"{name}(...)" in text
+
+
 @pytest.mark.parametrize("call", [
     lambda: varnel.init(seed=5),
     lambda: varnel.uniform(varnel.init(5), n=3),

@@ -682,26 +682,47 @@ static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
     return true;
 }
 
-// Each wrapper parses, validates the state array, creates its result arrays
-// and only then draws, so a failure leaves the state array untouched.
+// The wrappers' common part, after parsing: validates the state array,
+// creates the result arrays (x, then y) of n doubles, fills them with
+// fill(mt, mti, outputs) and hands them to the caller, so that a failure at
+// any step leaves the state array untouched and releases what was made.
+template <int kOutputs, class Fill>
+static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, Fill fill)
+{
+    static_assert(kOutputs == 1 || kOutputs == 2, "one result array or a pair");
+    if (check_valid_mt_object(Omt) != 1)
+        return nullptr;
+    PyObject *out[kOutputs] = {};
+    double *data[kOutputs];
+    auto release = [&out] {
+        for (PyObject *o : out)
+            Py_XDECREF(o);
+        return nullptr;
+    };
+    for (int k = 0; k < kOutputs; ++k) {
+        out[k] = new_double_array(n);
+        if (out[k] == nullptr)
+            return release();
+        data[k] = doubles(out[k]);
+    }
+    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= without_lock_from,
+                          [&](uint64_t *mt, int *mti) { fill(mt, mti, data); }))
+        return release();
+    if constexpr (kOutputs == 1)
+        return Py_BuildValue("N", out[0]);
+    else
+        return Py_BuildValue("NN", out[0], out[1]);
+}
+
 static PyObject *uniform_wrap(PyObject *, PyObject *args)
 {
     PyObject *Omt;
     long n;
     if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
         return nullptr;
-    if (check_valid_mt_object(Omt) != 1)
-        return nullptr;
-    PyObject *Ox = new_double_array(n);
-    if (Ox == nullptr)
-        return nullptr;
-    double *x = doubles(Ox);
-    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= kUniformWithoutLock,
-                          [x, n](uint64_t *mt, int *mti) { uniformn(mt, mti, x, n); })) {
-        Py_DECREF(Ox);
-        return nullptr;
-    }
-    return Py_BuildValue("N", Ox);
+    return fill_new_arrays<1>(Omt, n, kUniformWithoutLock, [n](uint64_t *mt, int *mti, double **x) {
+        uniformn(mt, mti, x[0], n);
+    });
 }
 
 static PyObject *normal_wrap(PyObject *, PyObject *args)
@@ -710,24 +731,9 @@ static PyObject *normal_wrap(PyObject *, PyObject *args)
     long n;
     if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
         return nullptr;
-    if (check_valid_mt_object(Omt) != 1)
-        return nullptr;
-    PyObject *Ox = new_double_array(n);
-    if (Ox == nullptr)
-        return nullptr;
-    PyObject *Oy = new_double_array(n);
-    if (Oy == nullptr) {
-        Py_DECREF(Ox);
-        return nullptr;
-    }
-    double *x = doubles(Ox), *y = doubles(Oy);
-    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= kNormalWithoutLock,
-                          [x, y, n](uint64_t *mt, int *mti) { normaln(mt, mti, x, y, n); })) {
-        Py_DECREF(Ox);
-        Py_DECREF(Oy);
-        return nullptr;
-    }
-    return Py_BuildValue("NN", Ox, Oy);
+    return fill_new_arrays<2>(Omt, n, kNormalWithoutLock, [n](uint64_t *mt, int *mti, double **xy) {
+        normaln(mt, mti, xy[0], xy[1], n);
+    });
 }
 
 static PyObject *poisson_wrap(PyObject *, PyObject *args)
@@ -737,18 +743,9 @@ static PyObject *poisson_wrap(PyObject *, PyObject *args)
     long n;
     if (!PyArg_ParseTuple(args, "Odl", &Omt, &xm, &n))
         return nullptr;
-    if (check_valid_mt_object(Omt) != 1)
-        return nullptr;
-    PyObject *Ox = new_double_array(n);
-    if (Ox == nullptr)
-        return nullptr;
-    double *x = doubles(Ox);
-    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= kPoissonWithoutLock,
-                          [x, xm, n](uint64_t *mt, int *mti) { poissonn(mt, mti, xm, x, n); })) {
-        Py_DECREF(Ox);
-        return nullptr;
-    }
-    return Py_BuildValue("N", Ox);
+    return fill_new_arrays<1>(Omt, n, kPoissonWithoutLock, [xm, n](uint64_t *mt, int *mti, double **x) {
+        poissonn(mt, mti, xm, x[0], n);
+    });
 }
 
 static PyMethodDef varnelMethods[] = {
