@@ -98,6 +98,27 @@ void Real1nThreads(benchmark::State &st)
     st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(out.size()));
 }
 
+// A jump of 2^128 draws, and an advance by a large 64-bit count: each is a
+// fixed cost, whatever the distance.
+void Jump(benchmark::State &st)
+{
+    State s;
+    for (auto _ : st) {
+        genrand64_jump(s.mt, &s.mti);
+        benchmark::DoNotOptimize(s.mt);
+    }
+}
+
+void AdvanceFar(benchmark::State &st)
+{
+    State s;
+    std::mt19937_64 counts(kSeed);
+    for (auto _ : st) {
+        genrand64_advance(counts() | (1ULL << 63), s.mt, &s.mti);
+        benchmark::DoNotOptimize(s.mt);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark *b) { b->RangeMultiplier(10)->Range(100, 10000000); }
 
 BENCHMARK(StdMt19937_64)->Apply(Sizes);
@@ -111,6 +132,8 @@ BENCHMARK_CAPTURE(Real1n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
 BENCHMARK_CAPTURE(Real1n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
 BENCHMARK_CAPTURE(Real1n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);
 BENCHMARK(Real1nThreads)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(Jump)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdvanceFar)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

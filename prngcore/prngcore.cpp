@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #if defined(__FAST_MATH__)
 #error "prngcore must be built without -ffast-math: its doubles are part of its interface"
 #endif
@@ -310,6 +314,540 @@ struct Avx512 {
 };
 #endif
 
+// Jump-ahead.  The untempered words form one stream u: a block is u[0..311] and each regeneration
+// gives the next 312, u[k + 312] = twist(u[k + 156], u[k], u[k + 1]).  Let T step the window
+// u[k..k+311] to u[k+1..k+312]; it is linear over GF(2).  The low 31 bits of a window's first word
+// never feed a later word, so T maps to zero the blocks that are nonzero only there, and on the
+// quotient by them (19937 bits) its characteristic polynomial is P.  Hence P(T) maps every block
+// into those 31 bits and P(T) T = T P(T) = 0: on the image of T, which holds every window after
+// the first, whatever words the caller gave, T^e acts as (x^e mod P)(T), and as P(0) = 1 it is
+// invertible there, so e may be negative.  The caller's block itself need not lie in that image
+// (a jump from it by a reduced polynomial can miss in exactly those 31 bits), so every jump starts
+// from the block one regeneration ahead, and lands on a whole block: the one that the
+// regenerations of single draws would leave, with their counter beside it.
+//
+// Polynomials over GF(2) are bit arrays: coefficient j is bit j % 64 of word j / 64.
+
+
+using u128 = unsigned __int128;
+
+constexpr int kWordBits = 64;
+constexpr int kLowerBits = 31;
+static_assert(kLowerMask == (uint64_t{1} << kLowerBits) - 1, "the lower mask is the low 31 bits of a word");
+constexpr int kCharPolyDegree = kStateWords * kWordBits - kLowerBits;
+static_assert(kCharPolyDegree == 19937, "the step acts on 19937 bits");
+
+// Reduced polynomials, and P itself, fit in a block's worth of words.
+constexpr int kPolyWords = kStateWords;
+constexpr int kPolyBits = kPolyWords * kWordBits;
+static_assert(kCharPolyDegree < kPolyBits, "P fits in kPolyWords words");
+
+// Products are reduced as A x^kAlignShift, where P x^kAlignShift has its leading term at the bottom
+// of word kPolyWords, so that every quotient digit is a whole word.
+constexpr int kAlignShift = kPolyBits - kCharPolyDegree;
+static_assert(kAlignShift > 0 && kAlignShift < kWordBits, "the alignment shift stays within a word");
+constexpr int kShiftedProductWords = 2 * kPolyWords + 1;
+
+constexpr int kHalfWordBits = kWordBits / 2;
+constexpr uint64_t kLowHalf = 0xFFFFFFFFULL;
+constexpr int kNibbleBits = 4;
+constexpr int kNibbleValues = 1 << kNibbleBits;
+
+// Carry-less products of rows: for b < nq and j < n, dst[offset[b] + j] ^= the low word of
+// q[b] * src[j] and dst[offset[b] + j + 1] ^= its high word.  dst must not overlap q or src.
+using ClmulRows = void (*)(const uint64_t *q, const int *offset, int nq, const uint64_t *src, int n,
+                           uint64_t *dst);
+
+static void clmul_rows_portable(const uint64_t *q, const int *offset, int nq, const uint64_t *src,
+                                int n, uint64_t *dst)
+{
+    for (int b = 0; b < nq; ++b) {
+        // Shift-and-add four bits at a time, from q times every polynomial of degree below 4.
+        u128 tbl[kNibbleValues];
+        tbl[0] = 0;
+        tbl[1] = q[b];
+        for (int t = 2; t < kNibbleValues; ++t)
+            tbl[t] = (t & 1) ? (tbl[t - 1] ^ q[b]) : (tbl[t / 2] << 1);
+        uint64_t *d = dst + offset[b];
+        uint64_t carry = 0;
+        for (int j = 0; j < n; ++j) {
+            u128 acc = 0;
+            for (int s = kWordBits - kNibbleBits; s >= 0; s -= kNibbleBits)
+                acc = (acc << kNibbleBits) ^ tbl[(src[j] >> s) & (kNibbleValues - 1)];
+            d[j] ^= static_cast<uint64_t>(acc) ^ carry;
+            carry = static_cast<uint64_t>(acc >> kWordBits);
+        }
+        d[n] ^= carry;
+    }
+}
+
+#if defined(PRNGCORE_X86_SIMD)
+// Immediates of _mm_clmulepi64_si128, choosing the low word of the first operand and the low or
+// the high word of the second; and a word's shift in bytes.
+constexpr int kClmulLowLow = 0x00;
+constexpr int kClmulLowHigh = 0x10;
+constexpr int kWordBytes = sizeof(uint64_t);
+
+[[gnu::target("pclmul")]] static inline uint64_t high_word(__m128i x)
+{
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)));
+}
+
+// Rows of neighbouring offsets overlap, so dst is read and written a word at a time: a wider
+// access straddling two earlier narrower ones would stall store-to-load forwarding.
+[[gnu::target("pclmul")]] static void clmul_rows_pclmul(const uint64_t *q, const int *offset, int nq,
+                                                        const uint64_t *src, int n, uint64_t *dst)
+{
+    for (int b = 0; b < nq; ++b) {
+        const __m128i qq = _mm_cvtsi64_si128(static_cast<long long>(q[b]));
+        uint64_t *d = dst + offset[b];
+        uint64_t carry = 0;  // the high word of the previous product, bound for d[j]
+        int j = 0;
+        for (; j + 2 <= n; j += 2) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + j));
+            const __m128i p0 = _mm_clmulepi64_si128(qq, v, kClmulLowLow);
+            const __m128i p1 = _mm_clmulepi64_si128(qq, v, kClmulLowHigh);
+            const __m128i x = _mm_xor_si128(p0, _mm_slli_si128(p1, kWordBytes));
+            d[j] ^= static_cast<uint64_t>(_mm_cvtsi128_si64(x)) ^ carry;
+            d[j + 1] ^= high_word(x);
+            carry = high_word(p1);
+        }
+        if (j < n) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + j));
+            const __m128i p = _mm_clmulepi64_si128(qq, v, kClmulLowLow);
+            d[j] ^= static_cast<uint64_t>(_mm_cvtsi128_si64(p)) ^ carry;
+            carry = high_word(p);
+        }
+        d[n] ^= carry;
+    }
+}
+#endif
+
+// The hardware kernel when allowed and the processor has it, asked on every call (the core keeps
+// no cached answer); both kernels give the same results.
+static ClmulRows clmul_rows(bool allow_hw)
+{
+#if defined(PRNGCORE_X86_SIMD)
+    if (allow_hw && __builtin_cpu_supports("pclmul"))
+        return clmul_rows_pclmul;
+#endif
+    (void)allow_hw;
+    return clmul_rows_portable;
+}
+
+static constexpr bool gf2_coeff(const uint64_t *a, int i)
+{
+    return (a[i / kWordBits] >> (i % kWordBits)) & 1;
+}
+
+// Reduction clears this many quotient words at once, which needs their products with the rest of
+// P to fall below them.
+constexpr int kReduceBatch = 4;
+
+// Whether P suits the arithmetic below: degree 19937, P(0) = 1, and P - x^19937 low enough for
+// batched reduction.  The MT19937-64 P has a gap of 311 below its leading term.
+static constexpr bool gf2_modulus_fits(const uint64_t *p)
+{
+    if (!gf2_coeff(p, kCharPolyDegree) || !(p[0] & 1))
+        return false;
+    int below = kCharPolyDegree - 1;
+    while (below > 0 && !gf2_coeff(p, below))
+        --below;
+    return below + kAlignShift < (kPolyWords - kReduceBatch) * kWordBits;
+}
+
+// Arithmetic modulo a P that fits, given at run time so that the table tool can use it on the P
+// it has just found.
+struct Gf2Modulus {
+    uint64_t p[kPolyWords];
+    // The nonzero words of P x^kAlignShift without its leading term, and their indices.
+    uint64_t tail[kPolyWords];
+    int tail_index[kPolyWords];
+    int tail_count;
+    ClmulRows rows;
+};
+
+static void modulus_init(Gf2Modulus *m, const uint64_t *p, bool allow_hw)
+{
+    std::memcpy(m->p, p, sizeof m->p);
+    uint64_t low[kPolyWords];
+    std::memcpy(low, p, sizeof low);
+    low[kCharPolyDegree / kWordBits] ^= uint64_t{1} << (kCharPolyDegree % kWordBits);
+    m->tail_count = 0;
+    for (int j = 0; j < kPolyWords; ++j) {
+        const uint64_t w = (low[j] << kAlignShift) | (j ? low[j - 1] >> (kWordBits - kAlignShift) : 0);
+        if (w) {
+            m->tail[m->tail_count] = w;
+            m->tail_index[m->tail_count++] = j;
+        }
+    }
+    m->rows = clmul_rows(allow_hw);
+}
+
+// out = A mod P, for A of degree below 2 * kPolyBits - kAlignShift given as A x^kAlignShift in t,
+// which this destroys.  A batch of top words v, from word lo up, is cleared by
+// v x^(64 (lo - kPolyWords)) P x^kAlignShift: its leading term cancels v, and its tail lands
+// wholly below word lo.
+static void reduce_shifted(const Gf2Modulus *m, uint64_t *t, uint64_t *out)
+{
+    for (int hi = kShiftedProductWords - 1; hi >= kPolyWords; hi -= kReduceBatch) {
+        const int lo = hi - kReduceBatch + 1 > kPolyWords ? hi - kReduceBatch + 1 : kPolyWords;
+        uint64_t v[kReduceBatch] = {};
+        uint64_t any = 0;
+        for (int s = 0; s <= hi - lo; ++s) {
+            v[s] = t[lo + s];
+            any |= v[s];
+            t[lo + s] = 0;
+        }
+        if (any)
+            m->rows(m->tail, m->tail_index, m->tail_count, v, kReduceBatch, t + lo - kPolyWords);
+    }
+    for (int j = 0; j < kPolyWords; ++j)
+        out[j] = (t[j] >> kAlignShift) | (t[j + 1] << (kWordBits - kAlignShift));
+}
+
+static inline uint64_t spread32(uint64_t x)
+{
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x | (x << 2)) & 0x3333333333333333ULL;
+    x = (x | (x << 1)) & 0x5555555555555555ULL;
+    return x;
+}
+
+// out = a^2 mod P; out may be a.  Squaring over GF(2) only spreads the bits apart.
+static void sqr_mod(const Gf2Modulus *m, const uint64_t *a, uint64_t *out)
+{
+    uint64_t t[kShiftedProductWords] = {};
+    for (int j = 0; j < kPolyWords; ++j) {
+        const uint64_t lo = spread32(a[j] & kLowHalf), hi = spread32(a[j] >> kHalfWordBits);
+        t[2 * j] ^= lo << kAlignShift;
+        t[2 * j + 1] ^= (lo >> (kWordBits - kAlignShift)) | (hi << kAlignShift);
+        t[2 * j + 2] ^= hi >> (kWordBits - kAlignShift);
+    }
+    reduce_shifted(m, t, out);
+}
+
+// a = a x mod P.
+static void mul_x(const Gf2Modulus *m, uint64_t *a)
+{
+    for (int j = kPolyWords - 1; j > 0; --j)
+        a[j] = (a[j] << 1) | (a[j - 1] >> (kWordBits - 1));
+    a[0] <<= 1;
+    if (gf2_coeff(a, kCharPolyDegree))
+        for (int j = 0; j < kPolyWords; ++j)
+            a[j] ^= m->p[j];
+}
+
+// a = a x^-k mod P, up to a word of powers at a time: a + h P with h = a / P mod x^s is
+// divisible by x^s, which P(0) = 1 makes possible, and its quotient stays below the degree.
+static void div_x_pow(const Gf2Modulus *m, uint64_t *a, int k)
+{
+    uint64_t t[kPolyWords + 1];
+    while (k > 0) {
+        const int s = k < kWordBits ? k : kWordBits;
+        uint64_t h = 0, w = a[0];
+        for (int b = 0; b < s; ++b)
+            if ((w >> b) & 1) {
+                h |= uint64_t{1} << b;
+                w ^= m->p[0] << b;
+            }
+        std::memcpy(t, a, sizeof(uint64_t) * kPolyWords);
+        t[kPolyWords] = 0;
+        const int at = 0;
+        m->rows(&h, &at, 1, m->p, kPolyWords, t);
+        for (int j = 0; j < kPolyWords; ++j)
+            a[j] = s == kWordBits ? t[j + 1] : (t[j] >> s) | (t[j + 1] << (kWordBits - s));
+        k -= s;
+    }
+}
+
+static inline int top_bit(u128 e)
+{
+    const uint64_t hi = static_cast<uint64_t>(e >> kWordBits), lo = static_cast<uint64_t>(e);
+    if (hi)
+        return 2 * kWordBits - 1 - __builtin_clzll(hi);
+    return lo ? kWordBits - 1 - __builtin_clzll(lo) : -1;
+}
+
+// out = x^e mod P, by squaring and multiplying by x from the top bit of e down.
+static void powx(const Gf2Modulus *m, u128 e, uint64_t *out)
+{
+    std::memset(out, 0, sizeof(uint64_t) * kPolyWords);
+    int b = top_bit(e);
+    if (b < 0) {
+        out[0] = 1;
+        return;
+    }
+    // The longest leading run of e's bits that stays below the degree costs nothing.
+    int v = 1;
+    while (b > 0 && ((v << 1) | static_cast<int>((e >> (b - 1)) & 1)) < kCharPolyDegree) {
+        v = (v << 1) | static_cast<int>((e >> (b - 1)) & 1);
+        --b;
+    }
+    out[v / kWordBits] = uint64_t{1} << (v % kWordBits);
+    for (int i = b - 1; i >= 0; --i) {
+        sqr_mod(m, out, out);
+        if ((e >> i) & 1)
+            mul_x(m, out);
+    }
+}
+
+// Transposes a 64 x 64 bit matrix in place (bit j of a[i] trades places with bit i of a[j]) by
+// swapping the off-diagonal blocks of each size from 32 down to 1.
+static inline void transpose64(uint64_t *a)
+{
+    uint64_t mask = 0x00000000FFFFFFFFULL;
+    for (int w = kHalfWordBits; w != 0; w >>= 1, mask ^= mask << w)
+        for (int i = 0; i < kWordBits; i = (i + w + 1) & ~w) {
+            const uint64_t t = ((a[i] >> w) ^ a[i + w]) & mask;
+            a[i] ^= t << w;
+            a[i + w] ^= t;
+        }
+}
+
+static inline uint64_t reverse64(uint64_t x)
+{
+    x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+    x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+    return __builtin_bswap64(x);
+}
+
+// A block's 312 words as bits of a bit plane; a plane's accumulator has a word more on either
+// side and fills a cache line.
+constexpr int kPlaneWords = (kStateWords + kWordBits - 1) / kWordBits;
+constexpr int kPlaneStride = kPlaneWords + 3;
+constexpr int kReversedWords = kPolyWords + 1;
+constexpr int kStreamChunks = kPolyWords + kPlaneWords;
+
+// Replaces the block mt by r(T) applied to the block one regeneration ahead of it.  Word j of the
+// result is sum_i r_i u[i + j], u counted from that block: for each bit position, a correlation of
+// r with that bit's stream, which is coefficient kPolyBits + j of the carry-less product of r
+// reversed (coefficient kPolyBits - i holding r_i) with the stream's bit plane.  The stream is made
+// a block at a time and transposed 64 words at a time into plane words, and each of those meets
+// only the few words of reversed r whose product reaches the result's coefficients.
+static void apply_poly(const Gf2Modulus *m, const uint64_t *r, uint64_t *mt)
+{
+    uint64_t rev[kReversedWords];
+    for (int j = 0; j < kPolyWords; ++j)
+        rev[j] = reverse64(r[kPolyWords - 1 - j]);
+    rev[kPolyWords] = 0;
+    for (int j = kReversedWords - 1; j >= 0; --j)
+        rev[j] = (rev[j] << 1) | (j ? rev[j - 1] >> (kWordBits - 1) : 0);
+
+    // Plane b, word w + 1 collects result words kPolyWords + w of the product; words 0 and
+    // kPlaneWords + 1 catch the halves of products that straddle the result.
+    uint64_t acc[kWordBits * kPlaneStride] = {};
+    int plane_offset[kWordBits];
+    for (int b = 0; b < kWordBits; ++b)
+        plane_offset[b] = b * kPlaneStride;
+    uint64_t block[kStateWords], chunk[kWordBits];
+    std::memcpy(block, mt, sizeof block);
+    int next = kStateWords;
+    for (int k = 0; k < kStreamChunks; ++k) {
+        for (int s = 0; s < kWordBits; ++s) {
+            if (next == kStateWords) {
+                regenerate_scalar(block);
+                next = 0;
+            }
+            chunk[s] = block[next++];
+        }
+        transpose64(chunk);
+        // Reversed word a times plane word k lands on product words a + k and a + k + 1.
+        const int first = k < kPolyWords - 1 ? kPolyWords - 1 - k : 0;
+        const int last = kPolyWords + kPlaneWords - 1 - k < kReversedWords - 1
+                             ? kPolyWords + kPlaneWords - 1 - k
+                             : kReversedWords - 1;
+        m->rows(chunk, plane_offset, kWordBits, rev + first, last - first + 1,
+                acc + first + k - (kPolyWords - 1));
+    }
+
+    for (int w = 0; w < kPlaneWords; ++w) {
+        for (int b = 0; b < kWordBits; ++b)
+            chunk[b] = acc[b * kPlaneStride + 1 + w];
+        transpose64(chunk);
+        for (int j = 0; j < kWordBits && w * kWordBits + j < kStateWords; ++j)
+            mt[w * kWordBits + j] = chunk[j];
+    }
+}
+
+// The counter as a draw reads it, for a move of at least one draw: an unseeded generator is
+// seeded first, and any counter above 312 behaves as 312.
+static inline int ready_counter(uint64_t *mt, int counter)
+{
+    if (counter == kUnseeded)
+        init_genrand64(kDefaultSeed, mt, &counter);
+    return counter > kStateWords ? kStateWords : counter;
+}
+
+// Where n >= 1 draws from counter c (0 to 312) leave the generator; n - 1 is given so that 2^128
+// fits.  With q = c + n, no regeneration happens when q <= 312 and the counter becomes q; else the
+// block is the one m = floor((q - 1) / 312) regenerations on, with counter q - 312 m in 1..312
+// (312: used up and not yet regenerated).
+struct Landing {
+    int counter;
+    u128 regenerations;
+};
+
+static inline Landing landing(int c, u128 n_minus_1)
+{
+    if (n_minus_1 < static_cast<u128>(kStateWords - c))
+        return {c + static_cast<int>(n_minus_1) + 1, 0};
+    // q - 1 = c + n - 1 may not fit in 128 bits; its remainder and quotient by 312 do.
+    const int rest = c + static_cast<int>(n_minus_1 % kStateWords);
+    return {rest % kStateWords + 1, n_minus_1 / kStateWords + static_cast<u128>(rest / kStateWords)};
+}
+
+// n >= 1 draws, regenerating in place block by block as single draws do.
+static void advance_near(uint64_t n, uint64_t *mt, int *mti)
+{
+    const Landing l = landing(ready_counter(mt, *mti), n - 1);
+    for (u128 g = 0; g < l.regenerations; ++g)
+        regenerate_scalar(mt);
+    *mti = l.counter;
+}
+
+// n >= 1 draws by one polynomial jump: block m is 312 (m - 1) steps past block 1.
+static void advance_far(const Gf2Modulus *m, u128 n_minus_1, uint64_t *mt, int *mti)
+{
+    const Landing l = landing(ready_counter(mt, *mti), n_minus_1);
+    if (l.regenerations > 0) {
+        uint64_t r[kPolyWords];
+        powx(m, kStateWords * (l.regenerations - 1), r);
+        apply_poly(m, r, mt);
+    }
+    *mti = l.counter;
+}
+
+// 2^128 draws, given j128 = x^(2^128) mod P: block m lies 2^128 + c - c' - 312 steps past block 1,
+// so the jump is by J x^-(312 + c' - c), c' being the final counter.
+static void jump_2to128(const Gf2Modulus *m, const uint64_t *j128, uint64_t *mt, int *mti)
+{
+    const int c = ready_counter(mt, *mti);
+    const Landing l = landing(c, ~u128{0});
+    uint64_t r[kPolyWords];
+    std::memcpy(r, j128, sizeof r);
+    div_x_pow(m, r, kStateWords + l.counter - c);
+    apply_poly(m, r, mt);
+    *mti = l.counter;
+}
+
+// Berlekamp-Massey, for the table tool: kBmMaxBits bits pin down a recurrence of length 19937.
+constexpr int kBmMaxBits = 2 * kPolyBits;
+constexpr int kBmWords = kBmMaxBits / kWordBits;
+constexpr int kBmPolyWords = kBmWords + 2;
+
+// 64 bits of a from bit pos on; a must have a word after the one holding pos.
+static inline uint64_t bits_at(const uint64_t *a, int pos)
+{
+    const int w = pos / kWordBits, b = pos % kWordBits;
+    return b ? (a[w] >> b) | (a[w + 1] << (kWordBits - b)) : a[w];
+}
+
+// The shortest C = 1 + c_1 x + ... + c_L x^L with s_n = c_1 s_{n-1} + ... + c_L s_{n-L} for
+// L <= n < nbits, for nbits <= kBmMaxBits bits s; writes C to c (kBmPolyWords words), returns L.
+[[maybe_unused]] static int berlekamp_massey(const uint64_t *s, int nbits, uint64_t *c)
+{
+    // Stored reversed, the sequence turns the discrepancy sum_i c_i s_{n-i} into a word-wise AND
+    // of C with the reversed bits read from offset nbits - 1 - n; deg C <= L <= n keeps every
+    // read inside rev.
+    uint64_t rev[kBmWords + 2] = {};
+    for (int k = 0; k < nbits; ++k)
+        if (gf2_coeff(s, k)) {
+            const int r = nbits - 1 - k;
+            rev[r / kWordBits] |= uint64_t{1} << (r % kWordBits);
+        }
+
+    uint64_t b_words[kBmPolyWords] = {}, t_words[kBmPolyWords] = {};
+    uint64_t *b = b_words, *t = t_words;
+    std::memset(c, 0, sizeof(uint64_t) * kBmPolyWords);
+    c[0] = b[0] = 1;
+    int cw = 1, bw = 1;  // words in use
+    int len = 0, m = -1;
+    for (int n = 0; n < nbits; ++n) {
+        const int a = nbits - 1 - n;
+        uint64_t acc = 0;
+        for (int j = 0; j < cw; ++j)
+            acc ^= c[j] & bits_at(rev, a + kWordBits * j);
+        if (!(__builtin_popcountll(acc) & 1))
+            continue;
+
+        const bool grow = 2 * len <= n;
+        if (grow)
+            std::memcpy(t, c, sizeof(uint64_t) * cw);
+        const int sh = n - m, ws = sh / kWordBits, bs = sh % kWordBits;
+        for (int j = 0; j <= bw && j + ws < kBmPolyWords; ++j) {
+            const uint64_t lo = j < bw ? b[j] << bs : 0;
+            const uint64_t hi = (bs && j > 0) ? b[j - 1] >> (kWordBits - bs) : 0;
+            c[j + ws] ^= lo | hi;
+        }
+        const int old_cw = cw;
+        cw = bw + ws + 1 > cw ? bw + ws + 1 : cw;
+        if (cw > kBmPolyWords)
+            cw = kBmPolyWords;
+        while (cw > 1 && !c[cw - 1])
+            --cw;
+        if (grow) {
+            len = n + 1 - len;
+            m = n;
+            uint64_t *swap = b;
+            b = t;
+            t = swap;
+            bw = old_cw;
+        }
+    }
+    return len;
+}
+
+// x^L C(1/x), the characteristic polynomial of the recurrence, into kPolyWords words; L < kPolyBits.
+[[maybe_unused]] static void reciprocal(const uint64_t *c, int len, uint64_t *p)
+{
+    std::memset(p, 0, sizeof(uint64_t) * kPolyWords);
+    for (int j = 0; j <= len; ++j)
+        if (gf2_coeff(c, len - j))
+            p[j / kWordBits] |= uint64_t{1} << (j % kWordBits);
+}
+
+#ifndef PRNGCORE_JUMP_TABLE_TOOL
+#include "prngcore_jump_table.h"
+
+static_assert(sizeof kJumpCharPoly == sizeof(uint64_t) * kPolyWords &&
+                  sizeof kJumpPoly2To128 == sizeof(uint64_t) * kPolyWords,
+              "the jump tables hold one polynomial of kPolyWords words each");
+static_assert(gf2_modulus_fits(kJumpCharPoly),
+              "P has degree 19937, P(0) = 1 and a gap below its leading term");
+
+// Below this many draws, regenerating block by block costs less than one jump (both take about
+// half a millisecond at 2^19 with the scalar regeneration).
+constexpr uint64_t kFarAdvanceDraws = uint64_t{1} << 19;
+
+extern "C" {
+
+void genrand64_advance(uint64_t n, uint64_t *mt, int *mti)
+{
+    if (n == 0)
+        return;
+    if (n < kFarAdvanceDraws) {
+        advance_near(n, mt, mti);
+        return;
+    }
+    Gf2Modulus m;
+    modulus_init(&m, kJumpCharPoly, true);
+    advance_far(&m, n - 1, mt, mti);
+}
+
+void genrand64_jump(uint64_t *mt, int *mti)
+{
+    Gf2Modulus m;
+    modulus_init(&m, kJumpCharPoly, true);
+    jump_2to128(&m, kJumpPoly2To128, mt, mti);
+}
+
+}  // extern "C"
+#endif
+
 // The best level at or below `level` that this processor supports.  Asked
 // on every call: the core keeps no static data, not even a cached answer.
 static int supported_level(int level)
@@ -509,18 +1047,6 @@ void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n
 int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max)
 {
     return genrand64_real1_ahead_at(PRNGCORE_LEVEL_AVX512, mt, mti, out, max);
-}
-
-void genrand64_advance(uint64_t n, uint64_t *mt, int *mti)
-{
-    // As n draws that nobody looks at: only the regenerations are done.
-    with_level(PRNGCORE_LEVEL_AVX512, [=](auto l) {
-        for (uint64_t left = n; left != 0;) {
-            const long step = left > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(left);
-            draw_blocks(l, mt, mti, step, [](const uint64_t *, int, long) {});
-            left -= static_cast<uint64_t>(step);
-        }
-    });
 }
 
 }  // extern "C"

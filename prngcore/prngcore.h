@@ -120,9 +120,18 @@ int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max);
 
 /*
  * Advances the generator by exactly n draws: afterwards its words and
- * counter are those that n calls of genrand64_int64 would leave.
+ * counter are those that n calls of genrand64_int64 would leave.  Long
+ * advances jump (about 3 milliseconds for any n), short ones regenerate.
  */
 void genrand64_advance(uint64_t n, uint64_t *mt, int *mti);
+
+/*
+ * Advances the generator by exactly 2^128 draws, in well under a
+ * millisecond, leaving the state that many draws would: generators a jump
+ * apart draw stretches of the one sequence that cannot overlap in any
+ * computation that can be run.
+ */
+void genrand64_jump(uint64_t *mt, int *mti);
 
 /*
  * Instruction-set levels of the bulk functions, for tests and benchmarks.

@@ -10,6 +10,8 @@
 
 #include <prngcore/prngcore.h>
 
+#include "varnel_api.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -748,6 +750,17 @@ static PyObject *poisson_wrap(PyObject *, PyObject *args)
     });
 }
 
+static int with_state(PyObject *Omt, int without_lock, void (*fn)(uint64_t *, int *, void *),
+                      void *ctx)
+{
+    if (check_valid_mt_object(Omt) != 1)
+        return 0;
+    return draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), without_lock != 0,
+                            [fn, ctx](uint64_t *mt, int *mti) { fn(mt, mti, ctx); });
+}
+
+static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, with_state};
+
 static PyMethodDef varnelMethods[] = {
     {"uniform", uniform_wrap, METH_VARARGS,
      "x = uniform(mt,n)\n\nGenerates n random numbers on [0,1]-real-interval"},
@@ -781,6 +794,12 @@ PyMODINIT_FUNC PyInit_varnel(void)
     if (module == nullptr)
         return nullptr;
     if (bind_numpy() < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    PyObject *api = PyCapsule_New(const_cast<VarnelApi *>(&varnel_api), VARNEL_API_CAPSULE, nullptr);
+    if (api == nullptr || PyModule_AddObject(module, "_C_API", api) < 0) {
+        Py_XDECREF(api);
         Py_DECREF(module);
         return nullptr;
     }

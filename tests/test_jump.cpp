@@ -1,0 +1,473 @@
+// Tests of the jumps, compiled with the core's source, so that its static functions are in reach.  Single
+// draws are the reference for every state; std::mt19937_64 is an independent oracle for the draws
+// themselves and for P.
+#include "prngcore.cpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kFar = kFarAdvanceDraws;
+constexpr uint64_t kTwo63 = uint64_t{1} << 63;
+constexpr uint64_t kMax64 = ~uint64_t{0};
+constexpr int kShortDistances = 700;
+
+struct State {
+    std::array<uint64_t, kStateWords> mt;
+    int mti;
+};
+
+::testing::AssertionResult same_state(const State &got, const State &want)
+{
+    if (got.mti != want.mti)
+        return ::testing::AssertionFailure() << "counter " << got.mti << ", want " << want.mti;
+    for (int j = 0; j < kStateWords; ++j)
+        if (got.mt[j] != want.mt[j])
+            return ::testing::AssertionFailure() << "word " << j << ": " << got.mt[j] << ", want " << want.mt[j];
+    return ::testing::AssertionSuccess();
+}
+
+// A block that seeding and one regeneration give, or 312 words of noise, which at counter 0 need
+// not be any state a draw can reach; then the counter.
+State with_counter(int counter, bool noise, uint64_t salt)
+{
+    State s;
+    if (noise) {
+        std::mt19937_64 rng(salt);
+        for (auto &w : s.mt)
+            w = rng();
+    } else {
+        init_genrand64(salt, s.mt.data(), &s.mti);
+        regenerate_scalar(s.mt.data());
+    }
+    s.mti = counter;
+    return s;
+}
+
+State drawn(State s, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i)
+        genrand64_int64(s.mt.data(), &s.mti);
+    return s;
+}
+
+State advanced(State s, uint64_t n)
+{
+    genrand64_advance(n, s.mt.data(), &s.mti);
+    return s;
+}
+
+State jumped(State s)
+{
+    genrand64_jump(s.mt.data(), &s.mti);
+    return s;
+}
+
+const Gf2Modulus &modulus(bool hw = true)
+{
+    static const Gf2Modulus with_hw = [] {
+        Gf2Modulus m;
+        modulus_init(&m, kJumpCharPoly, true);
+        return m;
+    }();
+    static const Gf2Modulus portable = [] {
+        Gf2Modulus m;
+        modulus_init(&m, kJumpCharPoly, false);
+        return m;
+    }();
+    return hw ? with_hw : portable;
+}
+
+// The polynomial path for any n >= 1, n - 1 given.
+State far(State s, u128 n_minus_1, bool hw = true)
+{
+    advance_far(&modulus(hw), n_minus_1, s.mt.data(), &s.mti);
+    return s;
+}
+
+State near(State s, uint64_t n)
+{
+    advance_near(n, s.mt.data(), &s.mti);
+    return s;
+}
+
+// Checks every path against the states that n = 0, 1, ... single draws leave.  The polynomial
+// path is slower, so it runs at every distance only when asked, else at the distances where the
+// counter wraps.
+void expect_short_distances_match(const State &s, bool far_everywhere)
+{
+    const int c = s.mti >= kStateWords ? kStateWords : s.mti;
+    const std::array<int, 6> edges = {1, kStateWords - c, kStateWords + 1 - c, 2 * kStateWords - c,
+                                      2 * kStateWords + 1 - c, kShortDistances};
+    State d = s;
+    for (int n = 0; n <= kShortDistances; ++n) {
+        SCOPED_TRACE(::testing::Message() << "counter " << s.mti << ", n " << n);
+        const auto un = static_cast<uint64_t>(n);
+        EXPECT_TRUE(same_state(advanced(s, un), d));
+        if (n > 0) {
+            EXPECT_TRUE(same_state(near(s, un), d));
+            if (far_everywhere || std::find(edges.begin(), edges.end(), n) != edges.end()) {
+                EXPECT_TRUE(same_state(far(s, un - 1), d));
+            }
+        }
+        d = drawn(d, 1);
+    }
+}
+
+TEST(Advance, EqualsDrawsFromEveryCounterOverShortDistances)
+{
+    for (int c = 0; c <= kUnseeded; ++c)
+        expect_short_distances_match(with_counter(c, false, 1000 + static_cast<uint64_t>(c)), false);
+    expect_short_distances_match(with_counter(400, false, 77), false);
+    for (int c : {0, 1, 155, 311, 312, 313, 400})
+        expect_short_distances_match(with_counter(c, false, 2000 + static_cast<uint64_t>(c)), true);
+}
+
+// Past 19937 steps the jump polynomial is reduced modulo P, and a block outside the image of the
+// step would then come out wrong in the low 31 bits of word 0 for about half of all distances.
+TEST(Advance, EqualsDrawsFromArbitraryWords)
+{
+    std::mt19937_64 rng(8);
+    for (int c : {0, 5, 311, 312, 313, 400}) {
+        const State s = with_counter(c, true, 3000 + static_cast<uint64_t>(c));
+        expect_short_distances_match(s, true);
+        for (int i = 0; i < 8; ++i) {
+            const uint64_t n = i == 0 ? kFar + 1 : 20000 + rng() % 300000;
+            SCOPED_TRACE(::testing::Message() << "counter " << c << ", n " << n);
+            const State d = drawn(s, n);
+            EXPECT_TRUE(same_state(advanced(s, n), d));
+            EXPECT_TRUE(same_state(far(s, n - 1, i % 4 != 1), d));
+        }
+    }
+}
+
+TEST(Advance, EqualsDrawsOverScatteredDistances)
+{
+    std::mt19937_64 rng(9);
+    for (int i = 0; i < 40; ++i) {
+        const int c = static_cast<int>(rng() % (kUnseeded + 2));
+        const State s = with_counter(c == kUnseeded + 1 ? 5000 : c, i % 2, rng());
+        const uint64_t n = kShortDistances + 1 + rng() % 4000;
+        SCOPED_TRACE(::testing::Message() << "counter " << s.mti << ", n " << n);
+        const State d = drawn(s, n);
+        EXPECT_TRUE(same_state(advanced(s, n), d));
+        EXPECT_TRUE(same_state(near(s, n), d));
+        EXPECT_TRUE(same_state(far(s, n - 1), d));
+    }
+}
+
+TEST(Advance, EqualsDrawsAroundTheThresholdAndFarther)
+{
+    const std::vector<uint64_t> distances = {kFar - kStateWords - 1, kFar - 1, kFar, kFar + 1,
+                                             kFar + kStateWords - 1};
+    for (int c : {0, 200, 312, 313, 400}) {
+        const State s = with_counter(c, c == 0, 4000 + static_cast<uint64_t>(c));
+        for (uint64_t n : distances) {
+            SCOPED_TRACE(::testing::Message() << "counter " << c << ", n " << n);
+            EXPECT_TRUE(same_state(advanced(s, n), drawn(s, n)));
+        }
+    }
+    for (uint64_t n : {(uint64_t{1} << 21) + 12345, (uint64_t{1} << 23) - 1, (uint64_t{1} << 23) + 311}) {
+        const State s = with_counter(static_cast<int>(n % kStateWords), true, n);
+        SCOPED_TRACE(::testing::Message() << "n " << n);
+        EXPECT_TRUE(same_state(advanced(s, n), drawn(s, n)));
+    }
+}
+
+TEST(Advance, Composes)
+{
+    struct Case {
+        uint64_t a, b;
+    };
+    const std::vector<Case> cases = {
+        {(uint64_t{1} << 40) + 7, kTwo63 + 12345}, {kTwo63 + 12345, (uint64_t{1} << 40) + 7},
+        {kMax64 - (uint64_t{1} << 50), uint64_t{1} << 50}, {kFar - 1, 1}, {1, kFar - 1},
+        {3, (uint64_t{1} << 62) + 1}, {0x123456789ABCDEFULL, 0xFEDCBA987654321ULL},
+        // a + b overflows: compared with steps of 2^63 and the rest.
+        {kMax64, kMax64}, {kTwo63 + 5, kTwo63 + 7}, {kMax64, 1}, {kMax64 - 310, 312},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        const State s = with_counter(i * 61 % (kUnseeded + 1), i % 2, 5000 + static_cast<uint64_t>(i));
+        ++i;
+        SCOPED_TRACE(::testing::Message() << k.a << " + " << k.b << " from counter " << s.mti);
+        State sum = s;
+        u128 left = static_cast<u128>(k.a) + k.b;
+        for (; left > kMax64; left -= kTwo63)
+            sum = advanced(sum, kTwo63);
+        EXPECT_TRUE(same_state(advanced(advanced(s, k.a), k.b), advanced(sum, static_cast<uint64_t>(left))));
+    }
+}
+
+// 2^128 mod 312 by doubling, apart from the code under test.
+int two_to_128_mod_state_words()
+{
+    int r = 1;
+    for (int i = 0; i < 128; ++i)
+        r = 2 * r % kStateWords;
+    return r;
+}
+
+TEST(Jump, EqualsTheSquaringPathFromEveryKindOfCounter)
+{
+    const int lift = two_to_128_mod_state_words();
+    for (int c : {0, 1, 155, 311, 312, 313, 400}) {
+        for (bool noise : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "counter " << c << (noise ? ", noise" : ""));
+            const State s = with_counter(c, noise, 6000 + static_cast<uint64_t>(c));
+            const State j = jumped(s);
+            EXPECT_TRUE(same_state(j, far(s, ~u128{0})));
+            const int from = c > kStateWords ? kStateWords : c;
+            EXPECT_EQ(j.mti, (from + lift + kStateWords - 1) % kStateWords + 1);
+        }
+    }
+}
+
+TEST(Jump, CommutesWithAdvance)
+{
+    for (uint64_t a : {uint64_t{1}, uint64_t{311}, (uint64_t{1} << 40) + 3}) {
+        const State s = with_counter(static_cast<int>(a % kUnseeded), true, a);
+        EXPECT_TRUE(same_state(jumped(advanced(s, a)), advanced(jumped(s), a))) << "a " << a;
+    }
+}
+
+// Carry-less products bit by bit.
+void naive_clmul(uint64_t a, uint64_t b, uint64_t *lo, uint64_t *hi)
+{
+    *lo = *hi = 0;
+    for (int i = 0; i < kWordBits; ++i)
+        if ((b >> i) & 1) {
+            *lo ^= a << i;
+            *hi ^= i ? a >> (kWordBits - i) : 0;
+        }
+}
+
+std::vector<ClmulRows> kernels()
+{
+    std::vector<ClmulRows> k = {clmul_rows(false)};
+    if (clmul_rows(true) != k[0])
+        k.push_back(clmul_rows(true));
+    return k;
+}
+
+TEST(Gf2, RowKernelsMatchBitwiseProducts)
+{
+    std::mt19937_64 rng(1);
+    const std::vector<uint64_t> edge = {0, 1, 3, kTwo63, kMax64, 0x8000000000000001ULL};
+    for (int n : {0, 1, 2, 3, 4, 5, kPolyWords}) {
+        std::vector<uint64_t> q = edge, src(static_cast<size_t>(n));
+        for (int i = 0; i < 4; ++i)
+            q.push_back(rng());
+        for (size_t j = 0; j < src.size(); ++j)
+            src[j] = j < edge.size() ? edge[j] : rng();
+        const int nq = static_cast<int>(q.size());
+        // Offsets one apart, so that rows overlap.
+        std::vector<int> offset(q.size());
+        for (int b = 0; b < nq; ++b)
+            offset[static_cast<size_t>(b)] = b;
+        std::vector<uint64_t> want(static_cast<size_t>(nq + n + 1));
+        for (auto &w : want)
+            w = rng();
+        const std::vector<uint64_t> start = want;
+        for (int b = 0; b < nq; ++b)
+            for (int j = 0; j < n; ++j) {
+                uint64_t lo, hi;
+                naive_clmul(q[static_cast<size_t>(b)], src[static_cast<size_t>(j)], &lo, &hi);
+                want[static_cast<size_t>(b + j)] ^= lo;
+                want[static_cast<size_t>(b + j + 1)] ^= hi;
+            }
+        for (ClmulRows k : kernels()) {
+            std::vector<uint64_t> got = start;
+            k(q.data(), offset.data(), nq, src.data(), n, got.data());
+            EXPECT_EQ(got, want) << "n " << n;
+        }
+    }
+}
+
+using Poly = std::array<uint64_t, kPolyWords>;
+
+Poly random_poly(std::mt19937_64 &rng)
+{
+    Poly a;
+    for (auto &w : a)
+        w = rng();
+    a[kPolyWords - 1] &= (uint64_t{1} << (kCharPolyDegree % kWordBits)) - 1;
+    return a;
+}
+
+// a^2 mod P bit by bit.
+Poly naive_sqr_mod(const Poly &a)
+{
+    std::vector<uint64_t> r(2 * kPolyWords, 0);
+    for (int i = 0; i < kCharPolyDegree; ++i)
+        if (gf2_coeff(a.data(), i))
+            r[static_cast<size_t>(2 * i / kWordBits)] |= uint64_t{1} << (2 * i % kWordBits);
+    for (int i = 2 * kCharPolyDegree; i >= kCharPolyDegree; --i)
+        if (gf2_coeff(r.data(), i))
+            for (int j = 0; j <= kCharPolyDegree; ++j)
+                if (gf2_coeff(kJumpCharPoly, j)) {
+                    const int k = i - kCharPolyDegree + j;
+                    r[static_cast<size_t>(k / kWordBits)] ^= uint64_t{1} << (k % kWordBits);
+                }
+    Poly out;
+    std::copy(r.begin(), r.begin() + kPolyWords, out.begin());
+    return out;
+}
+
+TEST(Gf2, SquaringMatchesBitwiseReduction)
+{
+    std::mt19937_64 rng(2);
+    for (int i = 0; i < 3; ++i) {
+        const Poly a = random_poly(rng), want = naive_sqr_mod(a);
+        for (bool hw : {true, false}) {
+            Poly got;
+            sqr_mod(&modulus(hw), a.data(), got.data());
+            EXPECT_EQ(got, want) << (hw ? "hardware" : "portable");
+        }
+    }
+}
+
+TEST(Gf2, PowersOfXMatchRepeatedMultiplication)
+{
+    const std::vector<int> exponents = {0, 1, 63, 64, 19936, 19937, 19938, 39873, 39874, 100003};
+    Poly a{};
+    a[0] = 1;
+    int e = 0;
+    for (int want_e : exponents) {
+        for (; e < want_e; ++e)
+            mul_x(&modulus(), a.data());
+        for (bool hw : {true, false}) {
+            Poly got;
+            powx(&modulus(hw), static_cast<u128>(e), got.data());
+            EXPECT_EQ(got, a) << "e " << e << (hw ? "" : ", portable");
+        }
+    }
+}
+
+TEST(Gf2, DivisionByPowersOfXUndoesMultiplication)
+{
+    std::mt19937_64 rng(3);
+    for (int k : {1, 63, 64, 65, 2 * kStateWords}) {
+        const Poly a = random_poly(rng);
+        Poly b = a;
+        for (int i = 0; i < k; ++i)
+            mul_x(&modulus(), b.data());
+        div_x_pow(&modulus(), b.data(), k);
+        EXPECT_EQ(b, a) << "k " << k;
+    }
+}
+
+TEST(Gf2, PIsIrreducibleAndJIsXToTheTwoTo128)
+{
+    // 19937 is prime, so x^(2^19937) = x mod P leaves P only factors of degree 1 or 19937, and
+    // P(0) = P(1) = 1 rules out degree 1.
+    Poly a{};
+    a[0] = 2;
+    for (int i = 0; i < kCharPolyDegree; ++i)
+        sqr_mod(&modulus(), a.data(), a.data());
+    Poly x{};
+    x[0] = 2;
+    EXPECT_EQ(a, x);
+    int weight = 0;
+    for (uint64_t w : kJumpCharPoly)
+        weight += __builtin_popcountll(w);
+    EXPECT_EQ(weight % 2, 1);
+
+    // Another route than the tool's: x^(2^128 - 1) by squaring and multiplying, then once more x.
+    Poly j;
+    powx(&modulus(), ~u128{0}, j.data());
+    mul_x(&modulus(), j.data());
+    EXPECT_TRUE(std::equal(j.begin(), j.end(), kJumpPoly2To128));
+}
+
+TEST(Table, PAnnihilatesTheStandardEngineAndHasDegree19937)
+{
+    EXPECT_TRUE(gf2_coeff(kJumpCharPoly, kCharPolyDegree));
+    EXPECT_TRUE(gf2_modulus_fits(kJumpCharPoly));
+    std::vector<int> terms;
+    for (int j = 0; j <= kCharPolyDegree; ++j)
+        if (gf2_coeff(kJumpCharPoly, j))
+            terms.push_back(j);
+    EXPECT_EQ(terms.back(), 19937);
+    for (uint64_t seed : {uint64_t{1}, uint64_t{0xDEADBEEFCAFEF00D}}) {
+        std::mt19937_64 g(seed);
+        g.discard(seed % 1000);
+        std::vector<uint64_t> y(static_cast<size_t>(kCharPolyDegree + 3000));
+        for (auto &v : y)
+            v = g();
+        for (size_t n = 0; n + kCharPolyDegree < y.size(); ++n) {
+            uint64_t acc = 0;
+            for (int j : terms)
+                acc ^= y[n + static_cast<size_t>(j)];
+            ASSERT_EQ(acc, 0u) << "seed " << seed << ", position " << n;
+        }
+    }
+}
+
+std::vector<uint64_t> bits_of(const std::vector<bool> &s)
+{
+    std::vector<uint64_t> w(static_cast<size_t>(kBmWords), 0);
+    for (size_t k = 0; k < s.size(); ++k)
+        if (s[k])
+            w[k / kWordBits] |= uint64_t{1} << (k % kWordBits);
+    return w;
+}
+
+int complexity(const std::vector<bool> &s, std::vector<uint64_t> *connection)
+{
+    connection->assign(static_cast<size_t>(kBmPolyWords), 0);
+    return berlekamp_massey(bits_of(s).data(), static_cast<int>(s.size()), connection->data());
+}
+
+TEST(BerlekampMassey, FindsPFromOtherBitsOfTheStandardEngine)
+{
+    for (auto [seed, bit] : std::vector<std::pair<uint64_t, int>>{{7, 63}, {123456789, 17}}) {
+        std::mt19937_64 g(seed);
+        std::vector<bool> s(static_cast<size_t>(kBmMaxBits));
+        for (size_t k = 0; k < s.size(); ++k)
+            s[k] = (g() >> bit) & 1;
+        std::vector<uint64_t> c;
+        const int len = complexity(s, &c);
+        ASSERT_EQ(len, kCharPolyDegree);
+        Poly p;
+        reciprocal(c.data(), len, p.data());
+        EXPECT_TRUE(std::equal(p.begin(), p.end(), kJumpCharPoly)) << "seed " << seed << ", bit " << bit;
+    }
+}
+
+TEST(BerlekampMassey, RecoversKnownRecurrences)
+{
+    // s_n = s_{n-a} + s_{n-L} for primitive trinomials x^L + x^(L-a) + 1: any nonzero start has
+    // linear complexity L, and C = 1 + x^a + x^L.
+    struct Case {
+        int a, len;
+    };
+    for (const Case &k : std::vector<Case>{{3, 5}, {28, 31}, {38, 89}, {1, 127}}) {
+        std::vector<bool> s(static_cast<size_t>(2 * k.len + 10));
+        for (size_t n = 0; n < s.size(); ++n)
+            s[n] = n < static_cast<size_t>(k.len) ? (0x9E3779B97F4A7C15ULL >> (n % kWordBits)) & 1
+                                                  : s[n - static_cast<size_t>(k.a)] != s[n - static_cast<size_t>(k.len)];
+        std::vector<uint64_t> c;
+        EXPECT_EQ(complexity(s, &c), k.len);
+        std::vector<uint64_t> want(static_cast<size_t>(kBmPolyWords), 0);
+        for (int t : {0, k.a, k.len})
+            want[static_cast<size_t>(t / kWordBits)] |= uint64_t{1} << (t % kWordBits);
+        EXPECT_EQ(c, want) << "L " << k.len;
+    }
+    // A lone 1 after k zeros has linear complexity k + 1; all zeros has 0.
+    for (int k : {0, 1, 63, 64, 100}) {
+        std::vector<bool> s(200);
+        s[static_cast<size_t>(k)] = true;
+        std::vector<uint64_t> c;
+        EXPECT_EQ(complexity(s, &c), k + 1);
+    }
+    std::vector<uint64_t> c;
+    EXPECT_EQ(complexity(std::vector<bool>(200), &c), 0);
+}
+
+}  // namespace

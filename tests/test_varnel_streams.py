@@ -1,0 +1,99 @@
+"""varnel_streams: seeding from keys, jumps, advances and raw draws on
+varnel's state arrays, each against what plain draws give."""
+
+import numpy as np
+import pytest
+
+import varnel
+import varnel_streams as vs
+from state_tools import WORDS, core, counter_ptr, raw_draws, words
+
+
+def test_init_by_array_gives_the_published_sequence():
+    mt = vs.init_by_array([0x12345, 0x23456, 0x34567, 0x45678])
+    assert mt.shape == (313,) and int(mt[WORDS]) == 312
+    assert vs.random_raw(mt, 5).tolist() == [7266447313870364031, 4946485549665804864,
+                                             16945909448695747420, 16394063075524226720,
+                                             4873882236456199058]
+    assert np.array_equal(vs.init_by_array(np.arange(1, 4, dtype=np.uint64)),
+                          vs.init_by_array([1, 2, 3]))
+
+
+@pytest.mark.parametrize("keys, error", [([-1], OverflowError), ([2**64], OverflowError),
+                                         ([1.5], TypeError), (5, TypeError)])
+def test_init_by_array_refuses_what_is_no_64_bit_key(keys, error):
+    with pytest.raises(error):
+        vs.init_by_array(keys)
+
+
+def test_random_raw_are_the_core_draws_and_move_the_state_as_uniform_does():
+    mt, ref, other = varnel.init(8), varnel.init(8), varnel.init(8)
+    raw = vs.random_raw(mt, 1000)
+    assert raw.dtype == np.uint64
+    assert raw.tolist() == raw_draws(ref, 1000)
+    varnel.uniform(other, 1000)
+    assert np.array_equal(mt, other)
+
+
+@pytest.mark.parametrize("n", [0, 1, 311, 312, 313, 5000, 2**16 + 7, 2**21 + 3])
+def test_advance_leaves_the_state_of_n_draws(n):
+    for counter in (0, 100, 312, 313):
+        mt = varnel.init(5)
+        varnel.uniform(mt, WORDS + 1)
+        mt[WORDS] = counter
+        ref = mt.copy()
+        vs.advance(mt, n)
+        varnel.uniform(ref, n)
+        assert np.array_equal(mt, ref), counter
+
+
+def test_advances_compose_for_any_64_bit_count():
+    for a, b in [(2**40 + 7, 2**63 + 12345), (2**64 - 1 - 2**50, 2**50), (3, 2**62)]:
+        one, two = varnel.init(9), varnel.init(9)
+        vs.advance(one, a)
+        vs.advance(one, b)
+        # The same total, split otherwise.
+        first = min(a + b, 2**63)
+        vs.advance(two, first)
+        vs.advance(two, a + b - first)
+        assert np.array_equal(one, two)
+
+
+def test_jumps_and_spawned_streams_start_where_the_jumps_say():
+    root = varnel.init(2026)
+    varnel.uniform(root, 1000)
+    before = root.copy()
+    children = vs.spawn(root, 3)
+    assert np.array_equal(root, before)
+    step = vs.jumped(root)
+    for child in children:
+        assert np.array_equal(child, step)
+        step = vs.jumped(step)
+    assert not np.array_equal(children[0], root)
+    assert vs.spawn(root, 0) == []
+
+
+@pytest.mark.parametrize("call", [lambda bad: vs.jumped(bad), lambda bad: vs.spawn(bad, 2),
+                                  lambda bad: vs.advance(bad, 5), lambda bad: vs.random_raw(bad, 5)])
+def test_bad_state_arrays_are_refused_with_varnels_messages(call):
+    with pytest.raises(ValueError, match="^Varnel: the input array must have a size >=313$"):
+        call(np.zeros(10, np.uint64))
+    with pytest.raises(ValueError, match="^Varnel: the input must be a NumPy array$"):
+        call([0] * 313)
+
+
+def test_bad_counts_are_refused():
+    mt = varnel.init(1)
+    before = mt.copy()
+    with pytest.raises(OverflowError):
+        vs.advance(mt, -1)
+    with pytest.raises(ValueError, match="k must not be negative"):
+        vs.spawn(mt, -1)
+    with pytest.raises(ValueError, match="negative dimensions"):
+        vs.random_raw(mt, -1)
+    assert np.array_equal(mt, before)
+
+
+def test_varnel_keeps_its_four_functions():
+    assert sorted(n for n in dir(varnel) if not n.startswith("_")) == ["init", "normal",
+                                                                       "poisson", "uniform"]

@@ -1,0 +1,232 @@
+// varnel_streams: independent streams for varnel's state arrays.  Jumping
+// ahead by 2^128 draws gives generators whose stretches of the one sequence
+// cannot overlap in any simulation that can be run, so workers of a parallel
+// or distributed computation can each take one.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#include <numpy/arrayobject.h>
+
+#include <prngcore/prngcore.h>
+
+#include "varnel_api.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+static constexpr int kStateWords = PRNGCORE_STATE_WORDS;
+static constexpr npy_intp kStateElements = kStateWords + 1;
+// Advances longer than this let go of the interpreter lock.
+static constexpr uint64_t kAdvanceWithoutLock = 1 << 16;
+static constexpr long kRawWithoutLock = 4096;
+
+// varnel's validator and exclusion, bound when this module is imported.
+static const VarnelApi *varnel;
+
+struct State {
+    uint64_t words[kStateWords];
+    int counter;
+};
+
+// A new state array of 313 elements holding `s`, laid out as varnel.init
+// lays out its arrays (the counter in the first four bytes of element 312,
+// zero in the rest).
+static PyObject *new_state_array(const State &s)
+{
+    npy_intp dims[1] = {kStateElements};
+    PyObject *Omt = PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
+    if (Omt == nullptr)
+        return nullptr;
+    auto *data = static_cast<uint64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(Omt)));
+    std::memcpy(data, s.words, sizeof s.words);
+    data[kStateWords] = 0;
+    std::memcpy(&data[kStateWords], &s.counter, sizeof s.counter);
+    return Omt;
+}
+
+// Copies the state out of a state array, under varnel's exclusion.
+static bool read_state(PyObject *Omt, State &s)
+{
+    return varnel->with_state(Omt, 0, [](uint64_t *mt, int *mti, void *ctx) {
+        auto *out = static_cast<State *>(ctx);
+        std::memcpy(out->words, mt, sizeof out->words);
+        out->counter = *mti;
+    }, &s) != 0;
+}
+
+static bool parse_u64(PyObject *o, uint64_t &value)
+{
+    PyObject *index = PyNumber_Index(o);
+    if (index == nullptr)
+        return false;
+    value = PyLong_AsUnsignedLongLong(index);
+    Py_DECREF(index);
+    return !(value == static_cast<uint64_t>(-1) && PyErr_Occurred());
+}
+
+static PyObject *init_by_array(PyObject *, PyObject *args)
+{
+    PyObject *Okeys;
+    if (!PyArg_ParseTuple(args, "O", &Okeys))
+        return nullptr;
+    PyObject *seq = PySequence_Fast(Okeys, "keys must be a sequence of integers");
+    if (seq == nullptr)
+        return nullptr;
+    const Py_ssize_t count = PySequence_Fast_GET_SIZE(seq);
+    std::vector<uint64_t> keys(static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i)
+        if (!parse_u64(PySequence_Fast_GET_ITEM(seq, i), keys[i])) {
+            Py_DECREF(seq);
+            return nullptr;
+        }
+    Py_DECREF(seq);
+    State s;
+    init_by_array64(keys.data(), keys.size(), s.words, &s.counter);
+    return new_state_array(s);
+}
+
+static PyObject *jumped(PyObject *, PyObject *args)
+{
+    PyObject *Omt;
+    if (!PyArg_ParseTuple(args, "O", &Omt))
+        return nullptr;
+    State s;
+    if (!read_state(Omt, s))
+        return nullptr;
+    Py_BEGIN_ALLOW_THREADS
+    genrand64_jump(s.words, &s.counter);
+    Py_END_ALLOW_THREADS
+    return new_state_array(s);
+}
+
+static PyObject *spawn(PyObject *, PyObject *args)
+{
+    PyObject *Omt;
+    Py_ssize_t k;
+    if (!PyArg_ParseTuple(args, "On", &Omt, &k))
+        return nullptr;
+    if (k < 0) {
+        PyErr_SetString(PyExc_ValueError, "varnel_streams: k must not be negative");
+        return nullptr;
+    }
+    State s;
+    if (!read_state(Omt, s))
+        return nullptr;
+    PyObject *list = PyList_New(k);
+    if (list == nullptr)
+        return nullptr;
+    for (Py_ssize_t i = 0; i < k; ++i) {
+        Py_BEGIN_ALLOW_THREADS
+        genrand64_jump(s.words, &s.counter);
+        Py_END_ALLOW_THREADS
+        PyObject *child = new_state_array(s);
+        if (child == nullptr) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, i, child);
+    }
+    return list;
+}
+
+static PyObject *advance(PyObject *, PyObject *args)
+{
+    PyObject *Omt, *On;
+    uint64_t n;
+    if (!PyArg_ParseTuple(args, "OO", &Omt, &On) || !parse_u64(On, n))
+        return nullptr;
+    if (!varnel->with_state(Omt, n >= kAdvanceWithoutLock, [](uint64_t *mt, int *mti, void *ctx) {
+            genrand64_advance(*static_cast<uint64_t *>(ctx), mt, mti);
+        }, &n))
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
+struct RawFill {
+    uint64_t *out;
+    long n;
+};
+
+static PyObject *random_raw(PyObject *, PyObject *args)
+{
+    PyObject *Omt;
+    long n;
+    if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
+        return nullptr;
+    if (varnel->check_valid_mt_object(Omt) != 1)
+        return nullptr;
+    npy_intp dims[1] = {n};
+    PyObject *Ox = PyArray_New(&PyArray_Type, 1, dims, NPY_UINT64, nullptr, nullptr, 0, 0, nullptr);
+    if (Ox == nullptr)
+        return nullptr;
+    RawFill fill{static_cast<uint64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(Ox))), n};
+    if (!varnel->with_state(Omt, n >= kRawWithoutLock, [](uint64_t *mt, int *mti, void *ctx) {
+            auto *f = static_cast<RawFill *>(ctx);
+            genrand64_int64n(mt, mti, f->out, f->n);
+        }, &fill)) {
+        Py_DECREF(Ox);
+        return nullptr;
+    }
+    return Ox;
+}
+
+static PyMethodDef streamsMethods[] = {
+    {"init_by_array", init_by_array, METH_VARARGS,
+     "mt = init_by_array(keys)\n\nA new state array seeded from a sequence of 64-bit keys "
+     "(init_by_array64), for seed material of more than 64 bits."},
+    {"jumped", jumped, METH_VARARGS,
+     "mt2 = jumped(mt)\n\nA new state array 2**128 draws ahead of mt; mt is left as it is."},
+    {"spawn", spawn, METH_VARARGS,
+     "states = spawn(mt, k)\n\nA list of k new state arrays, the i-th (i+1)*2**128 draws ahead "
+     "of mt, so that none of them and mt itself overlap; mt is left as it is."},
+    {"advance", advance, METH_VARARGS,
+     "advance(mt, n)\n\nAdvances mt in place by exactly n draws, 0 <= n < 2**64, as n draws "
+     "would, in about a millisecond however large n is."},
+    {"random_raw", random_raw, METH_VARARGS,
+     "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+static PyModuleDef streams_module = {
+    PyModuleDef_HEAD_INIT,
+    "varnel_streams",
+    "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
+    "advances by any count, and raw draws.\n\n"
+    "\timport varnel, varnel_streams\n"
+    "\troot = varnel.init(2026)\n"
+    "\tworkers = varnel_streams.spawn(root, 8)  # one state array per worker\n",
+    -1,
+    streamsMethods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+static int bind_numpy()
+{
+    import_array1(-1);
+    return 0;
+}
+
+PyMODINIT_FUNC PyInit_varnel_streams(void)
+{
+    PyObject *module = PyModule_Create(&streams_module);
+    if (module == nullptr)
+        return nullptr;
+    if (bind_numpy() < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    varnel = static_cast<const VarnelApi *>(PyCapsule_Import(VARNEL_API_CAPSULE, 0));
+    if (varnel == nullptr || varnel->version != VARNEL_API_VERSION) {
+        if (varnel != nullptr)
+            PyErr_SetString(PyExc_ImportError, "varnel_streams: this varnel is of another version");
+        varnel = nullptr;
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}
