@@ -35,6 +35,9 @@ def main(source, work):
         p = varnel.poisson(mt, 3.5, 1000)
         assert u.shape == x.shape == y.shape == p.shape == (1000,)
         assert 0.0 <= u.min() and u.max() <= 1.0
+        import varnel_streams
+        workers = varnel_streams.spawn(mt, 3)
+        assert varnel_streams.random_raw(workers[2], 4).dtype.name == "uint64"
         print(varnel.__file__)
         """)
     where = run(python, "-c", use, cwd=elsewhere).stdout.strip()
