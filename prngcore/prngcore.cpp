@@ -900,8 +900,9 @@ extern "C" {
 uint64_t *ul64vector(int n)
 {
     void *p = nullptr;
+    // A byte for n = 0, where malloc may answer null.
     if (n >= 0)
-        p = std::malloc(static_cast<size_t>(n) * sizeof(uint64_t));
+        p = std::malloc(n != 0 ? static_cast<size_t>(n) * sizeof(uint64_t) : 1);
     if (p == nullptr)
         error(EXIT_FAILURE, 0, "allocation failure in dvector()");
     return static_cast<uint64_t *>(p);
@@ -997,6 +998,14 @@ void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n)
 
 void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n)
 {
+    // 2n draws must fit a long: a larger n goes in two calls, which give
+    // the same as one.
+    constexpr long kMostPairs = LONG_MAX / 2;
+    if (n > kMostPairs) {
+        genrand64_real1n_pairs_at(level, mt, mti, x, y, kMostPairs);
+        genrand64_real1n_pairs_at(level, mt, mti, x + kMostPairs, y + kMostPairs, n - kMostPairs);
+        return;
+    }
     if (n <= 0)
         return;
     with_level(level, [=](auto l) {
@@ -1051,17 +1060,17 @@ int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max)
 
 }  // extern "C"
 
-// The rarer conversions draw into the output's own memory and convert each
-// element in place: a draw and its result are both 8 bytes.
+// The rarer conversions draw a block at a time into a buffer of their own
+// and convert from it.
 template <class T, class Convert>
-static void convert_in_place(uint64_t *mt, int *mti, T *out, long n, Convert convert)
+static void convert_draws(uint64_t *mt, int *mti, T *out, long n, Convert convert)
 {
-    static_assert(sizeof(T) == sizeof(uint64_t), "outputs are 64-bit");
-    genrand64_int64n(mt, mti, reinterpret_cast<uint64_t *>(out), n);
-    for (long i = 0; i < n; ++i) {
-        uint64_t draw;
-        std::memcpy(&draw, &out[i], sizeof draw);
-        out[i] = convert(draw);
+    uint64_t draws[kStateWords];
+    for (long at = 0; at < n; at += kStateWords) {
+        const long k = n - at < kStateWords ? n - at : kStateWords;
+        genrand64_int64n(mt, mti, draws, k);
+        for (long i = 0; i < k; ++i)
+            out[at + i] = convert(draws[i]);
     }
 }
 
@@ -1069,17 +1078,17 @@ extern "C" {
 
 void genrand64_int63n(uint64_t *mt, int *mti, int64_t *out, long n)
 {
-    convert_in_place(mt, mti, out, n, int63_of);
+    convert_draws(mt, mti, out, n, int63_of);
 }
 
 void genrand64_real2n(uint64_t *mt, int *mti, double *out, long n)
 {
-    convert_in_place(mt, mti, out, n, real2_of);
+    convert_draws(mt, mti, out, n, real2_of);
 }
 
 void genrand64_real3n(uint64_t *mt, int *mti, double *out, long n)
 {
-    convert_in_place(mt, mti, out, n, real3_of);
+    convert_draws(mt, mti, out, n, real3_of);
 }
 
 }  // extern "C"

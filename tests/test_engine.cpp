@@ -118,9 +118,8 @@ TEST(Engine, MalformedTextIsRefusedAndChangesNothing)
     std::ostringstream os;
     os << mt64(4);
     const std::string good = os.str();
-    const std::string bad_counter = good.substr(0, good.rfind(' ')) + " 400";
-    for (const std::string &text : {good.substr(0, good.size() / 2), bad_counter,
-                                    std::string("not a state"), good.substr(0, good.rfind(' ')) + " -1"}) {
+    for (const std::string &text : {good.substr(0, good.size() / 2), std::string("not a state"),
+                                    good.substr(0, good.rfind(' ')) + " -1"}) {
         mt64 g = original;
         std::istringstream is(text);
         is >> g;

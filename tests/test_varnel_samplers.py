@@ -179,6 +179,19 @@ def test_direct_method_stops_when_the_product_equals_exp_minus_mean():
     assert varnel.uniform(mt, 1).tolist() == [1.0]
 
 
+@pytest.mark.parametrize("run", [63, 64, 65, 130, 250, 300])
+def test_direct_method_runs_longer_than_its_chunks_of_starts(run):
+    # Draws of 1.0 keep the product at 1, above exp(-1): one deviate takes
+    # the whole run, passing over the starts the four-lane counting skips.
+    mt = state_drawing([DRAW_ONE] * run + [DRAW_ZERO])
+    expected, used = model_poisson(mt, 1.0, 4)
+    ref = mt.copy()
+    np.testing.assert_array_equal(varnel.poisson(mt, 1.0, 4), expected)
+    varnel.uniform(ref, used)
+    assert np.array_equal(mt, ref)
+    assert expected[0] == run
+
+
 def test_the_cache_is_invisible_in_results():
     calls = [(3.5, 40), (40.0, 30), (3.5, 20), (12.0, 10), (11.0, 5), (11.0, 5), (1e4, 7),
              (3.5, 9)]

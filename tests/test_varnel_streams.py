@@ -26,6 +26,19 @@ def test_init_by_array_refuses_what_is_no_64_bit_key(keys, error):
         vs.init_by_array(keys)
 
 
+def test_init_by_array_survives_keys_that_change_their_sequence():
+    keys = []
+
+    class Shrinking:
+        def __index__(self):
+            del keys[:]
+            return 1
+
+    keys[:] = [Shrinking()] + [7] * 1000
+    expected = vs.init_by_array([1] + [7] * 1000)
+    assert np.array_equal(vs.init_by_array(keys), expected)
+
+
 def test_random_raw_are_the_core_draws_and_move_the_state_as_uniform_does():
     mt, ref, other = varnel.init(8), varnel.init(8), varnel.init(8)
     raw = vs.random_raw(mt, 1000)

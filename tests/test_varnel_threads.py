@@ -10,6 +10,7 @@ import random
 import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 
@@ -124,7 +125,72 @@ def serial_order(state, calls):
     return None
 
 
-SCENARIOS = {"own_arrays": own_arrays, "shared_array": shared_array}
+def claim_slot(a):
+    """The slot of varnel's claim table that array a takes."""
+    return (((a.ctypes.data >> 3) * 0x9E3779B97F4A7C15) % 2**64) >> 56
+
+
+def buffer_swapped_while_waiting(seed):
+    """A call that waits for its array's claim finds, once it has it, that
+    the array's buffer was swapped for a short one meanwhile: it must check
+    again and refuse, not write 2.5 KB into 16 bytes."""
+    busy = varnel.init(seed)
+    victims = [varnel.init(k) for k in range(2000)]
+    mt = next(v for v in victims if claim_slot(v) == claim_slot(busy))
+    started, outcome = threading.Event(), []
+
+    def long_fill():
+        started.set()
+        varnel.normal(busy, 3_000_000)
+
+    def waiting_call():
+        try:
+            outcome.append(varnel.uniform(mt, 1))
+        except ValueError as e:
+            outcome.append(e)
+
+    filler = threading.Thread(target=long_fill)
+    filler.start()
+    started.wait()
+    waiter = threading.Thread(target=waiting_call)
+    waiter.start()
+    time.sleep(0.02)
+    mt.__setstate__((1, (2,), np.dtype(np.uint64), False, b"\0" * 16))
+    filler.join()
+    waiter.join()
+    assert len(outcome) == 1
+    if isinstance(outcome[0], ValueError):
+        assert str(outcome[0]) == "Varnel: the input array must have a size >=313"
+
+
+def fork_during_fill(seed):
+    """A child forked while another thread fills without the interpreter
+    lock has no such thread: the claim it held must not stay taken there."""
+    busy = varnel.init(seed)
+    started = threading.Event()
+
+    def long_fill():
+        started.set()
+        varnel.normal(busy, 3_000_000)
+
+    filler = threading.Thread(target=long_fill)
+    filler.start()
+    started.wait()
+    time.sleep(0.01)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            varnel.uniform(busy, 10_000)
+        finally:
+            os._exit(0)
+    _, status = os.waitpid(pid, 0)
+    filler.join()
+    assert status == 0
+
+
+SCENARIOS = {"own_arrays": own_arrays, "shared_array": shared_array,
+             "buffer_swapped_while_waiting": buffer_swapped_while_waiting,
+             "fork_during_fill": fork_during_fill}
 
 
 def run_scenario(name, seed):
@@ -138,6 +204,15 @@ def run_scenario(name, seed):
 def test_threads_with_their_own_arrays_match_serial_calls():
     for seed in (1, 2):
         run_scenario("own_arrays", seed)
+
+
+def test_an_array_changed_while_its_call_waits_is_checked_again():
+    for seed in (6, 7):
+        run_scenario("buffer_swapped_while_waiting", seed)
+
+
+def test_a_child_forked_during_a_fill_can_draw():
+    run_scenario("fork_during_fill", 8)
 
 
 def test_threads_sharing_an_array_draw_unbroken_stretches():

@@ -8,6 +8,8 @@
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
 #include <numpy/arrayobject.h>
 
+#include <pthread.h>
+
 #include <prngcore/prngcore.h>
 
 #include "varnel_api.h"
@@ -469,14 +471,16 @@ static void direct_series(uint64_t *mt, int *mti, double xm, double g, double *x
             open = false;
         }
         std::fill(buf + count, buf + count + kRunChunk + kRunPad, 0.0);
-        int counted = p - p % kRunGroup;
+        int counted = 0;
         while (i < n) {
             int q;
             double deviate;
             if (runs) {
-                // Runs are counted a chunk ahead of the walk, so that a short
-                // call does not count them from every start of the window.
+                // Runs are counted a chunk at a time as the walk reaches
+                // them, so that a short call does not count them from every
+                // start of the window; one long run may pass over chunks.
                 if (p >= counted) {
+                    counted = p - p % kRunGroup;
                     direct_runs(buf, counted, counted + kRunChunk, g, em_at);
                     counted += kRunChunk;
                 }
@@ -615,6 +619,7 @@ public:
         uint32_t free = 0;
         if (slot_->compare_exchange_strong(free, 1, std::memory_order_acquire))
             return;
+        waited_ = true;
         Py_BEGIN_ALLOW_THREADS
         for (;;) {
             free = 0;
@@ -627,6 +632,9 @@ public:
     StateClaim(const StateClaim &) = delete;
     StateClaim &operator=(const StateClaim &) = delete;
     ~StateClaim() { release(); }
+
+    // Whether the claim had to wait, letting other threads run meanwhile.
+    bool waited() const { return waited_; }
 
     void release()
     {
@@ -645,7 +653,16 @@ private:
     }
 
     std::atomic<uint32_t> *slot_;
+    bool waited_ = false;
 };
+
+// A child of fork() has only the thread that forked: a claim that another
+// thread held at that moment would never be released in the child.
+static void release_all_claims_after_fork()
+{
+    for (auto &slot : state_claims)
+        slot.store(0, std::memory_order_relaxed);
+}
 
 // Calls at least this large release the interpreter lock while they fill:
 // below it, releasing and taking the lock back costs more than the threads
@@ -659,29 +676,45 @@ constexpr long kPoissonWithoutLock = 256;
 // end, so that nothing another thread writes into the array meanwhile can
 // make the core read outside it.  The counter is checked again once the array
 // is ours, as another call may have changed it while this one waited.
-// Returns false with a ValueError set, and nothing drawn, if it is negative.
+// Returns false with a ValueError set, and nothing drawn, if the array is no
+// longer valid.  (Swapping the array's buffer while a fill runs without the
+// interpreter lock frees memory the fill is using, as it would for NumPy's
+// own functions; nothing here can prevent that.)
 template <class Fill>
 static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
 {
-    StateClaim claim(PyArray_DATA(Omt));
-    std::atomic_ref<int> stored(*state_counter(Omt));
-    int counter = stored.load(std::memory_order_relaxed);
-    if (counter < 0) {
-        claim.release();
-        return refuse(kNegativeCounterMessage);
+    for (;;) {
+        void *data = PyArray_DATA(Omt);
+        StateClaim claim(data);
+        if (claim.waited()) {
+            // Other threads ran while this one waited, and may have changed
+            // the array: its flags, or even its buffer (ndarray.__setstate__
+            // swaps it), so it is checked again, and claimed again if its
+            // data has moved.
+            if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
+                return false;
+            if (PyArray_DATA(Omt) != data)
+                continue;
+        }
+        std::atomic_ref<int> stored(*state_counter(Omt));
+        int counter = stored.load(std::memory_order_relaxed);
+        if (counter < 0) {
+            claim.release();
+            return refuse(kNegativeCounterMessage);
+        }
+        uint64_t *mt = state_words(Omt);
+        if (without_lock) {
+            Py_BEGIN_ALLOW_THREADS
+            fill(mt, &counter);
+            stored.store(counter, std::memory_order_relaxed);
+            claim.release();
+            Py_END_ALLOW_THREADS
+        } else {
+            fill(mt, &counter);
+            stored.store(counter, std::memory_order_relaxed);
+        }
+        return true;
     }
-    uint64_t *mt = state_words(Omt);
-    if (without_lock) {
-        Py_BEGIN_ALLOW_THREADS
-        fill(mt, &counter);
-        stored.store(counter, std::memory_order_relaxed);
-        claim.release();
-        Py_END_ALLOW_THREADS
-    } else {
-        fill(mt, &counter);
-        stored.store(counter, std::memory_order_relaxed);
-    }
-    return true;
 }
 
 // The wrappers' common part, after parsing: validates the state array,
@@ -796,6 +829,10 @@ PyMODINIT_FUNC PyInit_varnel(void)
     if (bind_numpy() < 0) {
         Py_DECREF(module);
         return nullptr;
+    }
+    if (pthread_atfork(nullptr, nullptr, release_all_claims_after_fork) != 0) {
+        Py_DECREF(module);
+        return PyErr_NoMemory();
     }
     PyObject *api = PyCapsule_New(const_cast<VarnelApi *>(&varnel_api), VARNEL_API_CAPSULE, nullptr);
     if (api == nullptr || PyModule_AddObject(module, "_C_API", api) < 0) {

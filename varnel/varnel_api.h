@@ -20,9 +20,11 @@ typedef struct {
     int (*check_valid_mt_object)(PyObject *Omt);
     /*
      * Validates Omt, then calls fn(mt, mti, ctx) on its state with the array
-     * to itself, without the interpreter lock if without_lock; fn must not
-     * touch Python objects then.  Returns 1, or 0 with a Python exception
-     * set and fn not called.
+     * to itself, without the interpreter lock if without_lock.  fn must not
+     * run Python code nor call varnel, in either case: it holds the array's
+     * claim, which a call on it (or on an array sharing its claim's slot)
+     * would wait for.  Returns 1, or 0 with a Python exception set and fn
+     * not called.
      */
     int (*with_state)(PyObject *Omt, int without_lock,
                       void (*fn)(uint64_t *mt, int *mti, void *ctx), void *ctx);

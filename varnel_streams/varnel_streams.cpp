@@ -71,13 +71,15 @@ static PyObject *init_by_array(PyObject *, PyObject *args)
     PyObject *Okeys;
     if (!PyArg_ParseTuple(args, "O", &Okeys))
         return nullptr;
-    PyObject *seq = PySequence_Fast(Okeys, "keys must be a sequence of integers");
+    // A tuple of its own: converting a key may run Python code (__index__)
+    // that changes the caller's sequence.
+    PyObject *seq = PySequence_Tuple(Okeys);
     if (seq == nullptr)
         return nullptr;
-    const Py_ssize_t count = PySequence_Fast_GET_SIZE(seq);
+    const Py_ssize_t count = PyTuple_GET_SIZE(seq);
     std::vector<uint64_t> keys(static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i)
-        if (!parse_u64(PySequence_Fast_GET_ITEM(seq, i), keys[i])) {
+        if (!parse_u64(PyTuple_GET_ITEM(seq, i), keys[i])) {
             Py_DECREF(seq);
             return nullptr;
         }

@@ -80,8 +80,8 @@ public:
         return os;
     }
 
-    // Reads what operator<< writes.  A counter outside 0 to 313 sets failbit
-    // and leaves the generator unchanged, as does any malformed input.
+    // Reads what operator<< writes.  A negative counter sets failbit and
+    // leaves the generator unchanged, as does any malformed input.
     template <class CharT, class Traits>
     friend std::basic_istream<CharT, Traits> &operator>>(std::basic_istream<CharT, Traits> &is,
                                                          mt64 &g)
@@ -93,7 +93,7 @@ public:
         for (uint64_t &w : words)
             is >> w;
         is >> counter;
-        if (is && counter >= 0 && counter <= PRNGCORE_UNSEEDED) {
+        if (is && counter >= 0) {
             g.words_ = words;
             g.counter_ = counter;
         } else {
