@@ -147,18 +147,20 @@ struct Scalar {
 #if defined(__x86_64__)
 #define PRNGCORE_X86_SIMD 1
 
-
 // GCC vector types of W 64-bit lanes: operations are lane-wise and a scalar
 // operand is broadcast.  The kernels are written once over W and built for
 // AVX2 (W = 4) and AVX-512 (W = 8); they are always inlined into a function
 // with the level's target, so they are compiled for that instruction set.
-template <int W> struct Lanes;
-template <> struct Lanes<4> {
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<4> {
     typedef uint64_t u __attribute__((vector_size(32)));
     typedef int64_t i __attribute__((vector_size(32)));
     typedef double d __attribute__((vector_size(32)));
 };
-template <> struct Lanes<8> {
+template <>
+struct Lanes<8> {
     typedef uint64_t u __attribute__((vector_size(64)));
     typedef int64_t i __attribute__((vector_size(64)));
     typedef double d __attribute__((vector_size(64)));
@@ -226,13 +228,13 @@ template <int W>
     // scalar loop.  The tails and word 311 go one word at a time.
     int i = 0;
     for (; i + W <= kStretch1End; i += W)
-        store(mt + i, twist_v(load<V>(mt + i + kPartnerDistance), load<V>(mt + i),
-                              load<V>(mt + i + 1)));
+        store(mt + i,
+              twist_v(load<V>(mt + i + kPartnerDistance), load<V>(mt + i), load<V>(mt + i + 1)));
     for (; i < kStretch1End; ++i)
         mt[i] = twist(mt[i + kPartnerDistance], mt[i], mt[i + 1]);
     for (; i + W <= kLastIndex; i += W)
-        store(mt + i, twist_v(load<V>(mt + i - kPartnerDistance), load<V>(mt + i),
-                              load<V>(mt + i + 1)));
+        store(mt + i,
+              twist_v(load<V>(mt + i - kPartnerDistance), load<V>(mt + i), load<V>(mt + i + 1)));
     for (; i < kLastIndex; ++i)
         mt[i] = twist(mt[i - kPartnerDistance], mt[i], mt[i + 1]);
     mt[kLastIndex] = twist(mt[kLastIndex - kPartnerDistance], mt[kLastIndex], mt[0]);
@@ -259,8 +261,7 @@ template <int W>
 }
 
 template <int W>
-[[gnu::always_inline]] inline void real1_pairs_v(const uint64_t *w, double *x, double *y,
-                                                 int pairs)
+[[gnu::always_inline]] inline void real1_pairs_v(const uint64_t *w, double *x, double *y, int pairs)
 {
     using V = typename Lanes<W>::u;
     using I = typename Lanes<W>::i;
@@ -328,12 +329,12 @@ struct Avx512 {
 //
 // Polynomials over GF(2) are bit arrays: coefficient j is bit j % 64 of word j / 64.
 
-
 using u128 = unsigned __int128;
 
 constexpr int kWordBits = 64;
 constexpr int kLowerBits = 31;
-static_assert(kLowerMask == (uint64_t{1} << kLowerBits) - 1, "the lower mask is the low 31 bits of a word");
+static_assert(kLowerMask == (uint64_t{1} << kLowerBits) - 1,
+              "the lower mask is the low 31 bits of a word");
 constexpr int kCharPolyDegree = kStateWords * kWordBits - kLowerBits;
 static_assert(kCharPolyDegree == 19937, "the step acts on 19937 bits");
 
@@ -345,7 +346,8 @@ static_assert(kCharPolyDegree < kPolyBits, "P fits in kPolyWords words");
 // Products are reduced as A x^kAlignShift, where P x^kAlignShift has its leading term at the bottom
 // of word kPolyWords, so that every quotient digit is a whole word.
 constexpr int kAlignShift = kPolyBits - kCharPolyDegree;
-static_assert(kAlignShift > 0 && kAlignShift < kWordBits, "the alignment shift stays within a word");
+static_assert(kAlignShift > 0 && kAlignShift < kWordBits,
+              "the alignment shift stays within a word");
 constexpr int kShiftedProductWords = 2 * kPolyWords + 1;
 
 constexpr int kHalfWordBits = kWordBits / 2;
@@ -395,8 +397,9 @@ constexpr int kWordBytes = sizeof(uint64_t);
 
 // Rows of neighbouring offsets overlap, so dst is read and written a word at a time: a wider
 // access straddling two earlier narrower ones would stall store-to-load forwarding.
-[[gnu::target("pclmul")]] static void clmul_rows_pclmul(const uint64_t *q, const int *offset, int nq,
-                                                        const uint64_t *src, int n, uint64_t *dst)
+[[gnu::target("pclmul")]] static void clmul_rows_pclmul(const uint64_t *q, const int *offset,
+                                                        int nq, const uint64_t *src, int n,
+                                                        uint64_t *dst)
 {
     for (int b = 0; b < nq; ++b) {
         const __m128i qq = _mm_cvtsi64_si128(static_cast<long long>(q[b]));
@@ -475,7 +478,8 @@ static void modulus_init(Gf2Modulus *m, const uint64_t *p, bool allow_hw)
     low[kCharPolyDegree / kWordBits] ^= uint64_t{1} << (kCharPolyDegree % kWordBits);
     m->tail_count = 0;
     for (int j = 0; j < kPolyWords; ++j) {
-        const uint64_t w = (low[j] << kAlignShift) | (j ? low[j - 1] >> (kWordBits - kAlignShift) : 0);
+        const uint64_t w =
+            (low[j] << kAlignShift) | (j ? low[j - 1] >> (kWordBits - kAlignShift) : 0);
         if (w) {
             m->tail[m->tail_count] = w;
             m->tail_index[m->tail_count++] = j;
@@ -697,7 +701,8 @@ static inline Landing landing(int c, u128 n_minus_1)
         return {c + static_cast<int>(n_minus_1) + 1, 0};
     // q - 1 = c + n - 1 may not fit in 128 bits; its remainder and quotient by 312 do.
     const int rest = c + static_cast<int>(n_minus_1 % kStateWords);
-    return {rest % kStateWords + 1, n_minus_1 / kStateWords + static_cast<u128>(rest / kStateWords)};
+    return {rest % kStateWords + 1,
+            n_minus_1 / kStateWords + static_cast<u128>(rest / kStateWords)};
 }
 
 // n >= 1 draws, regenerating in place block by block as single draws do.
@@ -801,7 +806,8 @@ static inline uint64_t bits_at(const uint64_t *a, int pos)
     return len;
 }
 
-// x^L C(1/x), the characteristic polynomial of the recurrence, into kPolyWords words; L < kPolyBits.
+// x^L C(1/x), the characteristic polynomial of the recurrence, into kPolyWords words; L <
+// kPolyBits.
 [[maybe_unused]] static void reciprocal(const uint64_t *c, int len, uint64_t *p)
 {
     std::memset(p, 0, sizeof(uint64_t) * kPolyWords);
@@ -868,10 +874,13 @@ static inline auto with_level(int level, Fn fn)
 {
     switch (supported_level(level)) {
 #if defined(PRNGCORE_X86_SIMD)
-    case PRNGCORE_LEVEL_AVX512: return fn(Avx512{});
-    case PRNGCORE_LEVEL_AVX2: return fn(Avx2{});
+    case PRNGCORE_LEVEL_AVX512:
+        return fn(Avx512{});
+    case PRNGCORE_LEVEL_AVX2:
+        return fn(Avx2{});
 #endif
-    default: return fn(Scalar{});
+    default:
+        return fn(Scalar{});
     }
 }
 

@@ -61,8 +61,7 @@ void init_genrand64(uint64_t seed, uint64_t *mt, int *mti);
  * and sets the counter to 312.  The keys are only read.  A key_length of 0
  * reads no key and seeds as the single key 0 does.
  */
-void init_by_array64(const uint64_t *init_key, uint64_t key_length,
-                     uint64_t *mt, int *mti);
+void init_by_array64(const uint64_t *init_key, uint64_t key_length, uint64_t *mt, int *mti);
 
 /*
  * The next 64-bit draw.  Regenerates all 312 words first when the counter is
@@ -137,11 +136,7 @@ void genrand64_jump(uint64_t *mt, int *mti);
  * Instruction-set levels of the bulk functions, for tests and benchmarks.
  * Every level gives the same values; the plain functions use the best one.
  */
-enum {
-    PRNGCORE_LEVEL_SCALAR = 0,
-    PRNGCORE_LEVEL_AVX2 = 1,
-    PRNGCORE_LEVEL_AVX512 = 2
-};
+enum { PRNGCORE_LEVEL_SCALAR = 0, PRNGCORE_LEVEL_AVX2 = 1, PRNGCORE_LEVEL_AVX512 = 2 };
 
 /* The best level this processor supports. */
 int prngcore_level(void);
@@ -155,8 +150,7 @@ int prngcore_level_supported(int level);
  */
 void genrand64_int64n_at(int level, uint64_t *mt, int *mti, uint64_t *out, long n);
 void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n);
-void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y,
-                               long n);
+void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n);
 int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int max);
 
 #ifdef __cplusplus

@@ -35,7 +35,8 @@ int main()
 
     std::puts("10 outputs of genrand64_int64()");
     for (int i = 0; i < 10; ++i)
-        std::printf("%20llu \n", static_cast<unsigned long long>(genrand64_int64(master, &master_mti)));
+        std::printf("%20llu \n",
+                    static_cast<unsigned long long>(genrand64_int64(master, &master_mti)));
 
     uint64_t **mts = new_table<uint64_t *>(nthreads);
     uint64_t *seeds = new_table<uint64_t>(nthreads);

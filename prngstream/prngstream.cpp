@@ -71,7 +71,8 @@ std::vector<uint64_t> keys_option(const char *text)
         const std::string item = list.substr(start, comma - start);
         uint64_t key;
         if (!parse_u64(item.c_str(), key))
-            usage_error("invalid key '" + item + "' in --keys (expected unsigned 64-bit integers "
+            usage_error("invalid key '" + item +
+                        "' in --keys (expected unsigned 64-bit integers "
                         "separated by commas)");
         keys.push_back(key);
         if (comma == std::string::npos)
@@ -136,7 +137,8 @@ int main(int argc, char **argv)
     constexpr long kBlock = 1 << 13;
     std::vector<uint64_t> buffer(kBlock);
     for (uint64_t left = count; !counted || left != 0;) {
-        const long n = counted && left < static_cast<uint64_t>(kBlock) ? static_cast<long>(left) : kBlock;
+        const long n =
+            counted && left < static_cast<uint64_t>(kBlock) ? static_cast<long>(left) : kBlock;
         genrand64_int64n(mt, &mti, buffer.data(), n);
         to_little_endian(buffer.data(), n);
         if (std::fwrite(buffer.data(), sizeof(uint64_t), static_cast<size_t>(n), stdout) !=

@@ -132,8 +132,8 @@ TEST_P(BulkLevel, AheadShowsTheNextDrawsAndAdvancesOnlyWhenTold)
         for (int max : {1, 2, 5, 100, 311, 312, 1000}) {
             Gen ahead = gen_at(counter), single = ahead;
             std::vector<double> out(kWords + 1, -1.0);
-            const int k = genrand64_real1_ahead_at(level(), ahead.mt.data(), &ahead.mti,
-                                                   out.data(), max);
+            const int k =
+                genrand64_real1_ahead_at(level(), ahead.mt.data(), &ahead.mti, out.data(), max);
             const int ready = counter > kWords - 1 ? 0 : counter;
             ASSERT_EQ(k, std::min(max, kWords - ready)) << "counter " << counter;
             ASSERT_EQ(ahead.mti, ready);
@@ -181,13 +181,20 @@ TEST_P(BulkLevel, ExtremeDrawsConvertExactly)
     // Draws at the ends of real1's range and at the top bit of the upper 53
     // bits, where the vector conversion switches: words chosen so that the
     // tempered outputs are exactly these.
-    const uint64_t draws[] = {0, ~0ULL, 1ULL << 63, (1ULL << 63) - 1, 0x7FF, 0x800,
-                              (1ULL << 63) | 0x7FF, ~0ULL << 11, 0xFFFFFFFFFFFFF800ULL >> 1};
+    const uint64_t draws[] = {0,
+                              ~0ULL,
+                              1ULL << 63,
+                              (1ULL << 63) - 1,
+                              0x7FF,
+                              0x800,
+                              (1ULL << 63) | 0x7FF,
+                              ~0ULL << 11,
+                              0xFFFFFFFFFFFFF800ULL >> 1};
     std::mt19937_64 oracle(7);
     std::vector<uint64_t> want;
     for (int i = 0; i < kWords; ++i)
         want.push_back(i < static_cast<int>(std::size(draws)) * 8 ? draws[i % std::size(draws)]
-                                                                   : oracle());
+                                                                  : oracle());
     // Inverse of the tempering, step by step.
     auto untemper = [](uint64_t y) {
         auto undo = [](uint64_t v, int shift, uint64_t mask, bool left) {

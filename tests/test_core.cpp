@@ -90,8 +90,8 @@ double exact_real1(uint64_t draw)
     return std::ldexp(static_cast<double>(q), drop - 105);
 }
 
-constexpr uint64_t kSeeds[] = {0, 1, 5489, 19650218, 0x8000000000000000ULL,
-                               0xFFFFFFFFFFFFFFFFULL, 0x0123456789ABCDEFULL};
+constexpr uint64_t kSeeds[] = {
+    0, 1, 5489, 19650218, 0x8000000000000000ULL, 0xFFFFFFFFFFFFFFFFULL, 0x0123456789ABCDEFULL};
 
 class SeedTest : public ::testing::TestWithParam<uint64_t> {};
 
@@ -116,10 +116,7 @@ TEST_P(SeedTest, CounterCyclesOncePerRegeneration)
     }
 }
 
-TEST(Seeding, CallableFromC)
-{
-    EXPECT_EQ(c_first_draw(2026), std::mt19937_64(2026)());
-}
+TEST(Seeding, CallableFromC) { EXPECT_EQ(c_first_draw(2026), std::mt19937_64(2026)()); }
 
 TEST(Seeding, StandardsTenThousandthDraw)
 {
@@ -243,11 +240,20 @@ TEST(Derived, EachCallAdvancesByExactlyOneDraw)
     Gen g(3), ref(3);
     for (int i = 0; i < kLongRun; ++i) {
         switch (i % 5) {
-        case 0: genrand64_int63(g.mt.data(), &g.mti); break;
-        case 1: genrand64_real1(g.mt.data(), &g.mti); break;
-        case 2: genrand64_real2(g.mt.data(), &g.mti); break;
-        case 3: genrand64_real3(g.mt.data(), &g.mti); break;
-        default: g.next();
+        case 0:
+            genrand64_int63(g.mt.data(), &g.mti);
+            break;
+        case 1:
+            genrand64_real1(g.mt.data(), &g.mti);
+            break;
+        case 2:
+            genrand64_real2(g.mt.data(), &g.mti);
+            break;
+        case 3:
+            genrand64_real3(g.mt.data(), &g.mti);
+            break;
+        default:
+            g.next();
         }
         ref.next();
         ASSERT_EQ(g, ref) << "call " << i;
@@ -264,7 +270,8 @@ TEST(Derived, ConversionsOfTheSameDrawsAreExact)
         ASSERT_GE(i63, 0);
         ASSERT_EQ(static_cast<uint64_t>(i63), d >> 1);
         ASSERT_EQ(genrand64_real1(g1.mt.data(), &g1.mti), exact_real1(d));
-        ASSERT_EQ(genrand64_real2(g2.mt.data(), &g2.mti), std::ldexp(static_cast<double>(d >> 11), -53));
+        ASSERT_EQ(genrand64_real2(g2.mt.data(), &g2.mti),
+                  std::ldexp(static_cast<double>(d >> 11), -53));
         ASSERT_EQ(genrand64_real3(g3.mt.data(), &g3.mti),
                   std::ldexp(static_cast<double>(2 * (d >> 12) + 1), -53));
     }
@@ -285,12 +292,11 @@ constexpr uint64_t kHalfwayAfterFirstRounding = ((1ULL << 52) + (1ULL << 51) + 1
 
 INSTANTIATE_TEST_SUITE_P(
     Draws, IntervalEnds,
-    ::testing::Values(
-        IntervalEnd{"zero", 0, 0.0, 0.0, 0x1p-53},
-        IntervalEnd{"all_ones", kAllOnes, 1.0, 1.0 - 0x1p-53, 1.0 - 0x1p-53},
-        IntervalEnd{"low_11_bits_only", 0x7FF, 0.0, 0.0, 0x1p-53},
-        IntervalEnd{"one_rounding", kHalfwayAfterFirstRounding, 0.75 + 3 * 0x1p-53, 0.75 + 0x1p-53,
-                    0.75 + 0x1p-53}),
+    ::testing::Values(IntervalEnd{"zero", 0, 0.0, 0.0, 0x1p-53},
+                      IntervalEnd{"all_ones", kAllOnes, 1.0, 1.0 - 0x1p-53, 1.0 - 0x1p-53},
+                      IntervalEnd{"low_11_bits_only", 0x7FF, 0.0, 0.0, 0x1p-53},
+                      IntervalEnd{"one_rounding", kHalfwayAfterFirstRounding, 0.75 + 3 * 0x1p-53,
+                                  0.75 + 0x1p-53, 0.75 + 0x1p-53}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(IntervalEnds, GiveTheirExactDoubles)

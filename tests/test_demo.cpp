@@ -26,7 +26,8 @@ Output run_demo(const std::string &clock, const std::string &omp_env, const std:
 {
     // A clean environment, so that no OpenMP setting of the caller leaks in;
     // only a sanitizer build's own settings pass through.
-    std::string cmd = "env -i LD_PRELOAD='" FAKE_TIME_PATH "' PRNG_FAKE_TIME=" + clock + " " + omp_env;
+    std::string cmd =
+        "env -i LD_PRELOAD='" FAKE_TIME_PATH "' PRNG_FAKE_TIME=" + clock + " " + omp_env;
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char *value = std::getenv(name))
             cmd += std::string(" ") + name + "='" + value + "'";
@@ -67,14 +68,14 @@ struct DemoCase {
 
 class Demo : public ::testing::TestWithParam<DemoCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, Demo,
-    ::testing::Values(DemoCase{"one_thread", "1234567890", 1234567890, 1, 0},
-                      DemoCase{"four_threads", "1700000000", 1700000000, 4, 0},
-                      DemoCase{"region_below_thread_count", "42", 42, 6, 2},
-                      DemoCase{"failed_clock", "-1", 0xFFFFFFFFFFFFFFFFULL, 3, 0},
-                      DemoCase{"clock_zero", "0", 0, 2, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, Demo,
+                         ::testing::Values(DemoCase{"one_thread", "1234567890", 1234567890, 1, 0},
+                                           DemoCase{"four_threads", "1700000000", 1700000000, 4, 0},
+                                           DemoCase{"region_below_thread_count", "42", 42, 6, 2},
+                                           DemoCase{"failed_clock", "-1", 0xFFFFFFFFFFFFFFFFULL, 3,
+                                                    0},
+                                           DemoCase{"clock_zero", "0", 0, 2, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(Demo, PrintsEveryPredictableNumber)
 {
@@ -97,16 +98,16 @@ TEST_P(Demo, PrintsEveryPredictableNumber)
     std::vector<uint64_t> seeds;
     for (int t = 0; t < c.threads; ++t) {
         seeds.push_back(master());
-        EXPECT_EQ(out.lines[12 + t],
-                  "Sead associated with thread #" + std::to_string(t) + " :  " + field20(seeds[t]) + " ");
+        EXPECT_EQ(out.lines[12 + t], "Sead associated with thread #" + std::to_string(t) + " :  " +
+                                         field20(seeds[t]) + " ");
     }
 
     // Region lines interleave across threads, but each thread greets first.
     std::vector<std::string> expected, got(out.lines.begin() + 12 + c.threads, out.lines.end());
     for (int t = 0; t < region; ++t) {
         const std::string hello = "Hello from OpenMP Thread #" + std::to_string(t) + "!";
-        const std::string result = "Trhead #" + std::to_string(t) + " generates :  " +
-                                   field20(std::mt19937_64(seeds[t])()) + " ";
+        const std::string result = "Trhead #" + std::to_string(t) +
+                                   " generates :  " + field20(std::mt19937_64(seeds[t])()) + " ";
         const auto h = std::find(got.begin(), got.end(), hello);
         const auto r = std::find(got.begin(), got.end(), result);
         EXPECT_TRUE(h != got.end() && r != got.end() && h < r) << "thread " << t;

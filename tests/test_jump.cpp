@@ -1,6 +1,6 @@
-// Tests of the jumps, compiled with the core's source, so that its static functions are in reach.  Single
-// draws are the reference for every state; std::mt19937_64 is an independent oracle for the draws
-// themselves and for P.
+// Tests of the jumps, compiled with the core's source, so that its static functions are in reach.
+// Single draws are the reference for every state; std::mt19937_64 is an independent oracle for the
+// draws themselves and for P.
 #include "prngcore.cpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@ struct State {
         return ::testing::AssertionFailure() << "counter " << got.mti << ", want " << want.mti;
     for (int j = 0; j < kStateWords; ++j)
         if (got.mt[j] != want.mt[j])
-            return ::testing::AssertionFailure() << "word " << j << ": " << got.mt[j] << ", want " << want.mt[j];
+            return ::testing::AssertionFailure()
+                   << "word " << j << ": " << got.mt[j] << ", want " << want.mt[j];
     return ::testing::AssertionSuccess();
 }
 
@@ -102,8 +103,12 @@ State near(State s, uint64_t n)
 void expect_short_distances_match(const State &s, bool far_everywhere)
 {
     const int c = s.mti >= kStateWords ? kStateWords : s.mti;
-    const std::array<int, 6> edges = {1, kStateWords - c, kStateWords + 1 - c, 2 * kStateWords - c,
-                                      2 * kStateWords + 1 - c, kShortDistances};
+    const std::array<int, 6> edges = {1,
+                                      kStateWords - c,
+                                      kStateWords + 1 - c,
+                                      2 * kStateWords - c,
+                                      2 * kStateWords + 1 - c,
+                                      kShortDistances};
     State d = s;
     for (int n = 0; n <= kShortDistances; ++n) {
         SCOPED_TRACE(::testing::Message() << "counter " << s.mti << ", n " << n);
@@ -122,7 +127,8 @@ void expect_short_distances_match(const State &s, bool far_everywhere)
 TEST(Advance, EqualsDrawsFromEveryCounterOverShortDistances)
 {
     for (int c = 0; c <= kUnseeded; ++c)
-        expect_short_distances_match(with_counter(c, false, 1000 + static_cast<uint64_t>(c)), false);
+        expect_short_distances_match(with_counter(c, false, 1000 + static_cast<uint64_t>(c)),
+                                     false);
     expect_short_distances_match(with_counter(400, false, 77), false);
     for (int c : {0, 1, 155, 311, 312, 313, 400})
         expect_short_distances_match(with_counter(c, false, 2000 + static_cast<uint64_t>(c)), true);
@@ -172,7 +178,8 @@ TEST(Advance, EqualsDrawsAroundTheThresholdAndFarther)
             EXPECT_TRUE(same_state(advanced(s, n), drawn(s, n)));
         }
     }
-    for (uint64_t n : {(uint64_t{1} << 21) + 12345, (uint64_t{1} << 23) - 1, (uint64_t{1} << 23) + 311}) {
+    for (uint64_t n :
+         {(uint64_t{1} << 21) + 12345, (uint64_t{1} << 23) - 1, (uint64_t{1} << 23) + 311}) {
         const State s = with_counter(static_cast<int>(n % kStateWords), true, n);
         SCOPED_TRACE(::testing::Message() << "n " << n);
         EXPECT_TRUE(same_state(advanced(s, n), drawn(s, n)));
@@ -185,22 +192,31 @@ TEST(Advance, Composes)
         uint64_t a, b;
     };
     const std::vector<Case> cases = {
-        {(uint64_t{1} << 40) + 7, kTwo63 + 12345}, {kTwo63 + 12345, (uint64_t{1} << 40) + 7},
-        {kMax64 - (uint64_t{1} << 50), uint64_t{1} << 50}, {kFar - 1, 1}, {1, kFar - 1},
-        {3, (uint64_t{1} << 62) + 1}, {0x123456789ABCDEFULL, 0xFEDCBA987654321ULL},
+        {(uint64_t{1} << 40) + 7, kTwo63 + 12345},
+        {kTwo63 + 12345, (uint64_t{1} << 40) + 7},
+        {kMax64 - (uint64_t{1} << 50), uint64_t{1} << 50},
+        {kFar - 1, 1},
+        {1, kFar - 1},
+        {3, (uint64_t{1} << 62) + 1},
+        {0x123456789ABCDEFULL, 0xFEDCBA987654321ULL},
         // a + b overflows: compared with steps of 2^63 and the rest.
-        {kMax64, kMax64}, {kTwo63 + 5, kTwo63 + 7}, {kMax64, 1}, {kMax64 - 310, 312},
+        {kMax64, kMax64},
+        {kTwo63 + 5, kTwo63 + 7},
+        {kMax64, 1},
+        {kMax64 - 310, 312},
     };
     int i = 0;
     for (const Case &k : cases) {
-        const State s = with_counter(i * 61 % (kUnseeded + 1), i % 2, 5000 + static_cast<uint64_t>(i));
+        const State s =
+            with_counter(i * 61 % (kUnseeded + 1), i % 2, 5000 + static_cast<uint64_t>(i));
         ++i;
         SCOPED_TRACE(::testing::Message() << k.a << " + " << k.b << " from counter " << s.mti);
         State sum = s;
         u128 left = static_cast<u128>(k.a) + k.b;
         for (; left > kMax64; left -= kTwo63)
             sum = advanced(sum, kTwo63);
-        EXPECT_TRUE(same_state(advanced(advanced(s, k.a), k.b), advanced(sum, static_cast<uint64_t>(left))));
+        EXPECT_TRUE(same_state(advanced(advanced(s, k.a), k.b),
+                               advanced(sum, static_cast<uint64_t>(left))));
     }
 }
 
@@ -436,7 +452,8 @@ TEST(BerlekampMassey, FindsPFromOtherBitsOfTheStandardEngine)
         ASSERT_EQ(len, kCharPolyDegree);
         Poly p;
         reciprocal(c.data(), len, p.data());
-        EXPECT_TRUE(std::equal(p.begin(), p.end(), kJumpCharPoly)) << "seed " << seed << ", bit " << bit;
+        EXPECT_TRUE(std::equal(p.begin(), p.end(), kJumpCharPoly))
+            << "seed " << seed << ", bit " << bit;
     }
 }
 
@@ -450,8 +467,9 @@ TEST(BerlekampMassey, RecoversKnownRecurrences)
     for (const Case &k : std::vector<Case>{{3, 5}, {28, 31}, {38, 89}, {1, 127}}) {
         std::vector<bool> s(static_cast<size_t>(2 * k.len + 10));
         for (size_t n = 0; n < s.size(); ++n)
-            s[n] = n < static_cast<size_t>(k.len) ? (0x9E3779B97F4A7C15ULL >> (n % kWordBits)) & 1
-                                                  : s[n - static_cast<size_t>(k.a)] != s[n - static_cast<size_t>(k.len)];
+            s[n] = n < static_cast<size_t>(k.len)
+                       ? (0x9E3779B97F4A7C15ULL >> (n % kWordBits)) & 1
+                       : s[n - static_cast<size_t>(k.a)] != s[n - static_cast<size_t>(k.len)];
         std::vector<uint64_t> c;
         EXPECT_EQ(complexity(s, &c), k.len);
         std::vector<uint64_t> want(static_cast<size_t>(kBmPolyWords), 0);

@@ -68,9 +68,11 @@ TEST(Stream, SeedsFromKeys)
 
 TEST(Stream, RunsUntilTheReaderStopsAndThenEndsCleanly)
 {
-    const Result r = shell("$STREAM --seed 7 | head -c 800000 > /dev/stdout; echo \"${PIPESTATUS[0]}\" >&2");
+    const Result r =
+        shell("$STREAM --seed 7 | head -c 800000 > /dev/stdout; echo \"${PIPESTATUS[0]}\" >&2");
     EXPECT_EQ(r.out, little_endian(oracle(7, 100000)));
-    const Result status = shell("$STREAM --seed 7 | head -c 8 > /dev/null; echo -n \"${PIPESTATUS[0]}\"");
+    const Result status =
+        shell("$STREAM --seed 7 | head -c 8 > /dev/null; echo -n \"${PIPESTATUS[0]}\"");
     EXPECT_EQ(status.out, "0");
 }
 

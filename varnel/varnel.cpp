@@ -164,7 +164,8 @@ static PyObject *init(PyObject *, PyObject *args)
     if (!PyArg_ParseTuple(args, "K", &seed))
         return nullptr;
     npy_intp dims[1] = {kStateElements};
-    PyObject *Omt = PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
+    PyObject *Omt =
+        PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
     if (Omt == nullptr)
         return nullptr;
     PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
@@ -401,8 +402,8 @@ constexpr int kRunChunk = 64;
 // [from, to) is a whole number of groups of sixteen.
 constexpr int kRunGroup = 16;
 
-[[gnu::target_clones("avx2", "default")]]
-static void direct_runs(const double *buf, int from, int to, double g, int16_t *em)
+[[gnu::target_clones("avx2", "default")]] static void direct_runs(const double *buf, int from,
+                                                                  int to, double g, int16_t *em)
 {
     typedef double d4 __attribute__((vector_size(32)));
     typedef int64_t i4 __attribute__((vector_size(32)));
@@ -516,8 +517,8 @@ static void direct_series(uint64_t *mt, int *mti, double xm, double g, double *x
 // the C library's tan, the costliest step, then no longer waits for the
 // decision, and a mispredicted decision no longer throws it away.  A draw
 // that is only looked at is not used: the series ends with the counter on it.
-static void rejection_series(uint64_t *mt, int *mti, double xm, const PoissonCache &c,
-                             double *x, long n, LnGammaMemo &lngamma)
+static void rejection_series(uint64_t *mt, int *mti, double xm, const PoissonCache &c, double *x,
+                             long n, LnGammaMemo &lngamma)
 {
     DrawsAhead next(mt, mti, 4 * n);
     double y = next.tangent();
@@ -559,7 +560,8 @@ void normaln(uint64_t *mt, int *mti, double *x, double *y, long n)
     // The radius draws (2i) land in x and the angle draws (2i + 1) in y.
     genrand64_real1n_pairs(mt, mti, x, y, n);
     for (long b = 0; b < n; b += kNormalBlock)
-        box_muller_block(x + b, y + b, n - b < kNormalBlock ? static_cast<int>(n - b) : kNormalBlock);
+        box_muller_block(x + b, y + b,
+                         n - b < kNormalBlock ? static_cast<int>(n - b) : kNormalBlock);
 }
 
 double gammln(double xx)
@@ -778,9 +780,9 @@ static PyObject *poisson_wrap(PyObject *, PyObject *args)
     long n;
     if (!PyArg_ParseTuple(args, "Odl", &Omt, &xm, &n))
         return nullptr;
-    return fill_new_arrays<1>(Omt, n, kPoissonWithoutLock, [xm, n](uint64_t *mt, int *mti, double **x) {
-        poissonn(mt, mti, xm, x[0], n);
-    });
+    return fill_new_arrays<1>(
+        Omt, n, kPoissonWithoutLock,
+        [xm, n](uint64_t *mt, int *mti, double **x) { poissonn(mt, mti, xm, x[0], n); });
 }
 
 static int with_state(PyObject *Omt, int without_lock, void (*fn)(uint64_t *, int *, void *),
@@ -809,8 +811,15 @@ static PyMethodDef varnelMethods[] = {
 };
 
 static PyModuleDef varnel_module = {
-    PyModuleDef_HEAD_INIT, "varnel", doc_string, -1, varnelMethods,
-    nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT,
+    "varnel",
+    doc_string,
+    -1,
+    varnelMethods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // NumPy's own binding step: on failure it prints the pending error and sets
@@ -834,7 +843,8 @@ PyMODINIT_FUNC PyInit_varnel(void)
         Py_DECREF(module);
         return PyErr_NoMemory();
     }
-    PyObject *api = PyCapsule_New(const_cast<VarnelApi *>(&varnel_api), VARNEL_API_CAPSULE, nullptr);
+    PyObject *api =
+        PyCapsule_New(const_cast<VarnelApi *>(&varnel_api), VARNEL_API_CAPSULE, nullptr);
     if (api == nullptr || PyModule_AddObject(module, "_C_API", api) < 0) {
         Py_XDECREF(api);
         Py_DECREF(module);

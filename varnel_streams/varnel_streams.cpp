@@ -36,7 +36,8 @@ struct State {
 static PyObject *new_state_array(const State &s)
 {
     npy_intp dims[1] = {kStateElements};
-    PyObject *Omt = PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
+    PyObject *Omt =
+        PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
     if (Omt == nullptr)
         return nullptr;
     auto *data = static_cast<uint64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(Omt)));
@@ -49,11 +50,14 @@ static PyObject *new_state_array(const State &s)
 // Copies the state out of a state array, under varnel's exclusion.
 static bool read_state(PyObject *Omt, State &s)
 {
-    return varnel->with_state(Omt, 0, [](uint64_t *mt, int *mti, void *ctx) {
-        auto *out = static_cast<State *>(ctx);
-        std::memcpy(out->words, mt, sizeof out->words);
-        out->counter = *mti;
-    }, &s) != 0;
+    return varnel->with_state(
+               Omt, 0,
+               [](uint64_t *mt, int *mti, void *ctx) {
+                   auto *out = static_cast<State *>(ctx);
+                   std::memcpy(out->words, mt, sizeof out->words);
+                   out->counter = *mti;
+               },
+               &s) != 0;
 }
 
 static bool parse_u64(PyObject *o, uint64_t &value)
@@ -139,9 +143,12 @@ static PyObject *advance(PyObject *, PyObject *args)
     uint64_t n;
     if (!PyArg_ParseTuple(args, "OO", &Omt, &On) || !parse_u64(On, n))
         return nullptr;
-    if (!varnel->with_state(Omt, n >= kAdvanceWithoutLock, [](uint64_t *mt, int *mti, void *ctx) {
-            genrand64_advance(*static_cast<uint64_t *>(ctx), mt, mti);
-        }, &n))
+    if (!varnel->with_state(
+            Omt, n >= kAdvanceWithoutLock,
+            [](uint64_t *mt, int *mti, void *ctx) {
+                genrand64_advance(*static_cast<uint64_t *>(ctx), mt, mti);
+            },
+            &n))
         return nullptr;
     Py_RETURN_NONE;
 }
@@ -164,10 +171,13 @@ static PyObject *random_raw(PyObject *, PyObject *args)
     if (Ox == nullptr)
         return nullptr;
     RawFill fill{static_cast<uint64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(Ox))), n};
-    if (!varnel->with_state(Omt, n >= kRawWithoutLock, [](uint64_t *mt, int *mti, void *ctx) {
-            auto *f = static_cast<RawFill *>(ctx);
-            genrand64_int64n(mt, mti, f->out, f->n);
-        }, &fill)) {
+    if (!varnel->with_state(
+            Omt, n >= kRawWithoutLock,
+            [](uint64_t *mt, int *mti, void *ctx) {
+                auto *f = static_cast<RawFill *>(ctx);
+                genrand64_int64n(mt, mti, f->out, f->n);
+            },
+            &fill)) {
         Py_DECREF(Ox);
         return nullptr;
     }
