@@ -27,7 +27,7 @@ NUMPY1_PYTHON := $(shell $(PYTHON) -c 'import sys; print(int(sys.version_info < 
 SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null=1 \
                  UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: demo test test-numpy1 bench deps clean
+.PHONY: demo test test-numpy1 bench format deps clean
 
 demo:
 	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRNG_VARNEL=OFF
@@ -86,6 +86,10 @@ bench: deps $(VENV)2/ready
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_numpy.py \
 	  --plot $(BUILD)/bench.png
+
+# Formats the C and C++ sources with the checked-in .clang-format.
+format:
+	git ls-files '*.c' '*.cpp' '*.h' '*.hpp' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)
