@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "untemper.h"
+
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -195,19 +197,6 @@ TEST_P(BulkLevel, ExtremeDrawsConvertExactly)
     for (int i = 0; i < kWords; ++i)
         want.push_back(i < static_cast<int>(std::size(draws)) * 8 ? draws[i % std::size(draws)]
                                                                   : oracle());
-    // Inverse of the tempering, step by step.
-    auto untemper = [](uint64_t y) {
-        auto undo = [](uint64_t v, int shift, uint64_t mask, bool left) {
-            uint64_t x = v;
-            for (int i = 0; i < 64 / shift + 1; ++i)
-                x = v ^ ((left ? x << shift : x >> shift) & mask);
-            return x;
-        };
-        y = undo(y, 43, ~0ULL, false);
-        y = undo(y, 37, 0xFFF7EEE000000000ULL, true);
-        y = undo(y, 17, 0x71D67FFFEDA60000ULL, true);
-        return undo(y, 29, 0x5555555555555555ULL, false);
-    };
     Gen g;
     for (int i = 0; i < kWords; ++i)
         g.mt[i] = untemper(want[i]);

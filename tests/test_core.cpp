@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "untemper.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -35,32 +37,6 @@ struct Gen {
     uint64_t next() { return genrand64_int64(mt.data(), &mti); }
     bool operator==(const Gen &) const = default;
 };
-
-// Inverts the output tempering, so that a test can choose the next draw.
-uint64_t undo_left(uint64_t y, int shift, uint64_t mask)
-{
-    uint64_t x = y;
-    for (int i = 0; i < 64 / shift + 1; ++i)
-        x = y ^ ((x << shift) & mask);
-    return x;
-}
-
-uint64_t undo_right(uint64_t y, int shift, uint64_t mask)
-{
-    uint64_t x = y;
-    for (int i = 0; i < 64 / shift + 1; ++i)
-        x = y ^ ((x >> shift) & mask);
-    return x;
-}
-
-uint64_t untemper(uint64_t y)
-{
-    y = undo_right(y, 43, ~0ULL);
-    y = undo_left(y, 37, 0xFFF7EEE000000000ULL);
-    y = undo_left(y, 17, 0x71D67FFFEDA60000ULL);
-    y = undo_right(y, 29, 0x5555555555555555ULL);
-    return y;
-}
 
 // A generator whose next draw is `draw`, with no regeneration before it.
 Gen gen_drawing(uint64_t draw)

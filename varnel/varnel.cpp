@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <iterator>
 
 #if defined(__FAST_MATH__)
 #error "varnel must be built without -ffast-math: its values are part of its interface"
