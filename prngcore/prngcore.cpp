@@ -1,14 +1,31 @@
+// prngcore: the generator on caller-owned state, its vector kernels, the jump algebra and the C
+// API.  No static data, no locks: every function works on the state it is given.
 #include "prngcore.h"
 
-#include <error.h>
+#include "uint128.h"
 
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#if defined(__x86_64__)
+// The GNU C library reports an exhausted heap through its own error(); other C libraries get
+// the same line from a plain fallback below.
+#if defined(__GLIBC__) && !defined(PRNGCORE_PORTABLE)
+#define PRNGCORE_GLIBC_ERROR 1
+#include <error.h>
+#elif defined(__linux__)
+#include <cerrno>  // program_invocation_name
+#endif
+
+// The vector kernels and carry-less products are x86-64 only; every other target, and a build
+// for the portable paths alone, runs the plain code, which gives the same values.
+#if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
+#define PRNGCORE_X86_SIMD 1
 #include <immintrin.h>
 #endif
 
@@ -144,9 +161,7 @@ struct Scalar {
     }
 };
 
-#if defined(__x86_64__)
-#define PRNGCORE_X86_SIMD 1
-
+#if defined(PRNGCORE_X86_SIMD)
 // GCC vector types of W 64-bit lanes: operations are lane-wise and a scalar
 // operand is broadcast.  The kernels are written once over W and built for
 // AVX2 (W = 4) and AVX-512 (W = 8); they are always inlined into a function
@@ -260,22 +275,25 @@ template <int W>
     Scalar::real1_block(w + i, out + i, k - i);
 }
 
+// Lanes First, First + 2, First + 4, ... of the concatenation of a and b: the even (First = 0)
+// or odd (First = 1) members of W pairs.  Constant indices, which GCC and clang both take.
+template <int First, class D, size_t... L>
+[[gnu::always_inline]] inline D every_other(D a, D b, std::index_sequence<L...>)
+{
+    return __builtin_shufflevector(a, b, (First + 2 * static_cast<int>(L))...);
+}
+
 template <int W>
 [[gnu::always_inline]] inline void real1_pairs_v(const uint64_t *w, double *x, double *y, int pairs)
 {
     using V = typename Lanes<W>::u;
-    using I = typename Lanes<W>::i;
-    I even, odd;  // lane indices into the concatenation of two vectors
-    for (int l = 0; l < W; ++l) {
-        even[l] = 2 * l;
-        odd[l] = 2 * l + 1;
-    }
+    constexpr auto lanes = std::make_index_sequence<W>{};
     int i = 0;
     for (; i + W <= pairs; i += W) {
         const auto a = real1_v<W>(temper_v(load<V>(w + 2 * i)));
         const auto b = real1_v<W>(temper_v(load<V>(w + 2 * i + W)));
-        store(x + i, __builtin_shuffle(a, b, even));
-        store(y + i, __builtin_shuffle(a, b, odd));
+        store(x + i, every_other<0>(a, b, lanes));
+        store(y + i, every_other<1>(a, b, lanes));
     }
     Scalar::real1_pairs(w + 2 * i, x + i, y + i, pairs - i);
 }
@@ -328,8 +346,6 @@ struct Avx512 {
 // regenerations of single draws would leave, with their counter beside it.
 //
 // Polynomials over GF(2) are bit arrays: coefficient j is bit j % 64 of word j / 64.
-
-using u128 = unsigned __int128;
 
 constexpr int kWordBits = 64;
 constexpr int kLowerBits = 31;
@@ -571,8 +587,8 @@ static inline int top_bit(u128 e)
 {
     const uint64_t hi = static_cast<uint64_t>(e >> kWordBits), lo = static_cast<uint64_t>(e);
     if (hi)
-        return 2 * kWordBits - 1 - __builtin_clzll(hi);
-    return lo ? kWordBits - 1 - __builtin_clzll(lo) : -1;
+        return 2 * kWordBits - 1 - std::countl_zero(hi);
+    return lo ? kWordBits - 1 - std::countl_zero(lo) : -1;
 }
 
 // out = x^e mod P, by squaring and multiplying by x from the top bit of e down.
@@ -616,7 +632,10 @@ static inline uint64_t reverse64(uint64_t x)
     x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
     x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
     x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
-    return __builtin_bswap64(x);
+    // The bytes in reverse order; compilers make this one byte-swap instruction.
+    x = ((x >> 8) & 0x00FF00FF00FF00FFULL) | ((x & 0x00FF00FF00FF00FFULL) << 8);
+    x = ((x >> 16) & 0x0000FFFF0000FFFFULL) | ((x & 0x0000FFFF0000FFFFULL) << 16);
+    return (x >> 32) | (x << 32);
 }
 
 // A block's 312 words as bits of a bit plane; a plane's accumulator has a word more on either
@@ -776,7 +795,7 @@ static inline uint64_t bits_at(const uint64_t *a, int pos)
         uint64_t acc = 0;
         for (int j = 0; j < cw; ++j)
             acc ^= c[j] & bits_at(rev, a + kWordBits * j);
-        if (!(__builtin_popcountll(acc) & 1))
+        if (!(std::popcount(acc) & 1))
             continue;
 
         const bool grow = 2 * len <= n;
@@ -904,16 +923,44 @@ static inline void draw_blocks(L, uint64_t *mt, int *mti, long n, Emit emit)
     *mti = c;
 }
 
+#if !defined(PRNGCORE_GLIBC_ERROR)
+// The name that the C library's error() would put before the message.
+static const char *program_name()
+{
+#if defined(__linux__)
+    return program_invocation_name;
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
+    return getprogname();
+#else
+    return "prngcore";
+#endif
+}
+#endif
+
+// An exhausted heap ends the process: "program: message" on standard error after the pending
+// standard output, and the failure status, as error() does it.
+[[noreturn]] static void allocation_failure()
+{
+#if defined(PRNGCORE_GLIBC_ERROR)
+    error(EXIT_FAILURE, 0, "allocation failure in dvector()");
+#else
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: allocation failure in dvector()\n", program_name());
+#endif
+    std::exit(EXIT_FAILURE);
+}
+
 extern "C" {
 
 uint64_t *ul64vector(int n)
 {
     void *p = nullptr;
-    // A byte for n = 0, where malloc may answer null.
-    if (n >= 0)
+    // A byte for n = 0, where malloc may answer null.  Where size_t has 32 bits, n words may
+    // not fit it: such a request fails as the heap would.
+    if (n >= 0 && static_cast<size_t>(n) <= SIZE_MAX / sizeof(uint64_t))
         p = std::malloc(n != 0 ? static_cast<size_t>(n) * sizeof(uint64_t) : 1);
     if (p == nullptr)
-        error(EXIT_FAILURE, 0, "allocation failure in dvector()");
+        allocation_failure();
     return static_cast<uint64_t *>(p);
 }
 

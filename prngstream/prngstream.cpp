@@ -86,8 +86,12 @@ std::vector<uint64_t> keys_option(const char *text)
 void to_little_endian(uint64_t *draws, long n)
 {
     if constexpr (std::endian::native == std::endian::big)
-        for (long i = 0; i < n; ++i)
-            draws[i] = __builtin_bswap64(draws[i]);
+        for (long i = 0; i < n; ++i) {
+            uint64_t swapped = 0;
+            for (int b = 0; b < 8; ++b)
+                swapped |= ((draws[i] >> (8 * b)) & 0xFF) << (56 - 8 * b);
+            draws[i] = swapped;
+        }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 # Installs the build into a fresh prefix and builds a small C and C++
 # program against it, once through the CMake package and once through
-# pkg-config, as a user would.  Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+# pkg-config, as a user would, with the build's own compilers.  Arguments:
+# BUILD_DIR, SOURCE_DIR, WORK_DIR, CC, CXX; optional: CXX_FLAGS, TOOLCHAIN
+# (a cross build's toolchain file), EMULATOR (the command line that runs its
+# programs, words separated by spaces).
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -16,6 +19,13 @@ function(expect want)
   endif()
 endfunction()
 
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+set(configure_args -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+if(TOOLCHAIN)
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -25,19 +35,22 @@ set(first_c "14514284786278117030\n")
 set(first_cpp "same 4620546740167642908\n")
 
 set(consumer ${SOURCE_DIR}/tests/consumer)
-run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_ROOT_PATH=${prefix} ${configure_args})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
-expect("${first_c}" ${WORK_DIR}/cmake-build/consumer_c)
-expect("${first_cpp}" ${WORK_DIR}/cmake-build/consumer_cpp)
+expect("${first_c}" ${emulator} ${WORK_DIR}/cmake-build/consumer_c)
+expect("${first_cpp}" ${emulator} ${WORK_DIR}/cmake-build/consumer_cpp)
 
 file(GLOB_RECURSE pc_file ${prefix}/*/prngcore.pc)
 get_filename_component(pc_dir ${pc_file} DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
 run(pkg-config --cflags --libs prngcore)
 separate_arguments(flags UNIX_COMMAND "${out}")
-run(cc -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
-run(c++ -std=c++20 ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
-expect("${first_c}" ${WORK_DIR}/pc_c)
-expect("${first_cpp}" ${WORK_DIR}/pc_cpp)
-expect("" ${prefix}/bin/prngstream --count 0)
-run(${prefix}/bin/prngdemo)
+run(${CC} -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
+run(${CXX} -std=c++20 ${cxx_flags} ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
+expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
+expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
+expect("" ${emulator} ${prefix}/bin/prngstream --count 0)
+if(EXISTS ${prefix}/bin/prngdemo)
+  run(${emulator} ${prefix}/bin/prngdemo)
+endif()

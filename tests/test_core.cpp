@@ -1,4 +1,5 @@
 #include <prngcore/prngcore.h>
+#include <prngcore/uint128.h>
 
 #include <gtest/gtest.h>
 
@@ -51,16 +52,16 @@ Gen gen_drawing(uint64_t draw)
 // double c = (2^52 + 1) * 2^-105, rounded once, to nearest, ties to even.
 double exact_real1(uint64_t draw)
 {
-    const unsigned __int128 p = static_cast<unsigned __int128>(draw >> 11) * ((1ULL << 52) + 1);
+    const u128 p = static_cast<u128>(draw >> 11) * ((1ULL << 52) + 1);
     int bits = 0;
-    for (unsigned __int128 v = p; v != 0; v >>= 1)
+    for (u128 v = p; v != 0; v >>= 1)
         ++bits;
     if (bits <= 53)
         return std::ldexp(static_cast<double>(static_cast<uint64_t>(p)), -105);
     const int drop = bits - 53;
     uint64_t q = static_cast<uint64_t>(p >> drop);
-    const unsigned __int128 rest = p & ((static_cast<unsigned __int128>(1) << drop) - 1);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (drop - 1);
+    const u128 rest = p & ((static_cast<u128>(1) << drop) - 1);
+    const u128 half = static_cast<u128>(1) << (drop - 1);
     if (rest > half || (rest == half && (q & 1)))
         ++q;
     return std::ldexp(static_cast<double>(q), drop - 105);
@@ -383,13 +384,15 @@ TEST(Allocation, VectorsAreUsableAndFreeAcceptsNull)
     freemt(nullptr);
 }
 
+// The report is "program: message" on a line of its own, as the C library's
+// error() writes it.
+constexpr const char *kAllocationReport = "test_core: allocation failure in dvector\\(\\)\n$";
+
 TEST(AllocationDeathTest, NegativeCountFailsLikeAnExhaustedHeap)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ul64vector(-1), ::testing::ExitedWithCode(EXIT_FAILURE),
-                "allocation failure in dvector\\(\\)");
-    EXPECT_EXIT(ul64vector(INT_MIN), ::testing::ExitedWithCode(EXIT_FAILURE),
-                "allocation failure in dvector\\(\\)");
+    EXPECT_EXIT(ul64vector(-1), ::testing::ExitedWithCode(EXIT_FAILURE), kAllocationReport);
+    EXPECT_EXIT(ul64vector(INT_MIN), ::testing::ExitedWithCode(EXIT_FAILURE), kAllocationReport);
 }
 
 // Caps the address space so that the heap really runs out, whatever the
@@ -403,9 +406,15 @@ void allocate_beyond_address_space()
 
 TEST(AllocationDeathTest, ExhaustedHeapEndsTheProcess)
 {
+#if defined(PRNG_UNDER_EMULATOR)
+    // Where size_t has 32 bits, INT_MAX words do not fit it and the request
+    // fails before any allocation, limit or not.
+    if (sizeof(size_t) > 4)
+        GTEST_SKIP() << "an emulator keeps the address-space limit for itself";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(allocate_beyond_address_space(), ::testing::ExitedWithCode(EXIT_FAILURE),
-                "allocation failure in dvector\\(\\)");
+                kAllocationReport);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <algorithm>
 #include <array>
 #include <random>
@@ -391,7 +393,7 @@ TEST(Gf2, PIsIrreducibleAndJIsXToTheTwoTo128)
     EXPECT_EQ(a, x);
     int weight = 0;
     for (uint64_t w : kJumpCharPoly)
-        weight += __builtin_popcountll(w);
+        weight += std::popcount(w);
     EXPECT_EQ(weight % 2, 1);
 
     // Another route than the tool's: x^(2^128 - 1) by squaring and multiplying, then once more x.
@@ -489,3 +491,58 @@ TEST(BerlekampMassey, RecoversKnownRecurrences)
 }
 
 }  // namespace
+
+#if defined(__SIZEOF_INT128__)
+namespace {
+
+using Native = unsigned __int128;
+
+Native native(U128Words a) { return (static_cast<Native>(a.high()) << 64) | a.low(); }
+
+::testing::AssertionResult same(U128Words got, Native want)
+{
+    if (native(got) == want)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << std::hex << got.high() << ":" << got.low() << ", want "
+           << static_cast<uint64_t>(want >> 64) << ":" << static_cast<uint64_t>(want);
+}
+
+}  // namespace
+
+// The two-word type that stands in where the compiler has no 128-bit integer, against the
+// compiler's own, on edge values and random ones.
+TEST(U128Words, AgreesWithTheBuiltInType)
+{
+    std::mt19937_64 rng(128);
+    std::vector<U128Words> values = {0, 1, 311, 312, uint64_t{1} << 63, ~uint64_t{0},
+                                     U128Words{1, 0}, ~U128Words{0}, U128Words{1} << 127};
+    for (int i = 0; i < 40; ++i) {
+        const uint64_t hi = rng(), lo = rng();
+        values.push_back(U128Words{i % 3 ? hi : 0, lo} >> (i % 5 * 31));
+    }
+    for (U128Words a : values) {
+        const Native na = native(a);
+        EXPECT_EQ(static_cast<bool>(a), na != 0);
+        EXPECT_EQ(static_cast<int>(a), static_cast<int>(na));
+        for (int s : {0, 1, 4, 63, 64, 65, 127}) {
+            EXPECT_TRUE(same(a << s, na << s)) << s;
+            EXPECT_TRUE(same(a >> s, na >> s)) << s;
+        }
+        for (U128Words b : values) {
+            const Native nb = native(b);
+            EXPECT_TRUE(same(a ^ b, na ^ nb));
+            EXPECT_TRUE(same(a & b, na & nb));
+            EXPECT_TRUE(same(a + b, na + nb));
+            EXPECT_TRUE(same(a - b, na - nb));
+            EXPECT_TRUE(same(a * b, na * nb));
+            EXPECT_EQ(a < b, na < nb);
+            EXPECT_EQ(a == b, na == nb);
+            if (nb != 0) {
+                EXPECT_TRUE(same(a / b, na / nb));
+                EXPECT_TRUE(same(a % b, na % nb));
+            }
+        }
+    }
+}
+#endif

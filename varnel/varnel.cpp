@@ -187,6 +187,18 @@ constexpr double kTwoPi = 6.283185307179586;
 // group, 1 itself making a group of its own.
 constexpr int kAngleGroups = 64;
 
+// The GNU C library's sincos gives exactly its sin and cos, in one call;
+// other C libraries need not have it.
+static inline void sine_cosine(double a, double &s, double &c)
+{
+#if defined(__GLIBC__) && !defined(PRNGCORE_PORTABLE)
+    sincos(a, &s, &c);
+#else
+    s = std::sin(a);
+    c = std::cos(a);
+#endif
+}
+
 static void box_muller_block(double *x, double *y, int m)
 {
     uint8_t group[kNormalBlock];
@@ -205,7 +217,7 @@ static void box_muller_block(double *x, double *y, int m)
     for (int j = 0; j < m; ++j) {
         const int i = order[j];
         double s, c;
-        sincos(kTwoPi * y[i], &s, &c);
+        sine_cosine(kTwoPi * y[i], s, c);
         const double u = x[i];
         x[i] = u * c;
         y[i] = u * s;
@@ -401,7 +413,15 @@ constexpr int kRunChunk = 64;
 // [from, to) is a whole number of groups of sixteen.
 constexpr int kRunGroup = 16;
 
-[[gnu::target_clones("avx2", "default")]] static void direct_runs(const double *buf, int from,
+// On x86-64 with the GNU C library (whose loader picks a clone at load time),
+// a clone for AVX2 beside the plain one; the two give the same counts.
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(PRNGCORE_PORTABLE)
+#define VARNEL_RUNS_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define VARNEL_RUNS_CLONES
+#endif
+
+VARNEL_RUNS_CLONES static void direct_runs(const double *buf, int from,
                                                                   int to, double g, int16_t *em)
 {
     typedef double d4 __attribute__((vector_size(32)));
