@@ -97,6 +97,7 @@ public:
 
     constexpr U128Words &operator++() { return *this = *this + 1; }
     constexpr U128Words &operator^=(U128Words b) { return *this = *this ^ b; }
+    constexpr U128Words &operator-=(U128Words b) { return *this = *this - b; }
     constexpr U128Words &operator<<=(int s) { return *this = *this << s; }
     constexpr U128Words &operator>>=(int s) { return *this = *this >> s; }
 

@@ -32,7 +32,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # std::mt19937_64's first draw after its default seed is this number too.
 set(first_c "14514284786278117030\n")
-set(first_cpp "same 4620546740167642908\n")
+set(first_cpp "same 14514284786278117030\n")
 
 set(consumer ${SOURCE_DIR}/tests/consumer)
 run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
