@@ -2,6 +2,7 @@
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
 #   make bench  times the core and varnel against std::mt19937_64 and NumPy
+#   make leg-X  builds and runs the C and C++ tests on one other target (below)
 
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
@@ -17,6 +18,22 @@ NUMPY_SPEC_2 := numpy>=2
 # be on PATH from elsewhere, and libraries.
 APT_TOOLS := g++ cmake pkg-config
 APT_LIBS  := libgtest-dev libbenchmark-dev
+
+# The legs beyond GCC on x86-64: clang with libstdc++, clang with libc++
+# (and only the portable code paths), and aarch64, big-endian s390x and
+# 32-bit i686, cross-compiled and run under qemu-user.  Each builds the core,
+# the programs and the C and C++ tests, and checks the x86-64 digest of the
+# core's outputs.  Google Test is built from Debian's source for the legs
+# whose standard library or processor differs from the installed one's.
+LEGS        := clang libcxx aarch64 s390x i686
+GTEST_SRC   := -DPRNG_GTEST_SOURCE=/usr/src/googletest
+LEG_clang   := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+LEG_libcxx  := $(LEG_clang) -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DPRNG_PORTABLE=ON $(GTEST_SRC)
+LEG_aarch64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64.cmake $(GTEST_SRC)
+LEG_s390x   := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/s390x.cmake $(GTEST_SRC)
+LEG_i686    := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/i686.cmake $(GTEST_SRC)
+APT_LEGS    := clang libomp-dev libc++-dev libc++abi-dev googletest qemu-user-static \
+               g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # NumPy 1.x has releases for Python 3.12 and older only.
@@ -27,7 +44,7 @@ NUMPY1_PYTHON := $(shell $(PYTHON) -c 'import sys; print(int(sys.version_info < 
 SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null=1 \
                  UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: demo test test-numpy1 bench format deps clean
+.PHONY: demo test test-numpy1 test-legs bench format deps clean
 
 demo:
 	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRNG_VARNEL=OFF
@@ -37,7 +54,7 @@ demo:
 deps:
 	@missing=""; \
 	for t in $(APT_TOOLS); do command -v $$t >/dev/null || missing="$$missing $$t"; done; \
-	for p in $(APT_LIBS); do \
+	for p in $(APT_LIBS) $(APT_LEGS); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	$(PYTHON) -c 'import ensurepip, os, sys, sysconfig, venv; \
@@ -65,6 +82,21 @@ test: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON -DPRNG_VARNEL=OFF
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-legs
+
+# The legs run side by side, each printing its output when it is done.
+test-legs: deps
+	$(MAKE) --no-print-directory -j $(words $(LEGS)) --output-sync=target $(addprefix leg-,$(LEGS))
+
+leg-%: deps
+	@mkdir -p $(BUILD); start=$$(date +%s); \
+	cmake -S . -B $(BUILD)/leg-$* -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF \
+	  -DPRNG_BENCH=OFF $(LEG_$*) >$(BUILD)/leg-$*.configure.log || \
+	  { cat $(BUILD)/leg-$*.configure.log; exit 1; }; \
+	cmake --build $(BUILD)/leg-$* -j $(JOBS) >$(BUILD)/leg-$*.build.log || \
+	  { tail -50 $(BUILD)/leg-$*.build.log; exit 1; }; \
+	ctest --test-dir $(BUILD)/leg-$* --output-on-failure -j $(JOBS) && \
+	echo "leg $*: passed in $$(( $$(date +%s) - start )) s"
 
 test-numpy1:
 ifeq ($(NUMPY1_PYTHON),1)

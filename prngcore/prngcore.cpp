@@ -32,6 +32,9 @@
 #if defined(__FAST_MATH__)
 #error "prngcore must be built without -ffast-math: its doubles are part of its interface"
 #endif
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "prngcore on 32-bit x86 needs -msse2 -mfpmath=sse: x87 arithmetic rounds its doubles twice"
+#endif
 
 constexpr int kStateWords = PRNGCORE_STATE_WORDS;
 constexpr int kLastIndex = kStateWords - 1;

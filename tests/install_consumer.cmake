@@ -35,8 +35,11 @@ set(first_c "14514284786278117030\n")
 set(first_cpp "same 14514284786278117030\n")
 
 set(consumer ${SOURCE_DIR}/tests/consumer)
-run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_FIND_ROOT_PATH=${prefix} ${configure_args})
+# Named outright: a cross toolchain confines the package search to its own root.
+file(GLOB_RECURSE config_file ${prefix}/*/prngcoreConfig.cmake)
+get_filename_component(config_dir ${config_file} DIRECTORY)
+run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -Dprngcore_DIR=${config_dir}
+    ${configure_args})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 expect("${first_c}" ${emulator} ${WORK_DIR}/cmake-build/consumer_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/cmake-build/consumer_cpp)

@@ -386,11 +386,19 @@ TEST(Allocation, VectorsAreUsableAndFreeAcceptsNull)
 
 // The report is "program: message" on a line of its own, as the C library's
 // error() writes it.
+// A death test re-runs this program in a thread-safe style; under an
+// emulator, which cannot start a foreign program by itself, it forks instead.
+#if defined(PRNG_UNDER_EMULATOR)
+constexpr const char *kDeathTestStyle = "fast";
+#else
+constexpr const char *kDeathTestStyle = "threadsafe";
+#endif
+
 constexpr const char *kAllocationReport = "test_core: allocation failure in dvector\\(\\)\n$";
 
 TEST(AllocationDeathTest, NegativeCountFailsLikeAnExhaustedHeap)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, kDeathTestStyle);
     EXPECT_EXIT(ul64vector(-1), ::testing::ExitedWithCode(EXIT_FAILURE), kAllocationReport);
     EXPECT_EXIT(ul64vector(INT_MIN), ::testing::ExitedWithCode(EXIT_FAILURE), kAllocationReport);
 }
@@ -412,7 +420,7 @@ TEST(AllocationDeathTest, ExhaustedHeapEndsTheProcess)
     if (sizeof(size_t) > 4)
         GTEST_SKIP() << "an emulator keeps the address-space limit for itself";
 #endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, kDeathTestStyle);
     EXPECT_EXIT(allocate_beyond_address_space(), ::testing::ExitedWithCode(EXIT_FAILURE),
                 kAllocationReport);
 }

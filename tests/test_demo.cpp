@@ -31,7 +31,7 @@ Output run_demo(const std::string &clock, const std::string &omp_env, const std:
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char *value = std::getenv(name))
             cmd += std::string(" ") + name + "='" + value + "'";
-    cmd += " '" PRNGDEMO_PATH "' " + args;
+    cmd += " " PRNG_EMULATOR " '" PRNGDEMO_PATH "' " + args;
     Output out;
     FILE *pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr)

@@ -17,10 +17,11 @@ struct Result {
     std::string out;
 };
 
-// Runs a shell command line with the program's path in $STREAM.
+// Runs a shell command line with the program's command in $STREAM: its path,
+// behind the emulator in a cross build.
 Result shell(const std::string &line)
 {
-    const std::string cmd = "STREAM='" PRNGSTREAM_PATH "' bash -c '" + line + "'";
+    const std::string cmd = "STREAM='" PRNG_EMULATOR " " PRNGSTREAM_PATH "' bash -c '" + line + "'";
     Result r;
     FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr)

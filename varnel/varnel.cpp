@@ -24,6 +24,9 @@
 #if defined(__FAST_MATH__)
 #error "varnel must be built without -ffast-math: its values are part of its interface"
 #endif
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "varnel on 32-bit x86 needs -msse2 -mfpmath=sse: x87 arithmetic rounds its doubles twice"
+#endif
 
 static constexpr int kStateWords = PRNGCORE_STATE_WORDS;
 // Elements of a state array: the words and the slot of the counter.
