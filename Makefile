@@ -31,7 +31,11 @@ LEG_clang   := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 LEG_libcxx  := $(LEG_clang) -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DPRNG_PORTABLE=ON $(GTEST_SRC)
 LEG_aarch64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64.cmake $(GTEST_SRC)
 LEG_s390x   := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/s390x.cmake $(GTEST_SRC)
-LEG_i686    := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/i686.cmake $(GTEST_SRC)
+# GCC turns 64-bit integer code into SSE2 code on 32-bit x86, which qemu
+# emulates slowly; without that pass the leg takes half the time, and its
+# integer results cannot differ.
+LEG_i686    := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/i686.cmake $(GTEST_SRC) \
+               "-DCMAKE_CXX_FLAGS=-mno-stv" "-DCMAKE_C_FLAGS=-mno-stv"
 APT_LEGS    := clang libomp-dev libc++-dev libc++abi-dev googletest qemu-user-static \
                g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
