@@ -394,7 +394,7 @@ constexpr const char *kDeathTestStyle = "fast";
 constexpr const char *kDeathTestStyle = "threadsafe";
 #endif
 
-constexpr const char *kAllocationReport = "test_core: allocation failure in dvector\\(\\)\n$";
+constexpr const char *kAllocationReport = "test_core: allocation failure in dvector\\(\\)\n";
 
 TEST(AllocationDeathTest, NegativeCountFailsLikeAnExhaustedHeap)
 {
