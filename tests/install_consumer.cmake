@@ -30,8 +30,9 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-# std::mt19937_64's first draw after its default seed is this number too.
-set(first_c "14514284786278117030\n")
+# std::mt19937_64's first draw after its default seed is this number too;
+# the samplers then take six draws and one.
+set(first_c "14514284786278117030\n7 8 0\n")
 set(first_cpp "same 14514284786278117030\n")
 
 set(consumer ${SOURCE_DIR}/tests/consumer)

@@ -12,7 +12,8 @@ WORDS = 312
 COUNTER_OFFSET = WORDS * 8
 MASK64 = (1 << 64) - 1
 
-# The core's functions and the samplers, exported by the module's library.
+# The core's functions, the samplers library's and the module's own samplers,
+# all exported by the module's library.
 core = ctypes.CDLL(varnel.__file__)
 _u64p = ctypes.POINTER(ctypes.c_uint64)
 _intp = ctypes.POINTER(ctypes.c_int)
@@ -26,6 +27,10 @@ for _name, _res, _args in [
     ("poisson", ctypes.c_double, [_u64p, _intp, ctypes.c_double]),
     ("poissonn", None, [_u64p, _intp, ctypes.c_double, _dblp, ctypes.c_long]),
     ("gammln", ctypes.c_double, [ctypes.c_double]),
+    ("prngcore_normal_pairs", None, [_u64p, _intp, _dblp, _dblp, ctypes.c_long]),
+    ("prngcore_poisson", ctypes.c_double, [_u64p, _intp, ctypes.c_double]),
+    ("prngcore_poisson_fill", None, [_u64p, _intp, ctypes.c_double, _dblp, ctypes.c_long]),
+    ("prngcore_lngamma", ctypes.c_double, [ctypes.c_double]),
 ]:
     getattr(core, _name).restype = _res
     getattr(core, _name).argtypes = _args

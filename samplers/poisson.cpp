@@ -1,0 +1,301 @@
+// The Poisson sampler: the direct method below a mean of 12, rejection from a
+// Lorentzian above, one deviate at a time or over a series, with a per-thread
+// cache of the mean's constants.  No Python; runs on any thread.
+#include <prngcore/samplers.h>
+
+#include "draws_ahead.h"
+#include "poisson_runs.h"
+
+#include <prngcore/prngcore.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__FAST_MATH__)
+#error "the samplers must be built without -ffast-math: their values are part of their interface"
+#endif
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "the samplers on 32-bit x86 need -msse2 -mfpmath=sse: x87 arithmetic rounds twice"
+#endif
+
+namespace prngcore_samplers {
+namespace {
+
+// Values that depend on the mean alone, kept between deviates.  One per
+// thread, so the exported samplers are safe from any thread; under the
+// interpreter lock it behaves as one process-wide cache.
+struct PoissonCache {
+    bool filled = false;
+    double mean = 0;
+    // Below kDirectBelow: e^-mean, the bound under which the direct method's
+    // product of uniform draws ends a deviate.
+    double exp_minus_mean = 0;
+    // From kDirectBelow up, the rejection method's constants: sqrt(2 mean),
+    // log(mean), and mean log(mean) - lngamma(mean + 1), the logarithm of the
+    // Poisson weight at the mean times e^mean.
+    double sqrt_twice_mean = 0, log_mean = 0, log_norm = 0;
+};
+
+thread_local PoissonCache cache;
+
+constexpr double kDirectBelow = 12.0;
+constexpr double kAcceptScale = 0.9;
+
+// The cache for mean xm, refreshed first if it holds another mean; a NaN
+// mean never equals the cached one, so it always refreshes.
+const PoissonCache &cache_for(double xm)
+{
+    if (cache.filled && xm == cache.mean)
+        return cache;
+    cache.filled = true;
+    cache.mean = xm;
+    if (xm < kDirectBelow) {
+        cache.exp_minus_mean = std::exp(-xm);
+    } else {
+        cache.sqrt_twice_mean = std::sqrt(2.0 * xm);
+        cache.log_mean = std::log(xm);
+        cache.log_norm = xm * cache.log_mean - prngcore_lngamma(xm + 1.0);
+    }
+    return cache;
+}
+
+// One deviate by each method.  `next` gives the generator's next real1
+// draw; `lngamma` computes prngcore_lngamma.  The plain sampler and the bulk one share
+// these bodies, so they take the same draws and make the same decisions.
+template <class Next>
+inline double direct_deviate(double g, Next &next)
+{
+    double em = -1.0, t = 1.0;
+    do {
+        em += 1.0;
+        t *= next();
+    } while (t > g);
+    return em;
+}
+
+// Whether u <= scale * exp(a), where exp is the C library's, can be told
+// without calling exp: e^a >= 1 + a for every a, and e^a <= 1 / (1 - a) for
+// a < 1.  The library's exp is within one unit in the last place of e^a,
+// and each bound, as computed, is moved outwards by 2^-50 relative, more
+// than its own rounding and exp's error together; rounding the product with
+// scale is monotonic, so the answer is the one the full test would give.
+// NaN, infinite and out-of-range operands fail both tests and go to exp.
+constexpr double kOutwards = 0x1p-50;
+
+inline bool surely_accept(double u, double scale, double a)
+{
+    return u <= scale * ((1.0 + a) * (1.0 - kOutwards));
+}
+
+inline bool surely_reject(double u, double scale, double a)
+{
+    return a < 1.0 && u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards));
+}
+
+template <class Next, class LnGamma>
+inline double rejection_deviate(double xm, const PoissonCache &c, Next &next,
+                                       LnGamma &lngamma)
+{
+    for (;;) {
+        double em, y;
+        do {
+            y = next.tangent();
+            em = c.sqrt_twice_mean * y + xm;
+        } while (em < 0.0);  // NaN is not below 0 and goes on
+        em = std::floor(em);
+        const double scale = kAcceptScale * (1.0 + y * y);
+        const double a = em * c.log_mean - lngamma(em + 1.0) - c.log_norm;
+        const double u = next();
+        const double t = scale * std::exp(a);
+        if (!(u > t))  // equality and a NaN t accept
+            return em;
+    }
+}
+
+// lngamma of whole numbers, remembered: a candidate deviate is a whole
+// number, so a series of one mean meets the same few arguments again and
+// again.  Direct-mapped; an argument of 0 never occurs (arguments are at
+// least 1), so the zero-filled table starts empty.  One per thread.
+struct LnGammaMemo {
+    static constexpr int kSize = 1024;
+    double arg[kSize];
+    double value[kSize];
+
+    double operator()(double xx)
+    {
+        if (!(xx < 0x1p31))  // also NaN
+            return prngcore_lngamma(xx);
+        const int slot = static_cast<int>(static_cast<int64_t>(xx) & (kSize - 1));
+        if (arg[slot] != xx) {
+            arg[slot] = xx;
+            value[slot] = prngcore_lngamma(xx);
+        }
+        return value[slot];
+    }
+};
+
+thread_local LnGammaMemo lngamma_memo;
+
+
+// Means below this take the four-lane runs; above it, the runs are so long
+// that computing one from every start costs more than the plain loop.
+constexpr double kRunsBelow = 4.5;
+
+// Goes on with a run of the direct method over buf[q] to buf[count - 1]:
+// true when the run ends there, false when it needs the next window.
+bool continue_run(const double *buf, int &q, int count, double g, double &t, double &em)
+{
+    while (q < count) {
+        em += 1.0;
+        t *= buf[q++];
+        if (!(t > g))
+            return true;
+    }
+    return false;
+}
+
+void direct_series(uint64_t *mt, int *mti, double xm, double g, double *x, long n)
+{
+    double buf[kStateWords + kRunChunk + kRunPad];
+    int16_t em_at[kStateWords + kRunChunk];
+    const bool runs = xm < kRunsBelow;
+    // A run that crosses from one window into the next.
+    bool open = false;
+    double t = 1.0, em = -1.0;
+    for (long i = 0; i < n;) {
+        const int count = genrand64_real1_ahead(mt, mti, buf, kStateWords);
+        int p = 0;
+        if (open) {
+            if (!continue_run(buf, p, count, g, t, em)) {
+                *mti += p;
+                continue;
+            }
+            x[i++] = em;
+            open = false;
+        }
+        std::fill(buf + count, buf + count + kRunChunk + kRunPad, 0.0);
+        int counted = 0;
+        while (i < n) {
+            int q;
+            double deviate;
+            if (runs) {
+                // Runs are counted a chunk at a time as the walk reaches
+                // them, so that a short call does not count them from every
+                // start of the window; one long run may pass over chunks.
+                if (p >= counted) {
+                    counted = p - p % kRunGroup;
+                    direct_runs(buf, counted, counted + kRunChunk, g, em_at);
+                    counted += kRunChunk;
+                }
+                q = p + em_at[p] + 1;
+                deviate = em_at[p];
+            } else {
+                q = p;
+                double tq = 1.0;
+                do
+                    tq *= buf[q++];
+                while (tq > g);
+                deviate = static_cast<double>(q - p - 1);
+            }
+            if (q > count) {
+                // The run reached the zeros: it goes on in the next window.
+                open = true;
+                t = 1.0;
+                em = -1.0;
+                continue_run(buf, p, count, g, t, em);
+                break;
+            }
+            x[i++] = deviate;
+            p = q;
+        }
+        *mti += p;
+    }
+}
+
+// The rejection method over a series, taking exactly the draws and making
+// exactly the decisions of rejection_deviate.  The draw after an acceptance
+// draw is a candidate whatever the decision (the next deviate's first, or
+// this one's next), so its tangent is computed before the decision is known:
+// the C library's tan, the costliest step, then no longer waits for the
+// decision, and a mispredicted decision no longer throws it away.  A draw
+// that is only looked at is not used: the series ends with the counter on it.
+void rejection_series(uint64_t *mt, int *mti, double xm, const PoissonCache &c, double *x,
+                             long n, LnGammaMemo &lngamma)
+{
+    DrawsAhead next(mt, mti, 4 * n);
+    double y = next.tangent();
+    for (long i = 0; i < n;) {
+        const double candidate = c.sqrt_twice_mean * y + xm;
+        if (candidate < 0.0) {  // NaN is not below 0 and goes on
+            y = next.tangent();
+            continue;
+        }
+        const double em = std::floor(candidate);
+        const double scale = kAcceptScale * (1.0 + y * y);
+        const double a = em * c.log_mean - lngamma(em + 1.0) - c.log_norm;
+        const double u = next();
+        double following = 0.0;
+        const bool looked = next.peek(following);
+        const double y_following = looked ? std::tan(kPi * following) : 0.0;
+        const bool accept = surely_accept(u, scale, a) ||
+                            (!surely_reject(u, scale, a) && !(u > scale * std::exp(a)));
+        if (accept) {
+            x[i++] = em;
+            if (i == n)
+                break;
+        }
+        if (looked) {
+            next.skip();
+            y = y_following;
+        } else {
+            y = next.tangent();
+        }
+    }
+}
+
+
+}  // namespace
+}  // namespace prngcore_samplers
+
+using namespace prngcore_samplers;
+
+extern "C" {
+
+double prngcore_lngamma(double xx)
+{
+    static constexpr double cof[6] = {76.18009172947146,    -86.50532032941678,
+                                      24.01409824083091,    -1.231739572450155,
+                                      0.001208650973866179, -5.395239384953e-06};
+    const double x = xx;
+    double y = xx;
+    double tmp = x + 5.5;
+    tmp -= (x + 0.5) * std::log(tmp);
+    double ser = 1.000000000190015;
+    for (double c : cof)
+        ser += c / ++y;
+    return -tmp + std::log(2.5066282746310007 * ser / x);
+}
+
+double prngcore_poisson(uint64_t *mt, int *mti, double xm)
+{
+    const PoissonCache &c = cache_for(xm);
+    SingleDraws next{mt, mti};
+    if (xm < kDirectBelow)
+        return direct_deviate(c.exp_minus_mean, next);
+    return rejection_deviate(xm, c, next, prngcore_lngamma);
+}
+
+void prngcore_poisson_fill(uint64_t *mt, int *mti, double xm, double *x, long n)
+{
+    if (n <= 0)
+        return;
+    const PoissonCache &c = cache_for(xm);
+    if (xm < kDirectBelow) {
+        direct_series(mt, mti, xm, c.exp_minus_mean, x, n);
+    } else {
+        rejection_series(mt, mti, xm, c, x, n, lngamma_memo);
+    }
+}
+
+}  // extern "C"

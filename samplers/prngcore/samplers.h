@@ -1,0 +1,51 @@
+/*
+ * prngcore samplers: standard normal pairs and Poisson deviates drawn from a
+ * prngcore generator, the values of the Python module varnel's normal and
+ * poisson for the same state.  No Python: every function takes the
+ * generator's state from its caller, as the core's bulk functions do, and
+ * leaves it exactly where as many single draws would.
+ *
+ * The samplers keep a small cache of values derived from the last Poisson
+ * mean, one per thread, so they may be called from any thread; one generator
+ * is driven by one thread at a time.
+ */
+#ifndef PRNGCORE_SAMPLERS_H
+#define PRNGCORE_SAMPLERS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * n pairs of independent standard normal deviates by the Box-Muller method:
+ * draws 2i and 2i + 1 (genrand64_real1 values u and v) give
+ * x[i] = sqrt(-2 log u) cos(2 pi v) and y[i] = sqrt(-2 log u) sin(2 pi v).
+ * A draw of 0 gives an infinite radius.  n <= 0 draws nothing.
+ */
+void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n);
+
+/*
+ * One Poisson deviate of mean `mean`, as a whole number in a double: the
+ * direct method (a product of uniform draws) below 12, rejection from a
+ * Lorentzian from 12 up.  A mean of 0 or below gives 0, from one draw; a
+ * NaN mean gives NaN.
+ */
+double prngcore_poisson(uint64_t *mt, int *mti, double mean);
+
+/*
+ * n Poisson deviates of mean `mean` into x: exactly the values, the draws
+ * and the final state of n calls of prngcore_poisson.  n <= 0 draws nothing.
+ */
+void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long n);
+
+/* The natural logarithm of the gamma function of x > 0, by Lanczos' series
+ * (about 2e-10 relative), as the Poisson sampler uses it. */
+double prngcore_lngamma(double x);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PRNGCORE_SAMPLERS_H */
