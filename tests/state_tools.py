@@ -8,6 +8,8 @@ import numpy as np
 
 import varnel
 
+# The state array's layout, as varnel/state_array.h defines it: 312 words,
+# then the counter in the first four bytes of element 312.
 WORDS = 312
 COUNTER_OFFSET = WORDS * 8
 MASK64 = (1 << 64) - 1

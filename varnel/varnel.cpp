@@ -13,6 +13,7 @@
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
+#include "state_array.h"
 #include "varnel_api.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@
 #include <cstdio>
 #include <cstring>
 
-static constexpr int kStateWords = PRNGCORE_STATE_WORDS;
-// Elements of a state array: the words and the slot of the counter.
-static constexpr npy_intp kStateElements = kStateWords + 1;
-static constexpr size_t kCounterOffset = kStateWords * sizeof(uint64_t);
-static constexpr int kMsgSize = 512;
 
 // What the module's library exports beside the core's functions.
 extern "C" {
@@ -36,9 +32,6 @@ void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n);
 double poisson(uint64_t *mt, int *mti, double xm);
 double gammln(double xx);
 }
-
-static_assert(sizeof(npy_ulonglong) == sizeof(uint64_t) && sizeof(npy_ulong) == sizeof(uint64_t),
-              "NumPy's unsigned long and long long types are 64-bit words here");
 
 // Exported (the one-declaration form of extern "C" makes the const global
 // external), so C code that loads the module can read the text too.
@@ -88,59 +81,7 @@ extern "C" const char *const doc_string =
     "uniform pseudorandom number generator, ACM Transactions on Modeling and Computer "
     "Simulation 8 (1998) 3-30. ";
 
-static bool is_unsigned_64(PyArrayObject *a)
-{
-    return PyTypeNum_ISUNSIGNED(PyArray_TYPE(a)) && PyArray_ITEMSIZE(a) == sizeof(uint64_t);
-}
-
-static uint64_t *state_words(PyArrayObject *a) { return static_cast<uint64_t *>(PyArray_DATA(a)); }
-
-static int *state_counter(PyArrayObject *a)
-{
-    return reinterpret_cast<int *>(static_cast<char *>(PyArray_DATA(a)) + kCounterOffset);
-}
-
-constexpr const char *kNegativeCounterMessage =
-    "Varnel: the counter in element 312 must not be negative";
-
-// Sets a ValueError and returns 0, so that a test can `return refuse(...)`.
-static int refuse(const char *message)
-{
-    PyErr_SetString(PyExc_ValueError, message);
-    return 0;
-}
-
-extern "C" int check_valid_mt_object(PyObject *Omt)
-{
-    char msg[kMsgSize];
-    // Nothing in an object is read before it is known to be an array.
-    if (!PyArray_Check(Omt))
-        return refuse("Varnel: the input must be a NumPy array");
-    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
-    if (PyArray_NDIM(mt) != 1)
-        return refuse("Varnel: the input array must be a 1D array)");
-    if (PyArray_DIM(mt, 0) < kStateElements) {
-        std::snprintf(msg, sizeof msg, "Varnel: the input array must have a size >=%d",
-                      static_cast<int>(kStateElements));
-        return refuse(msg);
-    }
-    if (!is_unsigned_64(mt))
-        return refuse("Varnel: the input array must an unsigned int64");
-    // The core reads and writes elements 0 to 312 as plain native words.
-    if (PyArray_STRIDE(mt, 0) != static_cast<npy_intp>(sizeof(uint64_t)))
-        return refuse("Varnel: the input array must be contiguous (unit stride)");
-    if (reinterpret_cast<uintptr_t>(PyArray_DATA(mt)) % alignof(uint64_t) != 0)
-        return refuse("Varnel: the input array must be aligned for 64-bit words");
-    if (!PyArray_ISWRITEABLE(mt))
-        return refuse("Varnel: the input array must be writeable");
-    if (!PyArray_ISNOTSWAPPED(mt))
-        return refuse("Varnel: the input array must be in the machine's byte order");
-    // Atomic: a call on this array may be writing the counter back right now.
-    const int counter = std::atomic_ref<int>(*state_counter(mt)).load(std::memory_order_relaxed);
-    if (counter < 0)
-        return refuse(kNegativeCounterMessage);
-    return 1;
-}
+extern "C" int check_valid_mt_object(PyObject *Omt) { return validate_state_array(Omt); }
 
 static PyObject *new_double_array(npy_intp n)
 {
@@ -158,16 +99,12 @@ static PyObject *init(PyObject *, PyObject *args)
     unsigned long long seed;
     if (!PyArg_ParseTuple(args, "K", &seed))
         return nullptr;
-    npy_intp dims[1] = {kStateElements};
-    PyObject *Omt =
-        PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
+    uint64_t words[kStateWords];
+    int counter;
+    init_genrand64(seed, words, &counter);
+    PyObject *Omt = new_state_array(words, counter);
     if (Omt == nullptr)
         return nullptr;
-    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
-    // The whole of element 312 is defined: the counter in its first four
-    // bytes and zero in the rest, so equal seeds give equal arrays.
-    state_words(mt)[kStateWords] = 0;
-    init_genrand64(seed, state_words(mt), state_counter(mt));
     return Py_BuildValue("N", Omt);
 }
 
@@ -412,14 +349,6 @@ static PyModuleDef varnel_module = {
     nullptr,
     nullptr,
 };
-
-// NumPy's own binding step: on failure it prints the pending error and sets
-// the headers' ImportError.
-static int bind_numpy()
-{
-    import_array1(-1);
-    return 0;
-}
 
 PyMODINIT_FUNC PyInit_varnel(void)
 {

@@ -10,14 +10,13 @@
 
 #include <prngcore/prngcore.h>
 
+#include "state_array.h"
 #include "varnel_api.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-static constexpr int kStateWords = PRNGCORE_STATE_WORDS;
-static constexpr npy_intp kStateElements = kStateWords + 1;
 // Advances longer than this let go of the interpreter lock.
 static constexpr uint64_t kAdvanceWithoutLock = 1 << 16;
 static constexpr long kRawWithoutLock = 4096;
@@ -30,22 +29,8 @@ struct State {
     int counter;
 };
 
-// A new state array of 313 elements holding `s`, laid out as varnel.init
-// lays out its arrays (the counter in the first four bytes of element 312,
-// zero in the rest).
-static PyObject *new_state_array(const State &s)
-{
-    npy_intp dims[1] = {kStateElements};
-    PyObject *Omt =
-        PyArray_New(&PyArray_Type, 1, dims, NPY_ULONGLONG, nullptr, nullptr, 0, 0, nullptr);
-    if (Omt == nullptr)
-        return nullptr;
-    auto *data = static_cast<uint64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(Omt)));
-    std::memcpy(data, s.words, sizeof s.words);
-    data[kStateWords] = 0;
-    std::memcpy(&data[kStateWords], &s.counter, sizeof s.counter);
-    return Omt;
-}
+// A new state array holding `s`, laid out as varnel.init lays out its arrays.
+static PyObject *new_state_array(const State &s) { return new_state_array(s.words, s.counter); }
 
 // Copies the state out of a state array, under varnel's exclusion.
 static bool read_state(PyObject *Omt, State &s)
@@ -216,12 +201,6 @@ static PyModuleDef streams_module = {
     nullptr,
     nullptr,
 };
-
-static int bind_numpy()
-{
-    import_array1(-1);
-    return 0;
-}
 
 PyMODINIT_FUNC PyInit_varnel_streams(void)
 {
