@@ -39,11 +39,13 @@ def test_c_example_prints_what_its_comments_say(tmp_path):
 
 
 @needs_library
-def test_c_interface_listed_is_the_headers(tmp_path):
-    listing = next(b for b in blocks("c") if "int main" not in b)
+def test_c_interfaces_listed_are_the_headers(tmp_path):
+    listings = [b for b in blocks("c") if "int main" not in b]
+    assert len(listings) == 2
     # Redeclaring with another signature would not compile.
-    code = "#include <prngcore/prngcore.h>\n" + listing + "int main(void) { return 0; }\n"
-    build_and_run("cc", ["-std=c99", "-Werror"], code, tmp_path, ".c")
+    code = ("#include <prngcore/prngcore.h>\n#include <prngcore/samplers.h>\n"
+            + "".join(listings) + "int main(void) { return 0; }\n")
+    build_and_run("cc", ["-std=c99", "-Werror", f"-I{SOURCE}/samplers"], code, tmp_path, ".c")
 
 
 @needs_library
