@@ -189,6 +189,8 @@ const std::vector<Step> kScripts[] = {
     {{Op::Draw, 1}, {Op::Fill, 5}, {Op::Draw, 3}, {Op::Real1, 2}, {Op::Draw, 1},
      {Op::Discard, 4}, {Op::Draw, 2}, {Op::Fill, 0}, {Op::Real1, 0}, {Op::Discard, 0}},
     {{Op::Draw, 311}, {Op::Fill, 1}, {Op::Draw, 1}, {Op::Draw, 1}, {Op::Fill, 313}},
+    {{Op::Draw, 310}, {Op::Real1, 3}, {Op::Draw, 1}, {Op::Draw, 310}, {Op::Real1, 2},
+     {Op::Draw, 1}},
     {{Op::Draw, 1}, {Op::Copy, 0}, {Op::Draw, 400}, {Op::Text, 0}, {Op::Draw, 5},
      {Op::Fill, 700}, {Op::Draw, 1}},
     {{Op::Draw, 5}, {Op::Discard, 307}, {Op::Draw, 1}, {Op::Discard, 311}, {Op::Draw, 1},

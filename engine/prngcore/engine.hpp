@@ -73,6 +73,14 @@ public:
     // Doubles on [0, 1], both ends included, as genrand64_real1 gives them.
     void fill_real1(std::span<double> out)
     {
+        // Draws within the buffered stretch only read the words, so the
+        // buffer stays good and a draw after a few of these costs no refill.
+        if (out.size() <= static_cast<std::size_t>(end_ - next_)) {
+            int at = counter();
+            genrand64_real1n(words_.data(), &at, out.data(), static_cast<long>(out.size()));
+            next_ = at - counter_;
+            return;
+        }
         sync();
         genrand64_real1n(words_.data(), &counter_, out.data(), static_cast<long>(out.size()));
     }
