@@ -1,5 +1,6 @@
 // The core against std::mt19937_64: one draw at a time, and bulk fills on
-// each instruction-set level the processor has, over sizes 1e2 to 1e7.
+// each instruction-set level the processor has, over sizes 1e2 to 1e7; the
+// C++ engine one at a time, through a distribution and by fill.
 #include <prngcore/engine.hpp>
 #include <prngcore/prngcore.h>
 
@@ -46,11 +47,32 @@ void ScalarInt64(benchmark::State &st)
 }
 
 // The C++ engine beside the core it wraps: one draw at a time, and its fill.
+// A draw comes from the block tempered ahead, so it should cost within twice
+// a fill's share.
 void EngineDraw(benchmark::State &st)
 {
     prngcore::mt64 g(kSeed);
     one_at_a_time(st, [&g] { return g(); });
 }
+
+// What a <random> distribution pays per value, on either engine.
+template <class Engine>
+void UniformReal(benchmark::State &st)
+{
+    Engine g(kSeed);
+    std::uniform_real_distribution<double> uniform;
+    std::vector<double> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = uniform(g);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void EngineUniformReal(benchmark::State &st) { UniformReal<prngcore::mt64>(st); }
+void StdMt19937_64UniformReal(benchmark::State &st) { UniformReal<std::mt19937_64>(st); }
 
 void EngineFill(benchmark::State &st)
 {
@@ -125,6 +147,8 @@ BENCHMARK(StdMt19937_64)->Apply(Sizes);
 BENCHMARK(ScalarInt64)->Apply(Sizes);
 BENCHMARK(EngineDraw)->Apply(Sizes);
 BENCHMARK(EngineFill)->Apply(Sizes);
+BENCHMARK(EngineUniformReal)->Apply(Sizes);
+BENCHMARK(StdMt19937_64UniformReal)->Apply(Sizes);
 BENCHMARK_CAPTURE(Int64n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
 BENCHMARK_CAPTURE(Int64n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
 BENCHMARK_CAPTURE(Int64n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);

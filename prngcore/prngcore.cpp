@@ -1097,6 +1097,19 @@ int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int
     });
 }
 
+int genrand64_int64_ahead_at(int level, uint64_t *mt, int *mti, uint64_t *out, int max)
+{
+    if (max <= 0)
+        return 0;
+    return with_level(level, [=](auto l) {
+        const int c = ready_index(mt, *mti, decltype(l)::regenerate);
+        *mti = c;
+        const int k = max < kStateWords - c ? max : kStateWords - c;
+        decltype(l)::temper_block(mt + c, out, k);
+        return k;
+    });
+}
+
 void genrand64_int64n(uint64_t *mt, int *mti, uint64_t *out, long n)
 {
     genrand64_int64n_at(PRNGCORE_LEVEL_AVX512, mt, mti, out, n);
@@ -1115,6 +1128,11 @@ void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n
 int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max)
 {
     return genrand64_real1_ahead_at(PRNGCORE_LEVEL_AVX512, mt, mti, out, max);
+}
+
+int genrand64_int64_ahead(uint64_t *mt, int *mti, uint64_t *out, int max)
+{
+    return genrand64_int64_ahead_at(PRNGCORE_LEVEL_AVX512, mt, mti, out, max);
 }
 
 }  // extern "C"

@@ -118,6 +118,12 @@ void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n
 int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max);
 
 /*
+ * The same for genrand64_int64: writes the next draws themselves, tempered
+ * ahead without advancing, on the same terms as genrand64_real1_ahead.
+ */
+int genrand64_int64_ahead(uint64_t *mt, int *mti, uint64_t *out, int max);
+
+/*
  * Advances the generator by exactly n draws: afterwards its words and
  * counter are those that n calls of genrand64_int64 would leave.  Long
  * advances jump (about 3 milliseconds for any n), short ones regenerate.
@@ -152,6 +158,7 @@ void genrand64_int64n_at(int level, uint64_t *mt, int *mti, uint64_t *out, long 
 void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n);
 void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n);
 int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int max);
+int genrand64_int64_ahead_at(int level, uint64_t *mt, int *mti, uint64_t *out, int max);
 
 #ifdef __cplusplus
 }

@@ -140,9 +140,20 @@ TEST_P(BulkLevel, AheadShowsTheNextDrawsAndAdvancesOnlyWhenTold)
             ASSERT_EQ(k, std::min(max, kWords - ready)) << "counter " << counter;
             ASSERT_EQ(ahead.mti, ready);
             ASSERT_EQ(out[k], -1.0);
-            for (int i = 0; i < k; ++i)
+            // The 64-bit twin stops where it does and leaves the same state.
+            Gen ints = gen_at(counter), twin = single;
+            std::vector<uint64_t> draws(kWords + 1, 0xAAAAAAAAAAAAAAAAULL);
+            ASSERT_EQ(
+                genrand64_int64_ahead_at(level(), ints.mt.data(), &ints.mti, draws.data(), max), k)
+                << "counter " << counter;
+            ASSERT_EQ(ints, ahead);
+            ASSERT_EQ(draws[k], 0xAAAAAAAAAAAAAAAAULL);
+            for (int i = 0; i < k; ++i) {
                 ASSERT_EQ(out[i], genrand64_real1(single.mt.data(), &single.mti))
                     << "counter " << counter << " max " << max << " draw " << i;
+                ASSERT_EQ(draws[i], genrand64_int64(twin.mt.data(), &twin.mti))
+                    << "counter " << counter << " max " << max << " draw " << i;
+            }
             ahead.mti += k;
             ASSERT_EQ(ahead, single) << "counter " << counter << " max " << max;
         }
@@ -154,7 +165,9 @@ TEST_P(BulkLevel, AheadOfNothingTouchesNothing)
         Gen g = gen_at(counter);
         const Gen before = g;
         double out[1];
+        uint64_t draws[1];
         EXPECT_EQ(genrand64_real1_ahead_at(level(), g.mt.data(), &g.mti, out, 0), 0);
+        EXPECT_EQ(genrand64_int64_ahead_at(level(), g.mt.data(), &g.mti, draws, 0), 0);
         EXPECT_EQ(g, before);
     }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iomanip>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -126,6 +128,173 @@ TEST(Engine, MalformedTextIsRefusedAndChangesNothing)
         EXPECT_TRUE(is.fail()) << text.substr(0, 40);
         EXPECT_EQ(g, original);
     }
+}
+
+// The plain core, driven one draw at a time: the definition that the
+// engine's buffered draws must follow word for word and state for state.
+struct Core {
+    std::array<uint64_t, PRNGCORE_STATE_WORDS> mt{};
+    int mti = PRNGCORE_UNSEEDED;
+
+    std::string text() const
+    {
+        std::ostringstream os;
+        for (uint64_t w : mt)
+            os << w << ' ';
+        os << mti;
+        return os.str();
+    }
+};
+
+mt64 from_text(const std::string &text)
+{
+    mt64 g;
+    std::istringstream is(text);
+    is >> g;
+    EXPECT_TRUE(is) << text.substr(0, 40);
+    return g;
+}
+
+std::string text_of(const mt64 &g)
+{
+    std::ostringstream os;
+    os << g;
+    return os.str();
+}
+
+// A core state with its counter at `counter`, from regenerated words; 313
+// comes with words that no seeding gives, which must be ignored.
+Core core_at(int counter)
+{
+    Core c;
+    init_genrand64(2026, c.mt.data(), &c.mti);
+    for (int i = 0; i < PRNGCORE_STATE_WORDS + 1; ++i)
+        genrand64_int64(c.mt.data(), &c.mti);
+    if (counter == PRNGCORE_UNSEEDED)
+        c.mt.fill(0x0123456789ABCDEFULL);
+    c.mti = counter;
+    return c;
+}
+
+enum class Op { Draw, Fill, Real1, Discard, Copy, Text, Seed };
+
+struct Step {
+    Op op;
+    int n;
+};
+
+// Each script runs from every start below; between steps the engine must
+// hold the core's state exactly, whatever its buffer holds.
+const std::vector<Step> kScripts[] = {
+    {{Op::Draw, 1}, {Op::Fill, 5}, {Op::Draw, 3}, {Op::Real1, 2}, {Op::Draw, 1},
+     {Op::Discard, 4}, {Op::Draw, 2}, {Op::Fill, 0}, {Op::Real1, 0}, {Op::Discard, 0}},
+    {{Op::Draw, 311}, {Op::Fill, 1}, {Op::Draw, 1}, {Op::Draw, 1}, {Op::Fill, 313}},
+    {{Op::Draw, 310}, {Op::Real1, 3}, {Op::Draw, 1}, {Op::Draw, 310}, {Op::Real1, 2},
+     {Op::Draw, 1}},
+    {{Op::Draw, 1}, {Op::Copy, 0}, {Op::Draw, 400}, {Op::Text, 0}, {Op::Draw, 5},
+     {Op::Fill, 700}, {Op::Draw, 1}},
+    {{Op::Draw, 5}, {Op::Discard, 307}, {Op::Draw, 1}, {Op::Discard, 311}, {Op::Draw, 1},
+     {Op::Discard, 1000}, {Op::Draw, 1}},
+    {{Op::Draw, 2}, {Op::Seed, 7}, {Op::Draw, 3}, {Op::Text, 0}, {Op::Fill, 400},
+     {Op::Seed, 8}, {Op::Text, 0}},
+    {{Op::Text, 0}, {Op::Draw, 1}, {Op::Text, 0}, {Op::Real1, 313}, {Op::Draw, 1},
+     {Op::Copy, 0}, {Op::Fill, 312}, {Op::Draw, 1}},
+};
+
+TEST(Engine, InterleavedCallsFollowSingleDrawsOfTheCore)
+{
+    struct Start {
+        std::string name;
+        Core core;
+        std::optional<uint64_t> seed;  // for std::mt19937_64 as a second oracle
+    };
+    std::vector<Start> starts;
+    for (int counter : {0, 1, 311, 312, int{PRNGCORE_UNSEEDED}, 400})
+        starts.push_back({"counter " + std::to_string(counter), core_at(counter), {}});
+    Core seeded;
+    init_genrand64(42, seeded.mt.data(), &seeded.mti);
+    starts.push_back({"seed 42", seeded, 42});
+
+    for (const Start &start : starts)
+        for (const std::vector<Step> &script : kScripts) {
+            Core core = start.core;
+            mt64 g = start.seed ? mt64(*start.seed) : from_text(core.text());
+            std::optional<std::mt19937_64> oracle;
+            if (start.seed)
+                oracle.emplace(*start.seed);
+            const auto next = [&] {
+                const uint64_t v = genrand64_int64(core.mt.data(), &core.mti);
+                if (oracle) {
+                    EXPECT_EQ(v, (*oracle)());
+                }
+                return v;
+            };
+            for (size_t at = 0; at < script.size(); ++at) {
+                SCOPED_TRACE(start.name + ", script " +
+                             std::to_string(&script - kScripts) + ", step " + std::to_string(at));
+                const int n = script[at].n;
+                switch (script[at].op) {
+                case Op::Draw:
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(g(), next()) << "draw " << i;
+                    break;
+                case Op::Fill: {
+                    std::vector<uint64_t> out(n);
+                    g.fill(out);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(out[i], next()) << "value " << i;
+                    break;
+                }
+                case Op::Real1: {
+                    std::vector<double> out(n);
+                    g.fill_real1(out);
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_EQ(out[i], genrand64_real1(core.mt.data(), &core.mti)) << i;
+                        if (oracle)
+                            (*oracle)();
+                    }
+                    break;
+                }
+                case Op::Discard:
+                    g.discard(n);
+                    for (int i = 0; i < n; ++i)
+                        next();
+                    break;
+                case Op::Copy: {
+                    const mt64 copy(g);
+                    ASSERT_EQ(copy, g);
+                    g = mt64(99);
+                    g = copy;
+                    break;
+                }
+                case Op::Text: {
+                    // Into a generator with a buffer of its own, which must go.
+                    mt64 read(99);
+                    read();
+                    std::stringstream text;
+                    text << g;
+                    text >> read;
+                    ASSERT_TRUE(text);
+                    g = read;
+                    break;
+                }
+                case Op::Seed:
+                    g.seed(static_cast<uint64_t>(n));
+                    init_genrand64(static_cast<uint64_t>(n), core.mt.data(), &core.mti);
+                    if (oracle)
+                        oracle->seed(static_cast<uint64_t>(n));
+                    break;
+                }
+                // The logical state, however it came about: the text is the
+                // core's, and the engine equals one read fresh from it but
+                // no longer once that one has drawn.
+                ASSERT_EQ(text_of(g), core.text());
+                mt64 fresh = from_text(core.text());
+                ASSERT_EQ(g, fresh);
+                fresh();
+                ASSERT_NE(g, fresh);
+            }
+        }
 }
 
 }  // namespace

@@ -231,6 +231,22 @@ const Bulk kBulk[] = {
          } while (taken < n);
          append(bits, out);
      }},
+    {"genrand64_int64_ahead", true,
+     [](int level, Gen &g, long n, std::vector<uint64_t> &bits) {
+         std::vector<uint64_t> out(n);
+         long taken = 0;
+         do {
+             const int max = static_cast<int>(n - taken);
+             uint64_t *to = out.data() + taken;
+             const int k = level == kPlain
+                               ? genrand64_int64_ahead(g.mt.data(), &g.mti, to, max)
+                               : genrand64_int64_ahead_at(level, g.mt.data(), &g.mti, to, max);
+             bits.push_back(static_cast<uint64_t>(k));
+             g.mti += k;
+             taken += k;
+         } while (taken < n);
+         append(bits, out);
+     }},
 };
 
 struct Outcome {
