@@ -96,6 +96,17 @@ public:
         genrand64_advance(z, words_.data(), &counter_);
     }
 
+    // Calls fn(mt, mti) on the state as the core's C functions take it, the
+    // draws served so far accounted for, and returns what fn returns: for
+    // the samplers and other code written against the C interface.  fn may
+    // draw any number of values; the engine goes on from where it leaves.
+    template <class Fn>
+    decltype(auto) with_core_state(Fn &&fn)
+    {
+        sync();
+        return fn(words_.data(), &counter_);
+    }
+
     // Equal when their words and counters, as single draws would have left
     // them, are: for generators made by seeding and drawing, that is when
     // they will give the same values.  The buffer is not compared.

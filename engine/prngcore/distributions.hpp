@@ -1,0 +1,111 @@
+// Normal and Poisson deviates over prngcore::mt64, through the samplers
+// library: for the same state, exactly the values and the final state of
+// <prngcore/samplers.h> and of the Python module varnel, on every standard
+// library.  (The algorithms of <random>'s own distributions are each standard
+// library's choice, so their values differ between libstdc++, libc++ and
+// MSVC.)  Link prngcore::samplers.
+#ifndef PRNGCORE_DISTRIBUTIONS_HPP
+#define PRNGCORE_DISTRIBUTIONS_HPP
+
+#include <prngcore/engine.hpp>
+#include <prngcore/samplers.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+namespace prngcore {
+
+// Standard normal pairs by Box-Muller, as varnel.normal gives them: pair i
+// from draws 2i and 2i + 1 into x[i] and y[i], for the shorter span's size.
+inline void normal_pairs(mt64 &g, std::span<double> x, std::span<double> y)
+{
+    const auto n = static_cast<long>(std::min(x.size(), y.size()));
+    g.with_core_state([&](uint64_t *mt, int *mti) {
+        prngcore_normal_pairs(mt, mti, x.data(), y.data(), n);
+    });
+}
+
+// Poisson deviates of one mean, as varnel.poisson gives them.
+inline void poisson_fill(mt64 &g, double mean, std::span<double> out)
+{
+    g.with_core_state([&](uint64_t *mt, int *mti) {
+        prngcore_poisson_fill(mt, mti, mean, out.data(), static_cast<long>(out.size()));
+    });
+}
+
+// Normal deviates one at a time in the <random> style: the standard values
+// come in the order x[0], y[0], x[1], y[1], ... of normal_pairs, one pair of
+// draws per two values, each scaled as mean + stddev z.
+template <class RealType = double>
+class normal_distribution {
+public:
+    using result_type = RealType;
+
+    explicit normal_distribution(RealType mean = 0, RealType stddev = 1)
+        : mean_(mean), stddev_(stddev)
+    {
+    }
+
+    RealType mean() const { return mean_; }
+    RealType stddev() const { return stddev_; }
+    static constexpr result_type min() { return -std::numeric_limits<RealType>::infinity(); }
+    static constexpr result_type max() { return std::numeric_limits<RealType>::infinity(); }
+
+    // Forgets the second value of a pair, so that the next one starts a pair.
+    void reset() { has_second_ = false; }
+
+    result_type operator()(mt64 &g)
+    {
+        double z;
+        if (has_second_) {
+            z = second_;
+            has_second_ = false;
+        } else {
+            normal_pairs(g, std::span<double>(&z, 1), std::span<double>(&second_, 1));
+            has_second_ = true;
+        }
+        // 0 + 1 z is not z when z is -0: the standard form is returned as it is.
+        if (mean_ == 0 && stddev_ == 1)
+            return static_cast<RealType>(z);
+        return static_cast<RealType>(mean_ + stddev_ * z);
+    }
+
+private:
+    RealType mean_, stddev_;
+    double second_ = 0;
+    bool has_second_ = false;
+};
+
+// Poisson deviates one at a time in the <random> style, the values of
+// prngcore_poisson.  The mean should be positive and finite; a deviate that
+// IntType cannot hold (or a NaN mean's) comes back as IntType's maximum.
+template <class IntType = int>
+class poisson_distribution {
+public:
+    using result_type = IntType;
+
+    explicit poisson_distribution(double mean = 1.0) : mean_(mean) {}
+
+    double mean() const { return mean_; }
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return std::numeric_limits<IntType>::max(); }
+    void reset() {}
+
+    result_type operator()(mt64 &g)
+    {
+        const double d = g.with_core_state(
+            [&](uint64_t *mt, int *mti) { return prngcore_poisson(mt, mti, mean_); });
+        constexpr double kCeiling = static_cast<double>(std::numeric_limits<IntType>::max());
+        return d < kCeiling ? static_cast<IntType>(d) : max();
+    }
+
+private:
+    double mean_;
+};
+
+}  // namespace prngcore
+
+#endif  // PRNGCORE_DISTRIBUTIONS_HPP

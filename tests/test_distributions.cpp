@@ -1,0 +1,128 @@
+// The C++ distributions give the samplers library's values and final states
+// for the same state, whatever the standard library (the Python tests tie the
+// library to varnel in turn).
+#include <prngcore/distributions.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Core {
+    uint64_t mt[PRNGCORE_STATE_WORDS];
+    int mti;
+};
+
+// An engine and a core state alike: seeded with `seed`, `skip` draws in.
+void started(uint64_t seed, int skip, prngcore::mt64 &g, Core &c)
+{
+    g.seed(seed);
+    init_genrand64(seed, c.mt, &c.mti);
+    for (int i = 0; i < skip; ++i) {
+        g();
+        genrand64_int64(c.mt, &c.mti);
+    }
+}
+
+std::string text(const Core &c)
+{
+    std::ostringstream os;
+    for (uint64_t w : c.mt)
+        os << w << ' ';
+    os << c.mti;
+    return os.str();
+}
+
+std::string text(const prngcore::mt64 &g)
+{
+    std::ostringstream os;
+    os << g;
+    return os.str();
+}
+
+bool same(double a, double b) { return a == b ? std::signbit(a) == std::signbit(b) : a != a && b != b; }
+
+constexpr uint64_t kSeeds[] = {0, 5489, ~uint64_t{0}};
+constexpr int kLengths[] = {0, 1, 311, 312, 1000};
+const double kMeans[] = {0.0,  -1.0, 5e-324, 3.5,  4.6, std::nextafter(12.0, 0.0),
+                         12.0, 40.0, 1e6,    std::numeric_limits<double>::quiet_NaN()};
+
+TEST(Distributions, NormalPairsAndOneAtATimeEqualTheSamplers)
+{
+    for (uint64_t seed : kSeeds)
+        for (int n : kLengths) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", n " << n);
+            prngcore::mt64 g, h;
+            Core c;
+            started(seed, n % 313, g, c);
+            h = g;
+            std::vector<double> x(n), y(n), cx(n), cy(n);
+            prngcore::normal_pairs(g, x, y);
+            prngcore_normal_pairs(c.mt, &c.mti, cx.data(), cy.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(same(x[i], cx[i]) && same(y[i], cy[i])) << i;
+            EXPECT_EQ(text(g), text(c));
+
+            prngcore::normal_distribution<double> z;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(same(z(h), x[i])) << i;
+                ASSERT_TRUE(same(z(h), y[i])) << i;
+            }
+            EXPECT_EQ(h, g);
+            // Scaled, from the next pair.
+            double a, b;
+            prngcore_normal_pairs(c.mt, &c.mti, &a, &b, 1);
+            prngcore::normal_distribution<double> scaled(2.0, 3.0);
+            EXPECT_EQ(scaled(h), 2.0 + 3.0 * a);
+            EXPECT_EQ(scaled(h), 2.0 + 3.0 * b);
+        }
+}
+
+TEST(Distributions, PoissonFillAndOneAtATimeEqualTheSamplers)
+{
+    for (uint64_t seed : kSeeds)
+        for (double mean : kMeans)
+            for (int n : kLengths) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << ", mean " << mean << ", n " << n);
+                prngcore::mt64 g, h;
+                Core c;
+                started(seed, n % 313, g, c);
+                h = g;
+                std::vector<double> x(n), cx(n);
+                prngcore::poisson_fill(g, mean, x);
+                prngcore_poisson_fill(c.mt, &c.mti, mean, cx.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE(same(x[i], cx[i])) << i;
+                EXPECT_EQ(text(g), text(c));
+
+                prngcore::poisson_distribution<long long> p(mean);
+                for (int i = 0; i < n; ++i) {
+                    const long long want = x[i] == x[i] ? static_cast<long long>(x[i])
+                                                        : std::numeric_limits<long long>::max();
+                    ASSERT_EQ(p(h), want) << i;
+                }
+                EXPECT_EQ(h, g);
+            }
+}
+
+// Single draws and the distributions interleave as one stream.
+TEST(Distributions, MixWithSingleDrawsInStep)
+{
+    prngcore::mt64 g(2026);
+    Core c;
+    init_genrand64(2026, c.mt, &c.mti);
+    prngcore::poisson_distribution<int> p(40.0);
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(g(), genrand64_int64(c.mt, &c.mti));
+        ASSERT_EQ(p(g), static_cast<int>(prngcore_poisson(c.mt, &c.mti, 40.0)));
+    }
+    EXPECT_EQ(text(g), text(c));
+}
+
+}  // namespace
