@@ -19,12 +19,12 @@ def blocks(language):
     return re.findall(r"```" + language + r"\n(.*?)```", README, re.S)
 
 
-def build_and_run(compiler, flags, code, tmp_path, suffix):
+def build_and_run(compiler, flags, code, tmp_path, suffix, libraries=()):
     src = tmp_path / ("example" + suffix)
     src.write_text(code)
     exe = tmp_path / "example"
-    subprocess.run([compiler, *flags, f"-I{SOURCE}", f"-I{SOURCE}/engine", str(src), LIBRARY,
-                    "-o", str(exe)], check=True, capture_output=True, text=True)
+    subprocess.run([compiler, *flags, f"-I{SOURCE}", f"-I{SOURCE}/engine", str(src), *libraries,
+                    LIBRARY, "-o", str(exe)], check=True, capture_output=True, text=True)
     return subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
 
 
@@ -53,6 +53,15 @@ def test_cpp_example_restores_the_saved_state(tmp_path):
     out = build_and_run("c++", ["-std=c++20"], blocks("cpp")[0], tmp_path, ".cpp").split("\n")
     float(out[0])
     assert out[1] == "1"
+
+
+@needs_library
+def test_cpp_distributions_snippet_compiles_and_runs(tmp_path):
+    snippet = blocks("cpp")[1]
+    code = ("#include <prngcore/distributions.hpp>\n#include <vector>\n"
+            "int main()\n{\n    prngcore::mt64 g(2026);\n" + snippet + "    return k < 0;\n}\n")
+    samplers = os.environ["PRNGCORE_SAMPLERS_LIB"]
+    build_and_run("c++", ["-std=c++20", f"-I{SOURCE}/samplers"], code, tmp_path, ".cpp", [samplers])
 
 
 def test_python_session_gives_the_output_shown():
