@@ -53,12 +53,18 @@ struct Level {
 
 // Lowest first; the levels this build has kernels for.  Read only through level_row.
 inline constexpr Level kLevels[] = {
-    {PRNGCORE_LEVEL_SCALAR, "scalar", [] { return true; },
+    {PRNGCORE_LEVEL_SCALAR,
+     "scalar",
+     [] { return true; },
      {regenerate_scalar, temper_block_scalar, real1_block_scalar, real1_pairs_scalar}},
 #if defined(PRNGCORE_X86_SIMD)
-    {PRNGCORE_LEVEL_AVX2, "avx2", [] { return __builtin_cpu_supports("avx2") != 0; },
+    {PRNGCORE_LEVEL_AVX2,
+     "avx2",
+     [] { return __builtin_cpu_supports("avx2") != 0; },
      {avx2::regenerate, avx2::temper_block, avx2::real1_block, avx2::real1_pairs}},
-    {PRNGCORE_LEVEL_AVX512, "avx512", [] { return __builtin_cpu_supports("avx512f") != 0; },
+    {PRNGCORE_LEVEL_AVX512,
+     "avx512",
+     [] { return __builtin_cpu_supports("avx512f") != 0; },
      {avx512::regenerate, avx512::temper_block, avx512::real1_block, avx512::real1_pairs}},
 #endif
 };
@@ -97,7 +103,9 @@ inline auto at_level(int chosen, Fn fn)
     }
 }
 
-// fn on the best level at or below `level` that this processor has.
+// fn on the best level at or below `level` that this processor has.  A family of kernels without
+// a row here picks its own by the level's value, e.g. `if constexpr (decltype(l)::value >=
+// PRNGCORE_LEVEL_AVX2)`, each kernel carrying its target attribute.
 template <class Fn>
 inline auto with_level(int level, Fn fn)
 {

@@ -76,15 +76,9 @@ inline uint64_t twist(uint64_t partner, uint64_t word, uint64_t next)
 // exactly; real1 then rounds one product, real2 and real3 are exact.
 inline int64_t int63_of(uint64_t draw) { return static_cast<int64_t>(draw >> 1); }
 
-inline double real1_of(uint64_t draw)
-{
-    return static_cast<double>(draw >> 11) * kReal1Multiplier;
-}
+inline double real1_of(uint64_t draw) { return static_cast<double>(draw >> 11) * kReal1Multiplier; }
 
-inline double real2_of(uint64_t draw)
-{
-    return static_cast<double>(draw >> 11) * kReal2Multiplier;
-}
+inline double real2_of(uint64_t draw) { return static_cast<double>(draw >> 11) * kReal2Multiplier; }
 
 inline double real3_of(uint64_t draw)
 {
