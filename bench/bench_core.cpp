@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,16 +151,29 @@ BENCHMARK(EngineDraw)->Apply(Sizes);
 BENCHMARK(EngineFill)->Apply(Sizes);
 BENCHMARK(EngineUniformReal)->Apply(Sizes);
 BENCHMARK(StdMt19937_64UniformReal)->Apply(Sizes);
-BENCHMARK_CAPTURE(Int64n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
-BENCHMARK_CAPTURE(Int64n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
-BENCHMARK_CAPTURE(Int64n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);
-BENCHMARK_CAPTURE(Real1n, scalar, PRNGCORE_LEVEL_SCALAR)->Apply(Sizes);
-BENCHMARK_CAPTURE(Real1n, avx2, PRNGCORE_LEVEL_AVX2)->Apply(Sizes);
-BENCHMARK_CAPTURE(Real1n, avx512, PRNGCORE_LEVEL_AVX512)->Apply(Sizes);
-BENCHMARK(Real1nThreads)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK(Jump)->Unit(benchmark::kMillisecond);
-BENCHMARK(AdvanceFar)->Unit(benchmark::kMillisecond);
+
+// The bulk fills on every level this build has, from the core's own list, then the rest.
+void register_benchmarks()
+{
+    using Fill = void (*)(benchmark::State &, int);
+    for (auto [name, fill] : {std::pair<const char *, Fill>{"Int64n", Int64n}, {"Real1n", Real1n}})
+        for (int l = 0; const char *level = prngcore_level_name(l); ++l)
+            benchmark::RegisterBenchmark((std::string(name) + "/" + level).c_str(), fill, l)
+                ->Apply(Sizes);
+    benchmark::RegisterBenchmark("Real1nThreads", Real1nThreads)->ThreadRange(1, 8)->UseRealTime();
+    benchmark::RegisterBenchmark("Jump", Jump)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AdvanceFar", AdvanceFar)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    register_benchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

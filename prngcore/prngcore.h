@@ -151,6 +151,13 @@ int prngcore_level(void);
 int prngcore_level_supported(int level);
 
 /*
+ * The name of `level` ("scalar", "avx2", ...) for the levels this build has
+ * kernels for, which are 0 up to the last; NULL past the last and below 0.
+ * A processor may lack a level that has a name.
+ */
+const char *prngcore_level_name(int level);
+
+/*
  * The bulk functions on a chosen level; a level the processor lacks falls
  * back to the best one below it.
  */

@@ -62,9 +62,14 @@ struct Level {
     const char *name;
 };
 
-const Level kLevels[] = {{PRNGCORE_LEVEL_SCALAR, "scalar"},
-                         {PRNGCORE_LEVEL_AVX2, "avx2"},
-                         {PRNGCORE_LEVEL_AVX512, "avx512"}};
+// The levels this build has, from the core's own list.
+std::vector<Level> all_levels()
+{
+    std::vector<Level> levels;
+    for (int l = 0; const char *name = prngcore_level_name(l); ++l)
+        levels.push_back({l, name});
+    return levels;
+}
 
 class BulkLevel : public ::testing::TestWithParam<Level> {
 protected:
@@ -76,7 +81,7 @@ protected:
     int level() const { return GetParam().level; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, BulkLevel, ::testing::ValuesIn(kLevels),
+INSTANTIATE_TEST_SUITE_P(Levels, BulkLevel, ::testing::ValuesIn(all_levels()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(BulkLevel, Int64nEqualsSingleDraws)
@@ -266,6 +271,15 @@ TEST(Bulk, LevelsAreOrderedAndTheBestIsSupported)
     EXPECT_FALSE(prngcore_level_supported(PRNGCORE_LEVEL_AVX512 + 1));
     for (int l = prngcore_level() + 1; l <= PRNGCORE_LEVEL_AVX512; ++l)
         EXPECT_FALSE(prngcore_level_supported(l));
+}
+
+TEST(Bulk, EveryLevelUpToTheBestHasAName)
+{
+    const int count = static_cast<int>(all_levels().size());
+    EXPECT_STREQ(prngcore_level_name(PRNGCORE_LEVEL_SCALAR), "scalar");
+    EXPECT_EQ(prngcore_level_name(-1), nullptr);
+    EXPECT_LT(prngcore_level(), count);
+    EXPECT_FALSE(prngcore_level_supported(count));
 }
 
 }  // namespace

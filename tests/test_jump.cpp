@@ -1,7 +1,10 @@
-// Tests of the jumps, compiled with the core's source, so that its static functions are in reach.
-// Single draws are the reference for every state; std::mt19937_64 is an independent oracle for the
-// draws themselves and for P.
-#include "prngcore.cpp"
+// Tests of the jumps, through the core's internal headers as well as its C API.  Single draws are
+// the reference for every state; std::mt19937_64 is an independent oracle for the draws
+// themselves and for P.
+#include <prngcore/src/jump.h>
+#include <tools/berlekamp_massey.h>
+
+#include "prngcore_jump_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include <array>
 #include <random>
 #include <vector>
+
+using namespace prngcore::detail;
 
 namespace {
 

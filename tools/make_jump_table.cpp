@@ -1,12 +1,17 @@
 // Build-time tool: finds P, the characteristic polynomial of the MT19937-64 step, by
 // Berlekamp-Massey on the generator's own output, checks it, and writes P and J = x^(2^128) mod P
 // as the header prngcore_jump_table.h.  Usage: make_jump_table [OUTPUT]; without OUTPUT the header
-// goes to standard output.  The output depends on nothing but the generator.
-#define PRNGCORE_JUMP_TABLE_TOOL 1
-#include "prngcore.cpp"
+// goes to standard output.  The output depends on nothing but the generator.  Links the core's
+// objects that need no jump table.
+#include "berlekamp_massey.h"
+
+#include <prngcore/src/jump.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+using namespace prngcore::detail;
 
 constexpr uint64_t kSequenceSeed = kDefaultSeed;
 constexpr uint64_t kCheckSeed = 0x243F6A8885A308D3ULL;

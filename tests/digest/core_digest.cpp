@@ -146,9 +146,14 @@ struct Level {
     const char *name;
 };
 
-const Level kLevels[] = {{PRNGCORE_LEVEL_SCALAR, "scalar"},
-                         {PRNGCORE_LEVEL_AVX2, "avx2"},
-                         {PRNGCORE_LEVEL_AVX512, "avx512"}};
+// The levels this build has, from the core's own list.
+std::vector<Level> all_levels()
+{
+    std::vector<Level> levels;
+    for (int l = 0; const char *name = prngcore_level_name(l); ++l)
+        levels.push_back({l, name});
+    return levels;
+}
 
 template <class T>
 void append(std::vector<uint64_t> &bits, const std::vector<T> &values)
@@ -274,8 +279,9 @@ Outcome outcome(const Bulk &b, int level, int start, long n)
 // every level this processor runs, so stdout is the same on any processor.
 void section_bulk()
 {
+    const std::vector<Level> levels = all_levels();
     std::string checked = "scalar";
-    for (const Level &l : kLevels)
+    for (const Level &l : levels)
         if (l.level != PRNGCORE_LEVEL_SCALAR && prngcore_level_supported(l.level))
             checked += std::string(" ") + l.name;
     std::fprintf(stderr, "core_digest: bulk levels checked: %s\n", checked.c_str());
@@ -289,7 +295,7 @@ void section_bulk()
                     const Outcome scalar = outcome(b, PRNGCORE_LEVEL_SCALAR, start, n);
                     if (!(plain == scalar))
                         differs(b, "on the level it picks", start, n);
-                    for (const Level &l : kLevels)
+                    for (const Level &l : levels)
                         if (l.level != PRNGCORE_LEVEL_SCALAR && prngcore_level_supported(l.level) &&
                             !(outcome(b, l.level, start, n) == scalar))
                             differs(b, std::string("on level ") + l.name, start, n);

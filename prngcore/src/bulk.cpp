@@ -1,0 +1,170 @@
+// The bulk draws: block draws on a level's kernels, the *n, *_at and *_ahead fills, and the rarer
+// conversions.  Reaches the vector kernels only through the level table.
+#include "levels.h"
+
+#include <climits>
+
+namespace prngcore::detail {
+
+// fn(kernels) with the bulk kernels of the best supported level at or below `level`.
+template <class Fn>
+static inline auto with_bulk_kernels(int level, Fn fn)
+{
+    return with_level(level, [fn](auto l) { return fn(level_row<decltype(l)::value>().bulk); });
+}
+
+// Gives n draws in order, a block of state words at a time: emit(words, k,
+// at) turns the k words into the call's draws at to at + k - 1.  It
+// regenerates only when a draw needs it, as a single draw does, so the words
+// and the counter end where n single draws leave them.
+template <class Emit>
+static inline void draw_blocks(const BulkKernels &kernels, uint64_t *mt, int *mti, long n,
+                               Emit emit)
+{
+    if (n <= 0)
+        return;
+    int c = *mti;
+    for (long at = 0; at < n;) {
+        c = ready_index(mt, c, kernels.regenerate);
+        const int k = n - at < kStateWords - c ? static_cast<int>(n - at) : kStateWords - c;
+        emit(mt + c, k, at);
+        c += k;
+        at += k;
+    }
+    *mti = c;
+}
+
+// The rarer conversions draw a block at a time into a buffer of their own
+// and convert from it.
+template <class T, class Convert>
+static void convert_draws(uint64_t *mt, int *mti, T *out, long n, Convert convert)
+{
+    uint64_t draws[kStateWords];
+    for (long at = 0; at < n; at += kStateWords) {
+        const long k = n - at < kStateWords ? n - at : kStateWords;
+        genrand64_int64n(mt, mti, draws, k);
+        for (long i = 0; i < k; ++i)
+            out[at + i] = convert(draws[i]);
+    }
+}
+
+}  // namespace prngcore::detail
+
+using namespace prngcore::detail;
+
+extern "C" {
+
+void genrand64_int64n_at(int level, uint64_t *mt, int *mti, uint64_t *out, long n)
+{
+    with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        draw_blocks(kernels, mt, mti, n, [&kernels, out](const uint64_t *w, int k, long at) {
+            kernels.temper_block(w, out + at, k);
+        });
+    });
+}
+
+void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n)
+{
+    with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        draw_blocks(kernels, mt, mti, n, [&kernels, out](const uint64_t *w, int k, long at) {
+            kernels.real1_block(w, out + at, k);
+        });
+    });
+}
+
+void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n)
+{
+    // 2n draws must fit a long: a larger n goes in two calls, which give
+    // the same as one.
+    constexpr long kMostPairs = LONG_MAX / 2;
+    if (n > kMostPairs) {
+        genrand64_real1n_pairs_at(level, mt, mti, x, y, kMostPairs);
+        genrand64_real1n_pairs_at(level, mt, mti, x + kMostPairs, y + kMostPairs, n - kMostPairs);
+        return;
+    }
+    if (n <= 0)
+        return;
+    with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        // A block may begin or end in the middle of a pair.
+        draw_blocks(kernels, mt, mti, 2 * n, [&kernels, x, y](const uint64_t *w, int k, long at) {
+            if (at & 1) {
+                y[at / 2] = real1_of(temper(w[0]));
+                ++w;
+                --k;
+                ++at;
+            }
+            const int pairs = k / 2;
+            kernels.real1_pairs(w, x + at / 2, y + at / 2, pairs);
+            if (k & 1)
+                x[at / 2 + pairs] = real1_of(temper(w[2 * pairs]));
+        });
+    });
+}
+
+int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int max)
+{
+    if (max <= 0)
+        return 0;
+    return with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        const int c = ready_index(mt, *mti, kernels.regenerate);
+        *mti = c;
+        const int k = max < kStateWords - c ? max : kStateWords - c;
+        kernels.real1_block(mt + c, out, k);
+        return k;
+    });
+}
+
+int genrand64_int64_ahead_at(int level, uint64_t *mt, int *mti, uint64_t *out, int max)
+{
+    if (max <= 0)
+        return 0;
+    return with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        const int c = ready_index(mt, *mti, kernels.regenerate);
+        *mti = c;
+        const int k = max < kStateWords - c ? max : kStateWords - c;
+        kernels.temper_block(mt + c, out, k);
+        return k;
+    });
+}
+
+void genrand64_int64n(uint64_t *mt, int *mti, uint64_t *out, long n)
+{
+    genrand64_int64n_at(kBestLevel, mt, mti, out, n);
+}
+
+void genrand64_real1n(uint64_t *mt, int *mti, double *out, long n)
+{
+    genrand64_real1n_at(kBestLevel, mt, mti, out, n);
+}
+
+void genrand64_real1n_pairs(uint64_t *mt, int *mti, double *x, double *y, long n)
+{
+    genrand64_real1n_pairs_at(kBestLevel, mt, mti, x, y, n);
+}
+
+int genrand64_real1_ahead(uint64_t *mt, int *mti, double *out, int max)
+{
+    return genrand64_real1_ahead_at(kBestLevel, mt, mti, out, max);
+}
+
+int genrand64_int64_ahead(uint64_t *mt, int *mti, uint64_t *out, int max)
+{
+    return genrand64_int64_ahead_at(kBestLevel, mt, mti, out, max);
+}
+
+void genrand64_int63n(uint64_t *mt, int *mti, int64_t *out, long n)
+{
+    convert_draws(mt, mti, out, n, int63_of);
+}
+
+void genrand64_real2n(uint64_t *mt, int *mti, double *out, long n)
+{
+    convert_draws(mt, mti, out, n, real2_of);
+}
+
+void genrand64_real3n(uint64_t *mt, int *mti, double *out, long n)
+{
+    convert_draws(mt, mti, out, n, real3_of);
+}
+
+}  // extern "C"
