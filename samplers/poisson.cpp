@@ -4,6 +4,7 @@
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
+#include "levels.h"
 #include "poisson_runs.h"
 
 #include <prngcore/prngcore.h>
@@ -155,7 +156,8 @@ bool continue_run(const double *buf, int &q, int count, double g, double &t, dou
     return false;
 }
 
-void direct_series(uint64_t *mt, int *mti, double xm, double g, double *x, long n)
+void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double xm, double g, double *x,
+                   long n)
 {
     double buf[kStateWords + kRunChunk + kRunPad];
     int16_t em_at[kStateWords + kRunChunk];
@@ -288,11 +290,16 @@ double prngcore_poisson(uint64_t *mt, int *mti, double xm)
 
 void prngcore_poisson_fill(uint64_t *mt, int *mti, double xm, double *x, long n)
 {
+    prngcore_poisson_fill_at(prngcore::detail::kBestLevel, mt, mti, xm, x, n);
+}
+
+void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double xm, double *x, long n)
+{
     if (n <= 0)
         return;
     const PoissonCache &c = cache_for(xm);
     if (xm < kDirectBelow) {
-        direct_series(mt, mti, xm, c.exp_minus_mean, x, n);
+        direct_series(direct_runs_kernel(level), mt, mti, xm, c.exp_minus_mean, x, n);
     } else {
         rejection_series(mt, mti, xm, c, x, n, lngamma_memo);
     }

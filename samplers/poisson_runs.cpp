@@ -1,20 +1,18 @@
-// The Poisson direct method's run counter: sixteen starts at a time in
-// four-lane vectors.  No Python; no state of its own.
+// The Poisson direct method's run counter, sixteen starts at a time in
+// four-lane vectors: the plain build and one per instruction-set level,
+// chosen through the core's level table.  No Python; no state of its own.
 #include "poisson_runs.h"
+
+#include "levels.h"
 
 #include <cstring>
 
 namespace prngcore_samplers {
+namespace {
 
-// On x86-64 with the GNU C library (whose loader picks a clone at load time),
-// a clone for AVX2 beside the plain one; the two give the same counts.
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(PRNGCORE_PORTABLE)
-#define PRNGCORE_RUNS_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define PRNGCORE_RUNS_CLONES
-#endif
-
-PRNGCORE_RUNS_CLONES void direct_runs(const double *buf, int from, int to, double g, int16_t *em)
+// Written once, compiled into each level's kernel below.
+[[gnu::always_inline]] inline void count_runs(const double *buf, int from, int to, double g,
+                                              int16_t *em)
 {
     typedef double d4 __attribute__((vector_size(32)));
     typedef int64_t i4 __attribute__((vector_size(32)));
@@ -46,5 +44,32 @@ PRNGCORE_RUNS_CLONES void direct_runs(const double *buf, int from, int to, doubl
     }
 }
 
+
+void direct_runs_plain(const double *buf, int from, int to, double g, int16_t *em)
+{
+    count_runs(buf, from, to, g, em);
+}
+
+#if defined(PRNGCORE_X86_SIMD)
+[[gnu::target("avx2")]] void direct_runs_avx2(const double *buf, int from, int to, double g,
+                                              int16_t *em)
+{
+    count_runs(buf, from, to, g, em);
+}
+#endif
+
+}  // namespace
+
+RunsKernel direct_runs_kernel(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> RunsKernel {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return direct_runs_avx2;
+#endif
+        (void)l;
+        return direct_runs_plain;
+    });
+}
 
 }  // namespace prngcore_samplers

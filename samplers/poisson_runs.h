@@ -1,5 +1,5 @@
-// The Poisson direct method's run counter, a kernel with a vector clone where
-// the processor has one.  Internal to the samplers; no Python.
+// The Poisson direct method's run counter, a kernel for each instruction-set
+// level.  Internal to the samplers; no Python.
 #ifndef PRNGCORE_SAMPLERS_POISSON_RUNS_H
 #define PRNGCORE_SAMPLERS_POISSON_RUNS_H
 
@@ -26,7 +26,11 @@ constexpr int kRunChunk = 64;
 // [from, to) is a whole number of groups of sixteen.
 constexpr int kRunGroup = 16;
 
-void direct_runs(const double *buf, int from, int to, double g, int16_t *em);
+using RunsKernel = void (*)(const double *buf, int from, int to, double g, int16_t *em);
+
+// The kernel of the best level at or below `level` that this processor has;
+// every level gives the same counts.
+RunsKernel direct_runs_kernel(int level);
 
 }  // namespace prngcore_samplers
 

@@ -111,6 +111,30 @@ TEST(Distributions, PoissonFillAndOneAtATimeEqualTheSamplers)
             }
 }
 
+// The direct method's run counter has a kernel per instruction-set level:
+// every level the processor has gives the one-at-a-time deviates.
+TEST(Samplers, PoissonFillIsTheSameOnEveryLevel)
+{
+    for (int level = 0; prngcore_level_name(level) != nullptr; ++level) {
+        if (!prngcore_level_supported(level))
+            continue;
+        for (double mean : {0.5, 3.5, 4.4})
+            for (int skip : {0, 1, 200, 311}) {
+                SCOPED_TRACE(::testing::Message() << prngcore_level_name(level) << ", mean "
+                                                  << mean << ", skip " << skip);
+                prngcore::mt64 unused;
+                Core fill, single;
+                started(77, skip, unused, fill);
+                single = fill;
+                std::vector<double> x(2000);
+                prngcore_poisson_fill_at(level, fill.mt, &fill.mti, mean, x.data(), 2000);
+                for (int i = 0; i < 2000; ++i)
+                    ASSERT_EQ(x[i], prngcore_poisson(single.mt, &single.mti, mean)) << i;
+                EXPECT_EQ(text(fill), text(single));
+            }
+    }
+}
+
 // Single draws and the distributions interleave as one stream.
 TEST(Distributions, MixWithSingleDrawsInStep)
 {

@@ -40,6 +40,13 @@ double prngcore_poisson(uint64_t *mt, int *mti, double mean);
  */
 void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long n);
 
+/*
+ * prngcore_poisson_fill on the best instruction-set level at or below
+ * `level` (a PRNGCORE_LEVEL_ value of <prngcore/prngcore.h>) that the
+ * processor has: the same values on every level; for tests and benchmarks.
+ */
+void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double mean, double *x, long n);
+
 /* The natural logarithm of the gamma function of x > 0, by Lanczos' series
  * (about 2e-10 relative), as the Poisson sampler uses it. */
 double prngcore_lngamma(double x);
