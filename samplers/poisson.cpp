@@ -13,13 +13,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__FAST_MATH__)
-#error "the samplers must be built without -ffast-math: their values are part of their interface"
-#endif
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-#error "the samplers on 32-bit x86 need -msse2 -mfpmath=sse: x87 arithmetic rounds twice"
-#endif
-
 namespace prngcore_samplers {
 namespace {
 

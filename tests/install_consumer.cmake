@@ -4,20 +4,7 @@
 # BUILD_DIR, SOURCE_DIR, WORK_DIR, CC, CXX; optional: CXX_FLAGS, TOOLCHAIN
 # (a cross build's toolchain file), EMULATOR (the command line that runs its
 # programs, words separated by spaces).
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect want)
-  run(${ARGN})
-  if(NOT out STREQUAL want)
-    message(FATAL_ERROR "${ARGN} printed '${out}', expected '${want}'")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/script_steps.cmake)
 
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")

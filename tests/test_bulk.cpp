@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "level_list.h"
 #include "untemper.h"
 
 #include <array>
@@ -56,20 +57,6 @@ std::vector<int> all_counters()
 }
 
 const long kLengths[] = {0, 1, 2, 3, 7, 127, 311, 312, 313, 624, 625, 1000};
-
-struct Level {
-    int level;
-    const char *name;
-};
-
-// The levels this build has, from the core's own list.
-std::vector<Level> all_levels()
-{
-    std::vector<Level> levels;
-    for (int l = 0; const char *name = prngcore_level_name(l); ++l)
-        levels.push_back({l, name});
-    return levels;
-}
 
 class BulkLevel : public ::testing::TestWithParam<Level> {
 protected:

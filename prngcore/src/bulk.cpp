@@ -34,6 +34,23 @@ static inline void draw_blocks(const BulkKernels &kernels, uint64_t *mt, int *mt
     *mti = c;
 }
 
+// Up to max of the coming draws, through the kernel `block` of a level, from
+// the current block only and without using them up: the counter is left on
+// the first of them, after a regeneration if one was due.
+template <class T, class Block>
+static inline int ahead(int level, uint64_t *mt, int *mti, T *out, int max, Block block)
+{
+    if (max <= 0)
+        return 0;
+    return with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        const int c = ready_index(mt, *mti, kernels.regenerate);
+        *mti = c;
+        const int k = max < kStateWords - c ? max : kStateWords - c;
+        (kernels.*block)(mt + c, out, k);
+        return k;
+    });
+}
+
 // The rarer conversions draw a block at a time into a buffer of their own
 // and convert from it.
 template <class T, class Convert>
@@ -103,28 +120,12 @@ void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, dou
 
 int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int max)
 {
-    if (max <= 0)
-        return 0;
-    return with_bulk_kernels(level, [=](const BulkKernels &kernels) {
-        const int c = ready_index(mt, *mti, kernels.regenerate);
-        *mti = c;
-        const int k = max < kStateWords - c ? max : kStateWords - c;
-        kernels.real1_block(mt + c, out, k);
-        return k;
-    });
+    return ahead(level, mt, mti, out, max, &BulkKernels::real1_block);
 }
 
 int genrand64_int64_ahead_at(int level, uint64_t *mt, int *mti, uint64_t *out, int max)
 {
-    if (max <= 0)
-        return 0;
-    return with_bulk_kernels(level, [=](const BulkKernels &kernels) {
-        const int c = ready_index(mt, *mti, kernels.regenerate);
-        *mti = c;
-        const int k = max < kStateWords - c ? max : kStateWords - c;
-        kernels.temper_block(mt + c, out, k);
-        return k;
-    });
+    return ahead(level, mt, mti, out, max, &BulkKernels::temper_block);
 }
 
 void genrand64_int64n(uint64_t *mt, int *mti, uint64_t *out, long n)

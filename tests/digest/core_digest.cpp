@@ -4,6 +4,8 @@
 #include <prngcore/engine.hpp>
 #include <prngcore/prngcore.h>
 
+#include "../level_list.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -140,20 +142,6 @@ void section_init_by_array64()
 }
 
 constexpr int kPlain = -1;  // the plain function, on the level it picks itself
-
-struct Level {
-    int level;
-    const char *name;
-};
-
-// The levels this build has, from the core's own list.
-std::vector<Level> all_levels()
-{
-    std::vector<Level> levels;
-    for (int l = 0; const char *name = prngcore_level_name(l); ++l)
-        levels.push_back({l, name});
-    return levels;
-}
 
 template <class T>
 void append(std::vector<uint64_t> &bits, const std::vector<T> &values)
