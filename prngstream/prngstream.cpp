@@ -34,17 +34,34 @@ constexpr const char *kUsage =
     std::exit(2);
 }
 
-// An unsigned 64-bit number, decimal or 0x-hexadecimal, with nothing else.
+// The value of one digit in base 10 or 16, or -1.
+int digit_value(char c, int base)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// An unsigned 64-bit number: decimal digits, or 0x (or 0X) and hexadecimal
+// digits, with nothing before, between or after them (no sign, no space).
 bool parse_u64(const char *text, uint64_t &value)
 {
-    if (*text == '\0' || *text == '-' || *text == '+' || *text == ' ')
-        return false;
     const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(hex ? text + 2 : text, &end, hex ? 16 : 10);
-    if (errno != 0 || end == (hex ? text + 2 : text) || *end != '\0')
+    const int base = hex ? 16 : 10;
+    const char *p = hex ? text + 2 : text;
+    if (*p == '\0')
         return false;
+    uint64_t v = 0;
+    for (; *p != '\0'; ++p) {
+        const int d = digit_value(*p, base);
+        if (d < 0 || v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base))
+            return false;
+        v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    }
     value = v;
     return true;
 }
@@ -106,7 +123,10 @@ int main(int argc, char **argv)
         const std::string arg = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "prngstream: write error: %s\n", std::strerror(errno));
+                return 1;
+            }
             return 0;
         } else if (arg == "--seed" || arg == "--keys") {
             if (seeded)

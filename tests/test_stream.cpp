@@ -84,13 +84,41 @@ TEST(Stream, HelpGoesToStandardOutput)
     EXPECT_EQ(r.out.rfind("Usage: prngstream", 0), 0u);
 }
 
+// Every write is checked, the help text's too.
+TEST(Stream, AFailedWriteEndsWithStatus1AndAMessage)
+{
+    for (const char *args : {"--help", "--count 10", "--count 100000"}) {
+        const Result r = shell(std::string("$STREAM ") + args + " 2>&1 >/dev/full");
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.out.rfind("prngstream: write error: ", 0), 0u) << args << ": " << r.out;
+    }
+}
+
+// Numbers are digits, or 0x and hexadecimal digits, in either case.
+TEST(Stream, TakesDecimalAndHexadecimalNumbers)
+{
+    for (const char *seed : {"42", "0042", "0x2a", "0X2A", "0x002A"})
+        EXPECT_EQ(shell(std::string("$STREAM --count 2 --seed ") + seed).out,
+                  little_endian(oracle(42, 2)))
+            << seed;
+    EXPECT_EQ(shell("$STREAM --count 1 --seed 0xFFFFFFFFFFFFFFFF").out,
+              shell("$STREAM --count 1 --seed 18446744073709551615").out);
+}
+
 class StreamRefuses : public ::testing::TestWithParam<const char *> {};
 
 INSTANTIATE_TEST_SUITE_P(BadArguments, StreamRefuses,
                          ::testing::Values("--seed", "--seed abc", "--seed -1", "--seed 1x",
                                            "--seed 18446744073709551616", "--count", "--count -5",
                                            "--keys 1,,2", "--keys", "--seed 1 --keys 2",
-                                           "--count 1 --count 2", "--bogus", "5"));
+                                           "--count 1 --count 2", "--bogus", "5",
+                                           // Only digits after the 0x, and nothing around.
+                                           "--seed 0x-1", "--count 0x-1", "--keys 0x-1",
+                                           "--keys 1,0x-1", "--seed 0x+5", "--seed +5",
+                                           "--seed 0x", "--seed 0x10000000000000000",
+                                           "--seed \"$(printf \"\\t5\")\"", "--seed \" 5\"",
+                                           "--seed \"5 \"", "--seed \"\"", "--seed 0b101",
+                                           "--count 5e3"));
 
 TEST_P(StreamRefuses, WithAMessageAndStatus2)
 {

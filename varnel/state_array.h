@@ -8,7 +8,6 @@
 
 #include <prngcore/prngcore.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +68,9 @@ static inline int validate_state_array(PyObject *Omt)
         return refuse("Varnel: the input array must be writeable");
     if (!PyArray_ISNOTSWAPPED(mt))
         return refuse("Varnel: the input array must be in the machine's byte order");
-    // Atomic: a call on this array may be writing the counter back right now.
-    const int counter = std::atomic_ref<int>(*state_counter(mt)).load(std::memory_order_relaxed);
+    // Calls write the state back only under the interpreter lock, as this
+    // reads it.
+    const int counter = *state_counter(mt);
     if (counter < 0)
         return refuse(kNegativeCounterMessage);
     return 1;

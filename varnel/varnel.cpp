@@ -201,15 +201,20 @@ constexpr long kUniformWithoutLock = 4096;
 constexpr long kNormalWithoutLock = 256;
 constexpr long kPoissonWithoutLock = 256;
 
-// Draws from a validated state array with the array to itself: fill(mt,
-// mti) runs on a copy of the counter, which goes back into the array at the
-// end, so that nothing another thread writes into the array meanwhile can
-// make the core read outside it.  The counter is checked again once the array
-// is ours, as another call may have changed it while this one waited.
-// Returns false with a ValueError set, and nothing drawn, if the array is no
-// longer valid.  (Swapping the array's buffer while a fill runs without the
-// interpreter lock frees memory the fill is using, as it would for NumPy's
-// own functions; nothing here can prevent that.)
+constexpr const char *kChangedMessage =
+    "Varnel: the state array was changed during the call and can no longer hold the state";
+
+// Draws from a validated state array with the array to itself.  Under the
+// interpreter lock, fill(mt, mti) runs on the array's own words and a copy of
+// its counter.  Without it, Python code in other threads may change the array
+// meanwhile, even give it a new buffer and free the old one
+// (ndarray.__setstate__), so the fill runs on a private copy of the state,
+// which goes back, with the lock held again, into the buffer the array has
+// then, once that is checked to be a valid state array still.  The counter is
+// checked again once the array is ours, as another call may have changed it
+// while this one waited.  Returns false with a ValueError set if the array is
+// no longer valid: then nothing has been drawn from it, or, if it was changed
+// during a fill, its state is left as the change left it.
 template <class Fill>
 static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
 {
@@ -218,31 +223,34 @@ static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
         StateClaim claim(data);
         if (claim.waited()) {
             // Other threads ran while this one waited, and may have changed
-            // the array: its flags, or even its buffer (ndarray.__setstate__
-            // swaps it), so it is checked again, and claimed again if its
-            // data has moved.
+            // the array: its flags, or even its buffer, so it is checked
+            // again, and claimed again if its data has moved.
             if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
                 return false;
             if (PyArray_DATA(Omt) != data)
                 continue;
         }
-        std::atomic_ref<int> stored(*state_counter(Omt));
-        int counter = stored.load(std::memory_order_relaxed);
+        int counter = *state_counter(Omt);
         if (counter < 0) {
             claim.release();
             return refuse(kNegativeCounterMessage);
         }
-        uint64_t *mt = state_words(Omt);
-        if (without_lock) {
-            Py_BEGIN_ALLOW_THREADS
-            fill(mt, &counter);
-            stored.store(counter, std::memory_order_relaxed);
-            claim.release();
-            Py_END_ALLOW_THREADS
-        } else {
-            fill(mt, &counter);
-            stored.store(counter, std::memory_order_relaxed);
+        if (!without_lock) {
+            fill(state_words(Omt), &counter);
+            *state_counter(Omt) = counter;
+            return true;
         }
+        uint64_t words[kStateWords];
+        std::memcpy(words, state_words(Omt), sizeof words);
+        Py_BEGIN_ALLOW_THREADS
+        fill(words, &counter);
+        Py_END_ALLOW_THREADS
+        if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1) {
+            PyErr_Clear();
+            return refuse(kChangedMessage);
+        }
+        std::memcpy(state_words(Omt), words, sizeof words);
+        *state_counter(Omt) = counter;
         return true;
     }
 }
