@@ -47,6 +47,11 @@ NUMPY1_PYTHON := $(shell $(PYTHON) -c 'import sys; print(int(sys.version_info < 
 # runtime; the exhausted-heap test needs malloc to fail rather than abort.
 SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null=1 \
                  UBSAN_OPTIONS=print_stacktrace=1
+# The Python modules under the sanitizers: the interpreter itself is not
+# built with them, so their runtimes are preloaded, and the interpreter's own
+# allocations at exit are not reported as leaks.
+SANITIZER_PYTHON_ENV := LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libubsan.so)" \
+                        ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: demo test test-numpy1 test-legs bench format deps clean
 
@@ -86,6 +91,11 @@ test: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON -DPRNG_VARNEL=OFF
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)/sanitize-python -DCMAKE_BUILD_TYPE=Debug -DPRNG_SANITIZE=ON \
+	  -DBUILD_TESTING=OFF -DPRNG_BENCH=OFF -DPython3_EXECUTABLE=$(VENV)2/bin/python
+	cmake --build $(BUILD)/sanitize-python -j $(JOBS) --target varnel varnel_streams
+	$(SANITIZER_PYTHON_ENV) VARNEL_DIR=$(abspath $(BUILD))/sanitize-python/varnel \
+	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/test_varnel_hostile.py
 	$(MAKE) --no-print-directory test-legs
 
 # The legs run side by side, each printing its output when it is done.

@@ -1,6 +1,10 @@
 """varnel_streams: seeding from keys, jumps, advances and raw draws on
 varnel's state arrays, each against what plain draws give."""
 
+import os
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -19,11 +23,23 @@ def test_init_by_array_gives_the_published_sequence():
                           vs.init_by_array([1, 2, 3]))
 
 
-@pytest.mark.parametrize("keys, error", [([-1], OverflowError), ([2**64], OverflowError),
-                                         ([1.5], TypeError), (5, TypeError)])
+@pytest.mark.parametrize("keys, error", [
+    ([-1], OverflowError), ([2**64], OverflowError), ([1.5], TypeError), (5, TypeError),
+    # Sequences and collections that are no list of keys.
+    (b"\x05", TypeError), (bytearray(b"\x05"), TypeError), ("5", TypeError),
+    ({1: 2}, TypeError), ({1, 2}, TypeError), (frozenset([1]), TypeError), (1.0, TypeError),
+    (np.float64(3.0), TypeError), (np.array([1.0, 2.0]), TypeError), (memoryview(b"\x05"), TypeError),
+    ([np.float64(1.0)], TypeError), ([b"\x05"], TypeError), (None, TypeError)])
 def test_init_by_array_refuses_what_is_no_64_bit_key(keys, error):
     with pytest.raises(error):
         vs.init_by_array(keys)
+
+
+def test_init_by_array_takes_sequences_and_integer_arrays_alike():
+    want = vs.init_by_array([1, 2, 3])
+    for keys in [(1, 2, 3), range(1, 4), np.array([1, 2, 3], np.int64),
+                 np.array([1, 2, 3], np.uint8), [np.uint64(1), np.int32(2), True + 2]]:
+        assert np.array_equal(vs.init_by_array(keys), want), keys
 
 
 def test_init_by_array_survives_keys_that_change_their_sequence():
@@ -110,3 +126,25 @@ def test_bad_counts_are_refused():
 def test_varnel_keeps_its_four_functions():
     assert sorted(n for n in dir(varnel) if not n.startswith("_")) == ["init", "normal",
                                                                        "poisson", "uniform"]
+
+
+def test_spawn_stops_at_ctrl_c_and_leaves_the_parent_as_it_was():
+    # In a process of its own: SIGINT goes to its main thread, which spawns.
+    script = r"""
+import os, signal, threading, time
+import numpy as np
+import varnel, varnel_streams as vs
+mt = varnel.init(3)
+before = mt.copy()
+threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+start = time.monotonic()
+try:
+    vs.spawn(mt, 10**7)
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted", time.monotonic() - start < 5, np.array_equal(mt, before))
+"""
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(varnel.__file__))
+    result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True,
+                            text=True, timeout=60)
+    assert result.stdout.split() == ["interrupted", "True", "True"], result.stderr

@@ -55,24 +55,53 @@ static bool parse_u64(PyObject *o, uint64_t &value)
     return !(value == static_cast<uint64_t>(-1) && PyErr_Occurred());
 }
 
+// Signals are looked at once per this many keys, and between spawned
+// children: Ctrl-C then stops a long call within a fraction of a second.
+constexpr Py_ssize_t kKeysPerSignalCheck = 1 << 16;
+
+// Keys are a sequence of integers or an integer array.  Bytes and strings
+// are sequences too, of small integers or of characters, and a dict or a set
+// iterates in an order of its own: none of them is taken as keys, nor is a
+// lone integer or float, nor an array of floats.
+static bool keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
+{
+    const bool refused = PyBytes_Check(Okeys) || PyByteArray_Check(Okeys) ||
+                         PyUnicode_Check(Okeys) || PyMemoryView_Check(Okeys) ||
+                         !PySequence_Check(Okeys) ||
+                         (PyArray_Check(Okeys) &&
+                          !PyArray_ISINTEGER(reinterpret_cast<PyArrayObject *>(Okeys)));
+    if (refused) {
+        PyErr_Format(PyExc_TypeError,
+                     "varnel_streams: keys must be a sequence of integers or an integer "
+                     "array, not %.100s",
+                     Py_TYPE(Okeys)->tp_name);
+        return false;
+    }
+    // A tuple of its own: converting a key may run Python code (__index__)
+    // that changes the caller's sequence.
+    PyObject *seq = PySequence_Tuple(Okeys);
+    if (seq == nullptr)
+        return false;
+    const Py_ssize_t count = PyTuple_GET_SIZE(seq);
+    keys.resize(static_cast<size_t>(count));
+    bool ok = true;
+    for (Py_ssize_t i = 0; ok && i < count; ++i) {
+        ok = parse_u64(PyTuple_GET_ITEM(seq, i), keys[i]);
+        if (ok && (i + 1) % kKeysPerSignalCheck == 0)
+            ok = PyErr_CheckSignals() == 0;
+    }
+    Py_DECREF(seq);
+    return ok;
+}
+
 static PyObject *init_by_array(PyObject *, PyObject *args)
 {
     PyObject *Okeys;
     if (!PyArg_ParseTuple(args, "O", &Okeys))
         return nullptr;
-    // A tuple of its own: converting a key may run Python code (__index__)
-    // that changes the caller's sequence.
-    PyObject *seq = PySequence_Tuple(Okeys);
-    if (seq == nullptr)
+    std::vector<uint64_t> keys;
+    if (!keys_of(Okeys, keys))
         return nullptr;
-    const Py_ssize_t count = PyTuple_GET_SIZE(seq);
-    std::vector<uint64_t> keys(static_cast<size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i)
-        if (!parse_u64(PyTuple_GET_ITEM(seq, i), keys[i])) {
-            Py_DECREF(seq);
-            return nullptr;
-        }
-    Py_DECREF(seq);
     State s;
     init_by_array64(keys.data(), keys.size(), s.words, &s.counter);
     return new_state_array(s);
@@ -112,7 +141,7 @@ static PyObject *spawn(PyObject *, PyObject *args)
         Py_BEGIN_ALLOW_THREADS
         genrand64_jump(s.words, &s.counter);
         Py_END_ALLOW_THREADS
-        PyObject *child = new_state_array(s);
+        PyObject *child = PyErr_CheckSignals() == 0 ? new_state_array(s) : nullptr;
         if (child == nullptr) {
             Py_DECREF(list);
             return nullptr;
