@@ -240,7 +240,8 @@ static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
             *state_counter(Omt) = counter;
             return true;
         }
-        uint64_t words[kStateWords];
+        // A cache line's alignment, as NumPy gives its own buffers.
+        alignas(64) uint64_t words[kStateWords];
         std::memcpy(words, state_words(Omt), sizeof words);
         Py_BEGIN_ALLOW_THREADS
         fill(words, &counter);
