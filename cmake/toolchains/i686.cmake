@@ -1,13 +1,6 @@
-# Cross build for i686 Linux with Debian's cross compilers (g++-i686-linux-gnu); its
-# programs and tests run under qemu-user (Debian's qemu-user-static), with
-# the cross C library as the root of the guest's files.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386-static;-L;/usr/i686-linux-gnu)
+# Cross build for i686 Linux with Debian's cross compilers (g++-i686-linux-gnu),
+# its programs and tests run under qemu-i386-static.
+set(PRNG_CROSS_PROCESSOR i686)
+set(PRNG_CROSS_TRIPLE i686-linux-gnu)
+set(PRNG_CROSS_QEMU qemu-i386-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)

@@ -1,13 +1,6 @@
-# Cross build for s390x Linux with Debian's cross compilers (g++-s390x-linux-gnu); its
-# programs and tests run under qemu-user (Debian's qemu-user-static), with
-# the cross C library as the root of the guest's files.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x-static;-L;/usr/s390x-linux-gnu)
+# Cross build for s390x Linux with Debian's cross compilers (g++-s390x-linux-gnu),
+# its programs and tests run under qemu-s390x-static.
+set(PRNG_CROSS_PROCESSOR s390x)
+set(PRNG_CROSS_TRIPLE s390x-linux-gnu)
+set(PRNG_CROSS_QEMU qemu-s390x-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)
