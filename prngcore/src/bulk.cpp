@@ -13,20 +13,19 @@ static inline auto with_bulk_kernels(int level, Fn fn)
     return with_level(level, [fn](auto l) { return fn(level_row<decltype(l)::value>().bulk); });
 }
 
-// Gives n draws in order, a block of state words at a time: emit(words, k,
-// at) turns the k words into the call's draws at to at + k - 1.  It
+// Gives n >= 0 draws in order, a block of state words at a time: emit(words,
+// k, at) turns the k words into the call's draws at to at + k - 1.  It
 // regenerates only when a draw needs it, as a single draw does, so the words
 // and the counter end where n single draws leave them.
 template <class Emit>
-static inline void draw_blocks(const BulkKernels &kernels, uint64_t *mt, int *mti, long n,
+static inline void draw_blocks(const BulkKernels &kernels, uint64_t *mt, int *mti, uint64_t n,
                                Emit emit)
 {
-    if (n <= 0)
-        return;
     int c = *mti;
-    for (long at = 0; at < n;) {
+    for (uint64_t at = 0; at < n;) {
         c = ready_index(mt, c, kernels.regenerate);
-        const int k = n - at < kStateWords - c ? static_cast<int>(n - at) : kStateWords - c;
+        const int k = n - at < static_cast<uint64_t>(kStateWords - c) ? static_cast<int>(n - at)
+                                                                       : kStateWords - c;
         emit(mt + c, k, at);
         c += k;
         at += k;
@@ -73,8 +72,10 @@ extern "C" {
 
 void genrand64_int64n_at(int level, uint64_t *mt, int *mti, uint64_t *out, long n)
 {
+    if (n <= 0)
+        return;
     with_bulk_kernels(level, [=](const BulkKernels &kernels) {
-        draw_blocks(kernels, mt, mti, n, [&kernels, out](const uint64_t *w, int k, long at) {
+        draw_blocks(kernels, mt, mti, n, [&kernels, out](const uint64_t *w, int k, uint64_t at) {
             kernels.temper_block(w, out + at, k);
         });
     });
@@ -82,8 +83,10 @@ void genrand64_int64n_at(int level, uint64_t *mt, int *mti, uint64_t *out, long 
 
 void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n)
 {
+    if (n <= 0)
+        return;
     with_bulk_kernels(level, [=](const BulkKernels &kernels) {
-        draw_blocks(kernels, mt, mti, n, [&kernels, out](const uint64_t *w, int k, long at) {
+        draw_blocks(kernels, mt, mti, n, [&kernels, out](const uint64_t *w, int k, uint64_t at) {
             kernels.real1_block(w, out + at, k);
         });
     });
@@ -91,19 +94,13 @@ void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n)
 
 void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n)
 {
-    // 2n draws must fit a long: a larger n goes in two calls, which give
-    // the same as one.
-    constexpr long kMostPairs = LONG_MAX / 2;
-    if (n > kMostPairs) {
-        genrand64_real1n_pairs_at(level, mt, mti, x, y, kMostPairs);
-        genrand64_real1n_pairs_at(level, mt, mti, x + kMostPairs, y + kMostPairs, n - kMostPairs);
-        return;
-    }
     if (n <= 0)
         return;
+    // 2n draws fit 64 bits for every n a long can hold.
     with_bulk_kernels(level, [=](const BulkKernels &kernels) {
         // A block may begin or end in the middle of a pair.
-        draw_blocks(kernels, mt, mti, 2 * n, [&kernels, x, y](const uint64_t *w, int k, long at) {
+        draw_blocks(kernels, mt, mti, 2 * static_cast<uint64_t>(n),
+                    [&kernels, x, y](const uint64_t *w, int k, uint64_t at) {
             if (at & 1) {
                 y[at / 2] = real1_of(temper(w[0]));
                 ++w;
