@@ -150,6 +150,28 @@ void append(std::vector<uint64_t> &bits, const std::vector<T> &values)
         bits.push_back(bits_of(v));
 }
 
+// Takes n values ahead through plain or at(level, ...), using all of each
+// call's before the next as a sampler would; n = 0 makes one call with max 0.
+// Each call's count goes in too, since it depends on where the block ends.
+template <class T>
+void take_ahead(int (*plain)(uint64_t *, int *, T *, int),
+                int (*at)(int, uint64_t *, int *, T *, int), int level, Gen &g, long n,
+                std::vector<uint64_t> &bits)
+{
+    std::vector<T> out(n);
+    long taken = 0;
+    do {
+        const int max = static_cast<int>(n - taken);
+        T *to = out.data() + taken;
+        const int k = level == kPlain ? plain(g.mt.data(), &g.mti, to, max)
+                                      : at(level, g.mt.data(), &g.mti, to, max);
+        bits.push_back(static_cast<uint64_t>(k));
+        g.mti += k;
+        taken += k;
+    } while (taken < n);
+    append(bits, out);
+}
+
 // One bulk function: runs it for n values on `level` (kPlain for the plain
 // function) and appends its outputs' bits.
 struct Bulk {
@@ -205,40 +227,13 @@ const Bulk kBulk[] = {
          append(bits, x);
          append(bits, y);
      }},
-    // Takes n values ahead, using all of each call's before the next as a
-    // sampler would; n = 0 makes one call with max 0.  Each call's count
-    // goes in too, since it depends on where the 312-word block ends.
     {"genrand64_real1_ahead", true,
      [](int level, Gen &g, long n, std::vector<uint64_t> &bits) {
-         std::vector<double> out(n);
-         long taken = 0;
-         do {
-             const int max = static_cast<int>(n - taken);
-             double *to = out.data() + taken;
-             const int k = level == kPlain
-                               ? genrand64_real1_ahead(g.mt.data(), &g.mti, to, max)
-                               : genrand64_real1_ahead_at(level, g.mt.data(), &g.mti, to, max);
-             bits.push_back(static_cast<uint64_t>(k));
-             g.mti += k;
-             taken += k;
-         } while (taken < n);
-         append(bits, out);
+         take_ahead<double>(genrand64_real1_ahead, genrand64_real1_ahead_at, level, g, n, bits);
      }},
     {"genrand64_int64_ahead", true,
      [](int level, Gen &g, long n, std::vector<uint64_t> &bits) {
-         std::vector<uint64_t> out(n);
-         long taken = 0;
-         do {
-             const int max = static_cast<int>(n - taken);
-             uint64_t *to = out.data() + taken;
-             const int k = level == kPlain
-                               ? genrand64_int64_ahead(g.mt.data(), &g.mti, to, max)
-                               : genrand64_int64_ahead_at(level, g.mt.data(), &g.mti, to, max);
-             bits.push_back(static_cast<uint64_t>(k));
-             g.mti += k;
-             taken += k;
-         } while (taken < n);
-         append(bits, out);
+         take_ahead<uint64_t>(genrand64_int64_ahead, genrand64_int64_ahead_at, level, g, n, bits);
      }},
 };
 
