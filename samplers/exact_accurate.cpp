@@ -1,0 +1,736 @@
+// Correctly rounded log, exp, sin, cos and tan for every double: floating numbers of N 64-bit
+// limbs, evaluated with a proven error bound and rounded when the bound decides the rounding
+// (Ziv's strategy), else again with twice the limbs.  Integer and exact double operations only,
+// no C library maths: the bits are the same on every platform.  No state; any thread.
+#include "exact_accurate.h"
+
+#include "exact_constants.h"
+
+#include <prngcore/uint128.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#if defined(__FAST_MATH__)
+#error "the exact functions must be built without -ffast-math: they rely on IEEE division"
+#endif
+
+namespace prngcore_samplers {
+namespace {
+
+constexpr int kLimbBits = 64;
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+constexpr uint64_t kSignBit = uint64_t{1} << 63;
+constexpr uint64_t kFractionMask = (uint64_t{1} << 52) - 1;
+constexpr uint64_t kInfinityBits = uint64_t{0x7ff} << 52;
+
+// x y + a + b, which fits 128 bits: (2^64 - 1)^2 + 2 (2^64 - 1) = 2^128 - 1.
+inline void multiply_add(uint64_t x, uint64_t y, uint64_t a, uint64_t b, uint64_t &high,
+                         uint64_t &low)
+{
+    const u128 p = u128(x) * u128(y) + u128(a) + u128(b);
+    high = static_cast<uint64_t>(p >> kLimbBits);
+    low = static_cast<uint64_t>(p);
+}
+
+// Shifts of n limbs, most significant first, by 0 <= s bits: zeros come in, bits shifted out
+// are lost.
+inline void shift_left(uint64_t *a, int n, int s)
+{
+    const int words = s / kLimbBits, bits = s % kLimbBits;
+    for (int i = 0; i < n; ++i) {
+        const int j = i + words;
+        uint64_t v = j < n ? a[j] << bits : 0;
+        if (bits != 0 && j + 1 < n)
+            v |= a[j + 1] >> (kLimbBits - bits);
+        a[i] = v;
+    }
+}
+
+inline void shift_right(uint64_t *a, int n, int s)
+{
+    const int words = s / kLimbBits, bits = s % kLimbBits;
+    for (int i = n - 1; i >= 0; --i) {
+        const int j = i - words;
+        uint64_t v = j >= 0 ? a[j] >> bits : 0;
+        if (bits != 0 && j >= 1)
+            v |= a[j - 1] << (kLimbBits - bits);
+        a[i] = v;
+    }
+}
+
+// Whether the number in the low nbits bits of the n limbs m (complemented first, if asked) is at
+// most bound.
+inline bool low_bits_at_most(const uint64_t *m, int n, int nbits, uint64_t bound, bool complement)
+{
+    for (int w = 0; w * kLimbBits < nbits; ++w) {
+        uint64_t limb = complement ? ~m[n - 1 - w] : m[n - 1 - w];
+        const int bits = nbits - w * kLimbBits;
+        if (bits < kLimbBits)
+            limb &= (uint64_t{1} << bits) - 1;
+        if (w == 0 ? limb > bound : limb != 0)
+            return false;
+    }
+    return true;
+}
+
+// A binary floating number of P = 64 N bits: (-1)^neg (m / 2^P) 2^e, with m[0] >= 2^63 (so the
+// magnitude lies in [2^(e-1), 2^e)), or every limb 0 for zero.
+//
+// Error of each operation, proven at its definition, as a bound on |computed - exact| for exact
+// operands:
+//   mul, divide_small: below 2^(1-P) of the exact result's magnitude;
+//   add of equal signs: below 2^(2-P) of the result's magnitude;
+//   add of opposite signs: below one unit in the last place of the larger operand, 2^(e-P).
+// Conversions from doubles and integers are exact.
+template <int N>
+struct Big {
+    static constexpr int kBits = kLimbBits * N;
+    uint64_t m[N] = {};
+    int e = 0;
+    bool neg = false;
+
+    bool is_zero() const { return m[0] == 0; }
+};
+
+template <int N>
+void normalize(Big<N> &a)
+{
+    int i = 0;
+    while (i < N && a.m[i] == 0)
+        ++i;
+    if (i == N)
+        return;
+    const int s = kLimbBits * i + std::countl_zero(a.m[i]);
+    shift_left(a.m, N, s);
+    a.e -= s;
+}
+
+// magnitude * 2^q, exactly.
+template <int N>
+Big<N> from_integer(uint64_t magnitude, int q, bool neg)
+{
+    Big<N> a;
+    a.m[0] = magnitude;
+    a.e = q + kLimbBits;
+    a.neg = neg && magnitude != 0;
+    normalize(a);
+    return a;
+}
+
+template <int N>
+Big<N> from_int(int k)
+{
+    const uint64_t magnitude = k < 0 ? uint64_t{0} - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
+    return from_integer<N>(magnitude, 0, k < 0);
+}
+
+// A finite double, exactly: x = mantissa 2^q.
+template <int N>
+Big<N> from_double(double x)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    const uint64_t fraction = bits & kFractionMask;
+    if (field == 0)
+        return from_integer<N>(fraction, -1074, (bits & kSignBit) != 0);
+    return from_integer<N>(fraction | (uint64_t{1} << 52), field - 1075, (bits & kSignBit) != 0);
+}
+
+// The integer in count limbs w (most significant first) times 2^scale, truncated to P bits: below
+// 2^(1-P) of its magnitude.
+template <int N>
+Big<N> from_limbs(const uint64_t *w, int count, int scale)
+{
+    Big<N> a;
+    int i = 0;
+    while (i < count && w[i] == 0)
+        ++i;
+    if (i == count)
+        return a;
+    uint64_t t[N + 1];
+    for (int j = 0; j <= N; ++j)
+        t[j] = i + j < count ? w[i + j] : 0;
+    const int leading = std::countl_zero(w[i]);
+    shift_left(t, N + 1, leading);
+    std::copy(t, t + N, a.m);
+    a.e = kLimbBits * (count - i) - leading + scale;
+    return a;
+}
+
+// 0.w 2^e for a constant's words, truncated to N of them: below 2^-P 2^e, and w[0] >= 2^63.
+template <int N>
+Big<N> from_words(const uint64_t *w, int e)
+{
+    static_assert(N <= kExactConstantWords, "the constants hold at most this many limbs");
+    Big<N> a;
+    std::copy(w, w + N, a.m);
+    a.e = e;
+    return a;
+}
+
+template <int N>
+Big<N> negate(Big<N> a)
+{
+    a.neg = !a.neg && !a.is_zero();
+    return a;
+}
+
+template <int N>
+bool magnitude_less(const Big<N> &a, const Big<N> &b)
+{
+    if (a.e != b.e)
+        return a.e < b.e;
+    for (int i = 0; i < N; ++i)
+        if (a.m[i] != b.m[i])
+            return a.m[i] < b.m[i];
+    return false;
+}
+
+// The smaller operand, aligned to the larger's exponent, loses its bits below the larger's last
+// place: less than 2^(e-P) for the larger's exponent e.  With equal signs the sum is at least
+// 2^(e-1), and a carry out costs one more bit, below 2^(e+1-P) of a sum of at least 2^e: in all,
+// below 3 2^(e-P) <= 2^(2-P) of the result.  With opposite signs the difference is exact for the
+// truncated operand and normalizing shifts in zeros.
+template <int N>
+Big<N> add(const Big<N> &a, const Big<N> &b)
+{
+    if (b.is_zero())
+        return a;
+    if (a.is_zero())
+        return b;
+    const bool swap = magnitude_less(a, b);
+    const Big<N> &x = swap ? b : a;
+    const Big<N> &y = swap ? a : b;
+    uint64_t t[N];
+    std::copy(y.m, y.m + N, t);
+    const int distance = x.e - y.e;
+    if (distance >= Big<N>::kBits)
+        std::fill(t, t + N, 0);
+    else
+        shift_right(t, N, distance);
+    Big<N> r;
+    r.e = x.e;
+    r.neg = x.neg;
+    if (x.neg == y.neg) {
+        uint64_t carry = 0;
+        for (int i = N - 1; i >= 0; --i) {
+            const uint64_t s = x.m[i] + t[i];
+            const uint64_t s2 = s + carry;
+            carry = static_cast<uint64_t>(s < x.m[i]) | static_cast<uint64_t>(s2 < s);
+            r.m[i] = s2;
+        }
+        if (carry != 0) {
+            shift_right(r.m, N, 1);
+            r.m[0] |= kTopBit;
+            ++r.e;
+        }
+    } else {
+        uint64_t borrow = 0;
+        for (int i = N - 1; i >= 0; --i) {
+            const uint64_t d = x.m[i] - t[i];
+            const uint64_t d2 = d - borrow;
+            borrow = static_cast<uint64_t>(x.m[i] < t[i]) | static_cast<uint64_t>(d < borrow);
+            r.m[i] = d2;
+        }
+        normalize(r);
+        if (r.is_zero())
+            r.neg = false;
+    }
+    return r;
+}
+
+// The full 2P-bit product of mantissas in [2^(P-1), 2^P) lies in [2^(2P-2), 2^(2P)); its top P
+// bits after at most one shift drop less than one unit of the result's last place, below
+// 2^(1-P) of the result.
+template <int N>
+Big<N> mul(const Big<N> &a, const Big<N> &b)
+{
+    Big<N> r;
+    if (a.is_zero() || b.is_zero())
+        return r;
+    uint64_t p[2 * N] = {};
+    for (int i = N - 1; i >= 0; --i) {
+        uint64_t carry = 0;
+        for (int j = N - 1; j >= 0; --j)
+            multiply_add(a.m[i], b.m[j], p[i + j + 1], carry, carry, p[i + j + 1]);
+        p[i] = carry;
+    }
+    r.e = a.e + b.e;
+    r.neg = a.neg != b.neg;
+    if ((p[0] & kTopBit) == 0) {
+        shift_left(p, 2 * N, 1);
+        --r.e;
+    }
+    std::copy(p, p + N, r.m);
+    return r;
+}
+
+// a / d for 1 <= d < 2^32, by long division in 32-bit halves (each partial dividend below
+// d 2^32 <= 2^64) of the mantissa extended by a zero limb.  The quotient is at least
+// 2^(P-1+64-32), so at most 32 of its P+64 bits are leading zeros: the dropped remainder and the
+// bits below the top P lose less than one unit of the result's last place, below 2^(1-P).
+template <int N>
+Big<N> divide_small(const Big<N> &a, uint32_t d)
+{
+    Big<N> r;
+    if (a.is_zero())
+        return r;
+    uint64_t q[N + 1];
+    uint64_t rest = 0;
+    for (int k = 0; k <= N; ++k) {
+        const uint64_t limb = k < N ? a.m[k] : 0;
+        uint64_t part = (rest << 32) | (limb >> 32);
+        const uint64_t high = part / d;
+        rest = part % d;
+        part = (rest << 32) | (limb & 0xffffffffU);
+        q[k] = (high << 32) | (part / d);
+        rest = part % d;
+    }
+    const int s = std::countl_zero(q[0]);
+    shift_left(q, N + 1, s);
+    std::copy(q, q + N, r.m);
+    r.e = a.e - s;
+    r.neg = a.neg;
+    return r;
+}
+
+// Newton steps for the reciprocal: from a start within 2^-51.4, the relative error d becomes at
+// most d^2 + 2^(3.1-P) a step (below), so 51.4 2^steps >= P + 8 steps bring it below 2^(4-P).
+constexpr int reciprocal_steps(int bits)
+{
+    int steps = 0;
+    for (int reach = 51; reach < bits + 8; reach *= 2)
+        ++steps;
+    return steps;
+}
+
+// 1 / a, within 2^(4-P) of it.  The start is the double 2^53 / t for the top 53 bits t of a's
+// mantissa M / 2^P = t 2^-53 (1 + tau), 0 <= tau < 2^-52: with the division's rounding, within
+// 2^-52 + 2^-53 + 2^-104 < 2^-51.4.  A step r' = r + r (1 - a r) from r = (1 - d) / a: the
+// product a r has error below 2^(1.01-P) and the difference from 1 (both within a binade of 1)
+// below 2^(1-P) more, so 1 - a r = d + eta with |eta| < 2^(2.1-P); the product with r is small
+// (|d| < 2^-51) and the final sum errs below 2^(2.01-P) of r', so
+// a r' = (1 - d)(1 + d + eta)(1 + xi) = 1 - d^2 + eta (1 - d) + xi (...) and the new error is at
+// most d^2 + 2^(3.1-P).
+template <int N>
+Big<N> reciprocal(const Big<N> &a)
+{
+    const double top = static_cast<double>(a.m[0] >> 11);
+    Big<N> r = from_double<N>(0x1p53 / top);
+    r.e -= a.e;
+    Big<N> magnitude = a;
+    magnitude.neg = false;
+    const Big<N> one = from_int<N>(1);
+    for (int i = 0; i < reciprocal_steps(Big<N>::kBits); ++i)
+        r = add(r, mul(r, add(one, negate(mul(magnitude, r)))));
+    r.neg = a.neg;
+    return r;
+}
+
+// y rounded to the nearest double (ties to even), with gradual underflow and overflow, into out;
+// true if every value within 2^c units of y's last place (|error| <= 2^(c-P) 2^e, 0 <= c < 64)
+// rounds to the same double.
+//
+// The double keeps the k top bits of the mantissa: 53 for a normal result, fewer below 2^-1022,
+// where the last place is 2^-1074.  The remainder R below them (t = P - k bits) decides the
+// rounding: up if R > 2^(t-1), down if below; only |R - 2^(t-1)| <= 2^c leaves the rounding
+// open.  An error that crosses a power of 2 needs R near 0 or near 2^t, far from the midpoint,
+// and rounds to that power of 2 from either side.  Below 2^-1075 (k < 0) the result is 0 unless
+// the error reaches 2^-1075.
+template <int N>
+bool round_to_double(const Big<N> &y, int c, double &out)
+{
+    constexpr int P = Big<N>::kBits;
+    const uint64_t sign = y.neg ? kSignBit : 0;
+    const uint64_t bound = uint64_t{1} << c;
+    if (y.is_zero()) {
+        out = std::bit_cast<double>(sign);
+        return false;
+    }
+    if (y.e > 1024) {
+        out = std::bit_cast<double>(sign | kInfinityBits);
+        return true;
+    }
+    const int k = y.e >= -1021 ? 53 : y.e + 1074;
+    if (k < 0) {
+        out = std::bit_cast<double>(sign);
+        return k < -1 || !low_bits_at_most(y.m, N, P, bound - 1, true);
+    }
+    const int t = P - k;
+    const uint64_t round_up = (y.m[0] >> (63 - k)) & 1;
+    const bool open = round_up != 0 ? low_bits_at_most(y.m, N, t - 1, bound, false)
+                                    : low_bits_at_most(y.m, N, t - 1, bound - 1, true);
+    const uint64_t kept = k == 0 ? 0 : y.m[0] >> (kLimbBits - k);
+    // A normal result: the biased exponent e + 1022, less the one that the hidden bit in kept
+    // adds.  Rounding up carries into the exponent, up to infinity.
+    const uint64_t bits = k == 53 ? (static_cast<uint64_t>(y.e + 1021) << 52) + kept : kept;
+    out = std::bit_cast<double>(sign | (bits + round_up));
+    return !open;
+}
+
+// The largest error bound that round_to_double takes.
+constexpr int kMaxErrorUnits = 62;
+
+template <int N>
+Big<N> ln2()
+{
+    return from_words<N>(kLn2Words, 0);
+}
+
+template <int N>
+Big<N> pi_over_2()
+{
+    return from_words<N>(kPiOver4Words, 1);
+}
+
+// exp(x) for 2^-54 <= |x| <= 746.  x = k ln 2 + r with k the integer nearest x / ln 2 (any
+// integer near it serves: only the bound |r| <= 0.3466 + 2^-40 depends on it), and
+// exp(x) = 2^k (exp(r 2^-8))^(2^8).
+//
+// Error.  r: ln 2 truncated (below 2^-P, times |k| <= 1077), the product (2^(1-P) of at most 747)
+// and the difference (one unit of at most 2^10) err below 2^(10.1-P) + 2^(10.6-P) + 2^(10-P)
+// < 2^(12-P) in all, which changes exp(r) by the same relative amount.  The Taylor series of
+// a = r 2^-8, |a| < 2^-9.5: term n has n products and n divisions, so relative error below
+// n 2^(2-P), in all sum_n 2^(2-P) n |a|^n / n! < 2^(-7-P); each of at most 72 additions to a
+// sum in (0.99, 1.01) errs below 2^(2-P); the series stops at a term below 2^(-P) of the sum,
+// after which the tail is 2^-9 smaller.  The sum's relative error: below (4 72 + 2) 2^-P / 0.99
+// < 2^(8.3-P).  Each squaring doubles it and adds 2^(1.01-P): after 8, below
+// 2^8 2^(8.3-P) + 2^(9.01-P) < 2^(16.4-P).  With r's: below 2^(16.6-P), and the absolute error
+// below 2^(17-P) 2^e for a result in [2^(e-1), 2^e).
+constexpr int kExpHalvings = 8;
+constexpr double kInverseLn2 = 1.4426950408889634;
+constexpr int kExpErrorUnits = 17;
+
+template <int N>
+bool attempt_exp(double x, double &out)
+{
+    const double scaled = x * kInverseLn2;
+    const int k = static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    Big<N> a = add(from_double<N>(x), negate(mul(from_int<N>(k), ln2<N>())));
+    a.e -= kExpHalvings;
+    const Big<N> one = from_int<N>(1);
+    Big<N> sum = one, term = one;
+    for (uint32_t n = 1;; ++n) {
+        term = divide_small(mul(term, a), n);
+        sum = add(sum, term);
+        if (term.is_zero() || term.e < sum.e - Big<N>::kBits)
+            break;
+    }
+    for (int i = 0; i < kExpHalvings; ++i)
+        sum = mul(sum, sum);
+    sum.e += k;
+    return round_to_double(sum, kExpErrorUnits, out);
+}
+
+// log(2^E m) for m in [2^-0.5, 2^0.5], not 1 when E = 0: E ln 2 + 2 atanh(z), z = (m-1)/(m+1),
+// |z| <= 0.1716, 2 atanh(z) = 2 z (1 + z^2/3 + z^4/5 + ...).  m - 1 is exact (Sterbenz) and so
+// is m + 1 (55 bits at most).
+//
+// Error.  z: the reciprocal and the product, below 2^(4-P) + 2^(1-P) < 2^(4.2-P); z^2 below
+// 2^(5.3-P).  The series has positive terms only: power j of z^2 errs below j 2^(5.4-P), its
+// quotient by 2j+1 by 2^(1-P) more, together below 2^(-1-P) of the sum since z^2 < 0.0295; each
+// of at most P/5 + 2 additions to a sum in [1, 1.01) errs below 2^(1-P); the tail after the last
+// term is 2^-5 of it.  The sum: below 2^(9-P) for every P up to 1024; the product by 2z:
+// 2^(9.2-P).  E ln 2 (|E| <= 1075): the truncated constant (2^(0.53-P) of it) and the product,
+// below 2^(1.8-P).  When E != 0, |E ln 2| >= 0.693 >= 2 |2 atanh z|, so the result is at least
+// half of each part and at least the atanh part: the parts' errors are below 2^(9.4-P) of it,
+// and the sum adds 2^(2-P) of it (equal signs) or one unit of |E ln 2|'s last place, 4 2^-P of
+// it.  Relative error below 2^(9.6-P), absolute below 2^(10-P) 2^e.
+constexpr int kLogErrorUnits = 10;
+
+template <int N>
+bool attempt_log(int E, double m, double &out)
+{
+    const Big<N> one = from_int<N>(1);
+    const Big<N> z = mul(from_double<N>(m - 1.0), reciprocal(add(from_double<N>(m), one)));
+    const Big<N> z2 = mul(z, z);
+    Big<N> sum = one, power = one;
+    for (uint32_t j = 1;; ++j) {
+        power = mul(power, z2);
+        const Big<N> term = divide_small(power, 2 * j + 1);
+        sum = add(sum, term);
+        if (term.is_zero() || term.e < sum.e - Big<N>::kBits)
+            break;
+    }
+    Big<N> y = mul(z, sum);
+    ++y.e;
+    y = add(mul(from_int<N>(E), ln2<N>()), y);
+    return round_to_double(y, kLogErrorUnits, out);
+}
+
+// |x| = (n + f) pi/2 with n an integer and |f| <= 1/2 (plus the reduction's error): r = f pi/2,
+// the quadrant n mod 4, and error_units c, the bound on r's relative error 2^(c-P).
+template <int N>
+struct Reduced {
+    Big<N> r;
+    int quadrant = 0;
+    int error_units = 0;
+};
+
+// Below this no reduction is needed: |x| < pi/4.
+constexpr double kNoReductionBelow = 0.78125;
+// The reduction's window of 2/pi, in words beyond the working precision.
+constexpr int kReductionGuardWords = 3;
+
+// Payne and Hanek's reduction: ax = mi 2^q (mi < 2^53) times 2/pi, modulo 4.  A word i of 2/pi
+// (weight 2^(-64(i+1)) for its last bit) contributes a multiple of 4 when q - 64(i+1) >= 2: the
+// product starts at word i0 = floor((q-2)/64) and keeps K = N + 3 words, so X = mi W[i0 .. i0+K-1]
+// has its last bit at 2^-b0, b0 = 64(i0 + K) - q, between 64K - 65 and 64K + 53.  The words left
+// out add less than mi 2^-b0 < 2^(53-b0): the true fraction lies in [f, f + 2^(53-b0)).  As a
+// relative error of r: 2^(53-b0) / |f| <= 2^(54-b0-ef) for |f| in [2^(ef-1), 2^ef), then the
+// fraction's truncation to P bits, pi/2's (2^(1-P)) and the product's (2^(1-P)): with
+// 2^(1-P) + 2^(1-P) + 2^(1-P) < 2^(2.6-P).  For every double, |f| > 2^-62 (the closest double to a
+// multiple of pi/2 is about 2^-61 from it) and b0 >= 64N + 127, so the first term stays below
+// 2^(-10-P); it is computed here for the argument at hand, not assumed.
+template <int N>
+Reduced<N> reduce(double ax)
+{
+    Reduced<N> red;
+    if (ax < kNoReductionBelow) {
+        red.r = from_double<N>(ax);
+        red.error_units = -Big<N>::kBits;
+        return red;
+    }
+    constexpr int K = N + kReductionGuardWords;
+    const uint64_t bits = std::bit_cast<uint64_t>(ax);
+    const uint64_t mi = (bits & kFractionMask) | (uint64_t{1} << 52);
+    const int q = static_cast<int>(bits >> 52) - 1075;
+    const int i0 = q > 2 ? (q - 2) / kLimbBits : 0;
+    static_assert(971 / kLimbBits + 16 + kReductionGuardWords <= kTwoOverPiWordCount,
+                  "the reduction of the largest double reads this many words of 2/pi");
+    uint64_t x[K + 1];
+    uint64_t carry = 0;
+    for (int j = K - 1; j >= 0; --j)
+        multiply_add(mi, kTwoOverPiWords[i0 + j], carry, 0, carry, x[j + 1]);
+    x[0] = carry;
+    const int b0 = kLimbBits * (i0 + K) - q;
+    const auto bit = [&x](int position) {
+        return static_cast<int>((x[K - position / kLimbBits] >> (position % kLimbBits)) & 1);
+    };
+    red.quadrant = bit(b0) | (bit(b0 + 1) << 1);
+    const bool upper = bit(b0 - 1) != 0;
+    for (int l = 0; l <= K; ++l) {
+        const int low = kLimbBits * l;
+        uint64_t &word = x[K - l];
+        if (low >= b0)
+            word = 0;
+        else if (b0 - low < kLimbBits)
+            word &= (uint64_t{1} << (b0 - low)) - 1;
+    }
+    if (upper) {
+        // f - 1 for f >= 1/2: 2^b0 - F for the fraction's bits F, as the two's complement of F
+        // over all the words, then masked again to b0 bits.
+        uint64_t borrow = 0;
+        for (int i = K; i >= 0; --i) {
+            const uint64_t w = x[i];
+            x[i] = 0 - w - borrow;
+            borrow = static_cast<uint64_t>(w != 0 || borrow != 0);
+        }
+        for (int l = 0; l <= K; ++l) {
+            const int low = kLimbBits * l;
+            uint64_t &word = x[K - l];
+            if (low >= b0)
+                word = 0;
+            else if (b0 - low < kLimbBits)
+                word &= (uint64_t{1} << (b0 - low)) - 1;
+        }
+        ++red.quadrant;
+    }
+    red.quadrant &= 3;
+    Big<N> f = from_limbs<N>(x, K + 1, -b0);
+    if (f.is_zero()) {
+        red.error_units = std::numeric_limits<int>::max() / 2;
+        return red;
+    }
+    red.error_units = std::max(54 - b0 - f.e + Big<N>::kBits, 3) + 1;
+    f.neg = upper;
+    red.r = mul(f, pi_over_2<N>());
+    return red;
+}
+
+// sin(r) and cos(r) for |r| <= pi/4 + 2^-60, by their Taylor series, with errors relative to
+// the result for an exact r.  Terms have relative error below k 2^(3-P) at step k (a product and
+// a division each, and r^2's 2^(1-P)); the alternating sums stay within [0.897 |r|, |r|] for
+// sin and [0.706, 1] for cos, each of at most 100 additions errs by one unit of a last place of
+// the larger operand (below 4 |r| 2^-P, resp. 2^(1-P)), and the last term added is below
+// 2^(-1-P) of the sum, bounding the tail.  sin: below (2^0 + 400 + 1) 2^-P / 0.897 < 2^(9.2-P);
+// cos: below (2^2 + 200 + 1) 2^-P / 0.706 < 2^(8.6-P).  An error of r of relative size eps
+// changes sin r by at most eps (r cot r <= 1) and cos r by at most eps (r tan r <= 1), tan r and
+// cot r by at most 2 eps (2r / sin 2r <= pi/2).
+template <int N>
+Big<N> sine_series(const Big<N> &r)
+{
+    const Big<N> r2 = mul(r, r);
+    Big<N> sum = r, term = r;
+    for (uint32_t k = 1;; ++k) {
+        term = negate(divide_small(mul(term, r2), (2 * k) * (2 * k + 1)));
+        sum = add(sum, term);
+        if (term.is_zero() || term.e < sum.e - Big<N>::kBits - 1)
+            break;
+    }
+    return sum;
+}
+
+template <int N>
+Big<N> cosine_series(const Big<N> &r)
+{
+    const Big<N> r2 = mul(r, r);
+    const Big<N> one = from_int<N>(1);
+    Big<N> sum = one, term = one;
+    for (uint32_t k = 1;; ++k) {
+        term = negate(divide_small(mul(term, r2), (2 * k - 1) * (2 * k)));
+        sum = add(sum, term);
+        if (term.is_zero() || term.e < sum.e - Big<N>::kBits - 1)
+            break;
+    }
+    return sum;
+}
+
+enum class Trig { sine, cosine, tangent };
+
+// sin, cos or tan of |x| = ax >= 2^-27, the sign of x applied for the odd functions.  By the
+// quadrant: sin = (sin r, cos r, -sin r, -cos r), cos = (cos r, -sin r, -cos r, sin r),
+// tan = sin r / cos r for even quadrants and -cos r / sin r for odd ones.  Error: the series'
+// below 2^(9.2-P), r's below 2^(c-P) (c = the reduction's error units), tan's quotient adds the
+// reciprocal's 2^(4-P) and the product's 2^(1-P) to its two series': below 2^(11.2-P) + 2 2^(c-P)
+// in all, at most 2^(max(12.2, c+2)-P), and absolute below twice that in units of the last place.
+template <int N>
+bool attempt_trig(Trig function, double ax, bool negative, double &out)
+{
+    const Reduced<N> red = reduce<N>(ax);
+    const int units = std::max(14, red.error_units + 3);
+    const int n = red.quadrant;
+    Big<N> y;
+    switch (function) {
+    case Trig::sine:
+        y = (n & 1) != 0 ? cosine_series(red.r) : sine_series(red.r);
+        if ((n & 2) != 0)
+            y = negate(y);
+        break;
+    case Trig::cosine:
+        y = (n & 1) != 0 ? sine_series(red.r) : cosine_series(red.r);
+        if (n == 1 || n == 2)
+            y = negate(y);
+        break;
+    case Trig::tangent: {
+        const Big<N> s = sine_series(red.r), c = cosine_series(red.r);
+        y = (n & 1) != 0 ? negate(mul(c, reciprocal(s))) : mul(s, reciprocal(c));
+        break;
+    }
+    }
+    if (negative && function != Trig::cosine)
+        y = negate(y);
+    const bool decided = round_to_double(y, std::min(units, kMaxErrorUnits), out);
+    return decided && units <= kMaxErrorUnits;
+}
+
+// Ziv's strategy over 128, 256, 512 and 1024 bits.  The published searches for the hardest
+// cases (Lefevre and Muller) find every double's log, exp, sin, cos and tan farther than
+// 2^-(53+80) of its value from a rounding boundary, so 256 bits decide every argument and the
+// last, never reached, 1024-bit rounding is correct too.
+template <class Attempt>
+double ziv(Attempt attempt)
+{
+    double out = 0;
+    if (attempt(std::integral_constant<int, 2>{}, out) ||
+        attempt(std::integral_constant<int, 4>{}, out) ||
+        attempt(std::integral_constant<int, 8>{}, out))
+        return out;
+    attempt(std::integral_constant<int, 16>{}, out);
+    return out;
+}
+
+// Below 2^-27 the odd functions round to x itself and cos to 1: sin x lies in (x - x^3/6, x),
+// and x^3/6 < 2^-54 |x| is less than half the gap to x's lower neighbour (at least 2^-53 |x|,
+// or a subnormal's whole gap); tan x lies in (x, x + 0.34 x^3), and the gap above x is more than
+// 2^-53 |x|; cos x lies in (1 - 2^-55, 1], above the midpoint 1 - 2^-54.
+constexpr double kTinyTrig = 0x1p-27;
+
+inline double magnitude(double x)
+{
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~kSignBit);
+}
+
+template <Trig function>
+double accurate_trig(double x)
+{
+    const double ax = magnitude(x);
+    if (!(ax <= std::numeric_limits<double>::max()))
+        return x - x;
+    if (ax < kTinyTrig)
+        return function == Trig::cosine ? 1.0 : x;
+    const bool negative = ax != x;
+    return ziv([=](auto limbs, double &out) {
+        return attempt_trig<decltype(limbs)::value>(function, ax, negative, out);
+    });
+}
+
+}  // namespace
+
+// Beyond [-746, 710] exp is below 2^-1076 or above 2^1024, rounding to 0 or infinity; within
+// 2^-54 of 0 it lies in (1 - 2^-54, 1 + 2^-53), rounding to 1.
+double accurate_exp(double x)
+{
+    if (x != x)
+        return x + x;
+    if (x > 710.0)
+        return std::numeric_limits<double>::infinity();
+    if (x < -746.0)
+        return 0.0;
+    if (magnitude(x) < 0x1p-54)
+        return 1.0;
+    return ziv([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
+}
+
+double accurate_log(double x)
+{
+    if (x != x)
+        return x + x;
+    if (x == 0)
+        return -std::numeric_limits<double>::infinity();
+    if (x < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (x == std::numeric_limits<double>::infinity())
+        return x;
+    if (x == 1.0)
+        return 0.0;
+    // x = 2^E m with m in [1, 2), subnormals normalized; then m in [2^-0.5, 2^0.5).
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    int field = static_cast<int>(bits >> 52);
+    uint64_t fraction = bits & kFractionMask;
+    if (field == 0) {
+        const int s = std::countl_zero(fraction) - 11;
+        fraction = (fraction << s) & kFractionMask;
+        field = 1 - s;
+    }
+    int E = field - 1023;
+    double m = std::bit_cast<double>(fraction | (uint64_t{1023} << 52));
+    if (m > 0x1.6a09e667f3bcdp+0) {
+        m *= 0.5;
+        ++E;
+    }
+    return ziv([=](auto limbs, double &out) {
+        return attempt_log<decltype(limbs)::value>(E, m, out);
+    });
+}
+
+double accurate_sin(double x)
+{
+    return accurate_trig<Trig::sine>(x);
+}
+
+double accurate_cos(double x)
+{
+    return accurate_trig<Trig::cosine>(x);
+}
+
+double accurate_tan(double x)
+{
+    return accurate_trig<Trig::tangent>(x);
+}
+
+}  // namespace prngcore_samplers

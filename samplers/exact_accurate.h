@@ -1,0 +1,23 @@
+// The slow, exact path of the samplers' elementary functions: log, exp, sin, cos and tan rounded
+// correctly (to nearest, ties to even) for every double, by integer arithmetic alone, so that
+// every processor, compiler and C library gives the same bits.  Internal to the samplers; no
+// state, safe from any thread.
+#ifndef PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
+#define PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
+
+namespace prngcore_samplers {
+
+// Each returns the double nearest to the exact value of the function at x (ties to even), with
+// the special values of IEEE 754 and C's Annex F: log(1) = +0, log(+-0) = -inf, log(x < 0) = NaN,
+// exp(-inf) = +0, exp overflowing to +inf and underflowing gradually to +0, sin and tan odd
+// (+-0 kept), cos(+-0) = 1, trigonometric functions of +-inf NaN, NaN in, NaN out.  A few
+// microseconds a call at most: for the arguments whose rounding a fast path cannot decide.
+double accurate_log(double x);
+double accurate_exp(double x);
+double accurate_sin(double x);
+double accurate_cos(double x);
+double accurate_tan(double x);
+
+}  // namespace prngcore_samplers
+
+#endif  // PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
