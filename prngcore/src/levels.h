@@ -60,7 +60,8 @@ inline constexpr Level kLevels[] = {
 #if defined(PRNGCORE_X86_SIMD)
     {PRNGCORE_LEVEL_AVX2,
      "avx2",
-     [] { return __builtin_cpu_supports("avx2") != 0; },
+     // Every processor with AVX2 has FMA too, which the samplers' AVX2 kernels use.
+     [] { return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0; },
      {avx2::regenerate, avx2::temper_block, avx2::real1_block, avx2::real1_pairs}},
     {PRNGCORE_LEVEL_AVX512,
      "avx512",

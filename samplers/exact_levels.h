@@ -1,0 +1,37 @@
+// The array kernels of the correctly rounded functions, one namespace per instruction-set level
+// (exact_kernels_plain.cpp, _avx2.cpp, _avx512.cpp), each compiled for its level: call the
+// vector levels only after the core's level table has checked the processor.  Internal.
+#ifndef PRNGCORE_SAMPLERS_EXACT_LEVELS_H
+#define PRNGCORE_SAMPLERS_EXACT_LEVELS_H
+
+namespace prngcore_samplers::exact {
+
+#define PRNGCORE_EXACT_DECLARE_KERNELS                                                \
+    void log_n(const double *x, double *y, long n);                                   \
+    void exp_n(const double *x, double *y, long n);                                   \
+    void tan_n(const double *x, double *y, long n);                                   \
+    void sincos_n(const double *x, double *s, double *c, long n);
+
+// Two lanes of portable vector code, and the one-value forms.
+namespace plain {
+PRNGCORE_EXACT_DECLARE_KERNELS
+double log1(double x);
+double exp1(double x);
+double tan1(double x);
+double sincos1(double x, double *c);
+}  // namespace plain
+
+#if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
+namespace avx2 {
+PRNGCORE_EXACT_DECLARE_KERNELS
+}
+namespace avx512 {
+PRNGCORE_EXACT_DECLARE_KERNELS
+}
+#endif
+
+#undef PRNGCORE_EXACT_DECLARE_KERNELS
+
+}  // namespace prngcore_samplers::exact
+
+#endif  // PRNGCORE_SAMPLERS_EXACT_LEVELS_H

@@ -1,0 +1,119 @@
+// The C API of the correctly rounded log, exp, sin, cos and tan: one value at a time in
+// portable code, arrays through the core's level table.  No Python, no state.
+#include <prngcore/exact_math.h>
+
+#include "exact_levels.h"
+#include "levels.h"
+
+#if defined(__FAST_MATH__)
+#error "the exact maths must be built without -ffast-math"
+#endif
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "the exact maths on 32-bit x86 need -msse2 -mfpmath=sse: x87 arithmetic rounds twice"
+#endif
+
+namespace prngcore_samplers::exact {
+namespace {
+
+struct ArrayKernels {
+    void (*log_n)(const double *, double *, long);
+    void (*exp_n)(const double *, double *, long);
+    void (*tan_n)(const double *, double *, long);
+    void (*sincos_n)(const double *, double *, double *, long);
+};
+
+ArrayKernels kernels_at(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> ArrayKernels {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n};
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n};
+#endif
+        (void)l;
+        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n};
+    });
+}
+
+}  // namespace
+}  // namespace prngcore_samplers::exact
+
+using namespace prngcore_samplers::exact;
+
+extern "C" {
+
+double prngcore_log(double x)
+{
+    return plain::log1(x);
+}
+
+double prngcore_exp(double x)
+{
+    return plain::exp1(x);
+}
+
+double prngcore_tan(double x)
+{
+    return plain::tan1(x);
+}
+
+double prngcore_sin(double x)
+{
+    double c;
+    return plain::sincos1(x, &c);
+}
+
+double prngcore_cos(double x)
+{
+    double c;
+    plain::sincos1(x, &c);
+    return c;
+}
+
+void prngcore_sincos(double x, double *s, double *c)
+{
+    *s = plain::sincos1(x, c);
+}
+
+void prngcore_log_n_at(int level, const double *x, double *y, long n)
+{
+    kernels_at(level).log_n(x, y, n);
+}
+
+void prngcore_exp_n_at(int level, const double *x, double *y, long n)
+{
+    kernels_at(level).exp_n(x, y, n);
+}
+
+void prngcore_tan_n_at(int level, const double *x, double *y, long n)
+{
+    kernels_at(level).tan_n(x, y, n);
+}
+
+void prngcore_sincos_n_at(int level, const double *x, double *s, double *c, long n)
+{
+    kernels_at(level).sincos_n(x, s, c, n);
+}
+
+void prngcore_log_n(const double *x, double *y, long n)
+{
+    prngcore_log_n_at(prngcore::detail::kBestLevel, x, y, n);
+}
+
+void prngcore_exp_n(const double *x, double *y, long n)
+{
+    prngcore_exp_n_at(prngcore::detail::kBestLevel, x, y, n);
+}
+
+void prngcore_tan_n(const double *x, double *y, long n)
+{
+    prngcore_tan_n_at(prngcore::detail::kBestLevel, x, y, n);
+}
+
+void prngcore_sincos_n(const double *x, double *s, double *c, long n)
+{
+    prngcore_sincos_n_at(prngcore::detail::kBestLevel, x, s, c, n);
+}
+
+}  // extern "C"
