@@ -397,6 +397,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D tan_fast(typename Lanes<W>::D a,
                                                     typename Lanes<W>::I &decided)
 {
     using D = typename Lanes<W>::D;
+    using I = typename Lanes<W>::I;
     const SinCosParts<W> p = sincos_parts<W>(a);
     decided = p.in_range;
     const D ch = p.cos_hi;
@@ -406,7 +407,9 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D tan_fast(typename Lanes<W>::D a,
     const D ql = (((p.sin_hi - ph) - pl) + p.sin_lo - qh * p.cos_lo) / ch;
     const D aq = abs(qh);
     const D err = (p.sin_err + aq * p.cos_err) / abs(ch) * (1.0 + 0x1p-50) + 0x1p-100 * aq;
-    return round_checked(qh, ql, err, decided);
+    // tan is odd, like sin.
+    const D t = round_checked(qh, ql, err, decided);
+    return bits<D>(bits<I>(t) ^ (bits<I>(a) & bits<I>(-D{})));
 }
 
 // Any lane undecided.

@@ -32,6 +32,15 @@ PRNGCORE_EXACT_DECLARE_KERNELS
 
 #undef PRNGCORE_EXACT_DECLARE_KERNELS
 
+// The array kernels of the best level at or below `level` that the processor has (exact_math.cpp).
+struct ArrayKernels {
+    void (*log_n)(const double *x, double *y, long n);
+    void (*exp_n)(const double *x, double *y, long n);
+    void (*tan_n)(const double *x, double *y, long n);
+    void (*sincos_n)(const double *x, double *s, double *c, long n);
+};
+ArrayKernels kernels_at(int level);
+
 }  // namespace prngcore_samplers::exact
 
 #endif  // PRNGCORE_SAMPLERS_EXACT_LEVELS_H

@@ -13,14 +13,6 @@
 #endif
 
 namespace prngcore_samplers::exact {
-namespace {
-
-struct ArrayKernels {
-    void (*log_n)(const double *, double *, long);
-    void (*exp_n)(const double *, double *, long);
-    void (*tan_n)(const double *, double *, long);
-    void (*sincos_n)(const double *, double *, double *, long);
-};
 
 ArrayKernels kernels_at(int level)
 {
@@ -36,7 +28,6 @@ ArrayKernels kernels_at(int level)
     });
 }
 
-}  // namespace
 }  // namespace prngcore_samplers::exact
 
 using namespace prngcore_samplers::exact;

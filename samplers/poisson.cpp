@@ -4,9 +4,11 @@
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
+#include "exact_levels.h"
 #include "levels.h"
 #include "poisson_runs.h"
 
+#include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
@@ -45,10 +47,10 @@ const PoissonCache &cache_for(double xm)
     cache.filled = true;
     cache.mean = xm;
     if (xm < kDirectBelow) {
-        cache.exp_minus_mean = std::exp(-xm);
+        cache.exp_minus_mean = prngcore_exp(-xm);
     } else {
         cache.sqrt_twice_mean = std::sqrt(2.0 * xm);
-        cache.log_mean = std::log(xm);
+        cache.log_mean = prngcore_log(xm);
         cache.log_norm = xm * cache.log_mean - prngcore_lngamma(xm + 1.0);
     }
     return cache;
@@ -68,13 +70,12 @@ inline double direct_deviate(double g, Next &next)
     return em;
 }
 
-// Whether u <= scale * exp(a), where exp is the C library's, can be told
-// without calling exp: e^a >= 1 + a for every a, and e^a <= 1 / (1 - a) for
-// a < 1.  The library's exp is within one unit in the last place of e^a,
-// and each bound, as computed, is moved outwards by 2^-50 relative, more
-// than its own rounding and exp's error together; rounding the product with
-// scale is monotonic, so the answer is the one the full test would give.
-// NaN, infinite and out-of-range operands fail both tests and go to exp.
+// Whether u <= scale * exp(a) can be told without computing exp: e^a >= 1 + a for every a, and
+// e^a <= 1 / (1 - a) for a < 1.  exp is correctly rounded, within half a unit in the last place
+// of e^a, and each bound, as computed, is moved outwards by 2^-50 relative, more than its own
+// rounding and exp's together; rounding the product with scale is monotonic, so the answer is
+// the one the full test gives.  NaN, infinite and out-of-range operands fail both tests and go
+// to exp.
 constexpr double kOutwards = 0x1p-50;
 
 inline bool surely_accept(double u, double scale, double a)
@@ -88,8 +89,7 @@ inline bool surely_reject(double u, double scale, double a)
 }
 
 template <class Next, class LnGamma>
-inline double rejection_deviate(double xm, const PoissonCache &c, Next &next,
-                                       LnGamma &lngamma)
+inline double rejection_deviate(double xm, const PoissonCache &c, Next &next, LnGamma &lngamma)
 {
     for (;;) {
         double em, y;
@@ -101,8 +101,9 @@ inline double rejection_deviate(double xm, const PoissonCache &c, Next &next,
         const double scale = kAcceptScale * (1.0 + y * y);
         const double a = em * c.log_mean - lngamma(em + 1.0) - c.log_norm;
         const double u = next();
-        const double t = scale * std::exp(a);
-        if (!(u > t))  // equality and a NaN t accept
+        // Accepted where u <= scale * e^a; equality and a NaN product accept.
+        if (surely_accept(u, scale, a) ||
+            (!surely_reject(u, scale, a) && !(u > scale * prngcore_exp(a))))
             return em;
     }
 }
@@ -208,45 +209,14 @@ void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double xm, do
     }
 }
 
-// The rejection method over a series, taking exactly the draws and making
-// exactly the decisions of rejection_deviate.  The draw after an acceptance
-// draw is a candidate whatever the decision (the next deviate's first, or
-// this one's next), so its tangent is computed before the decision is known:
-// the C library's tan, the costliest step, then no longer waits for the
-// decision, and a mispredicted decision no longer throws it away.  A draw
-// that is only looked at is not used: the series ends with the counter on it.
-void rejection_series(uint64_t *mt, int *mti, double xm, const PoissonCache &c, double *x,
-                             long n, LnGammaMemo &lngamma)
+// The rejection method over a series: the draws tempered ahead with their tangents computed a
+// block at a time, then the one-at-a-time walk over them.
+void rejection_series(DrawsAhead::TanKernel tan_n, uint64_t *mt, int *mti, double xm,
+                      const PoissonCache &c, double *x, long n, LnGammaMemo &lngamma)
 {
-    DrawsAhead next(mt, mti, 4 * n);
-    double y = next.tangent();
-    for (long i = 0; i < n;) {
-        const double candidate = c.sqrt_twice_mean * y + xm;
-        if (candidate < 0.0) {  // NaN is not below 0 and goes on
-            y = next.tangent();
-            continue;
-        }
-        const double em = std::floor(candidate);
-        const double scale = kAcceptScale * (1.0 + y * y);
-        const double a = em * c.log_mean - lngamma(em + 1.0) - c.log_norm;
-        const double u = next();
-        double following = 0.0;
-        const bool looked = next.peek(following);
-        const double y_following = looked ? std::tan(kPi * following) : 0.0;
-        const bool accept = surely_accept(u, scale, a) ||
-                            (!surely_reject(u, scale, a) && !(u > scale * std::exp(a)));
-        if (accept) {
-            x[i++] = em;
-            if (i == n)
-                break;
-        }
-        if (looked) {
-            next.skip();
-            y = y_following;
-        } else {
-            y = next.tangent();
-        }
-    }
+    DrawsAhead next(mt, mti, 4 * n, tan_n);
+    for (long i = 0; i < n; ++i)
+        x[i] = rejection_deviate(xm, c, next, lngamma);
 }
 
 
@@ -265,11 +235,11 @@ double prngcore_lngamma(double xx)
     const double x = xx;
     double y = xx;
     double tmp = x + 5.5;
-    tmp -= (x + 0.5) * std::log(tmp);
+    tmp -= (x + 0.5) * prngcore_log(tmp);
     double ser = 1.000000000190015;
     for (double c : cof)
         ser += c / ++y;
-    return -tmp + std::log(2.5066282746310007 * ser / x);
+    return -tmp + prngcore_log(2.5066282746310007 * ser / x);
 }
 
 double prngcore_poisson(uint64_t *mt, int *mti, double xm)
@@ -294,7 +264,7 @@ void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double xm, doub
     if (xm < kDirectBelow) {
         direct_series(direct_runs_kernel(level), mt, mti, xm, c.exp_minus_mean, x, n);
     } else {
-        rejection_series(mt, mti, xm, c, x, n, lngamma_memo);
+        rejection_series(exact::kernels_at(level).tan_n, mt, mti, xm, c, x, n, lngamma_memo);
     }
 }
 

@@ -6,6 +6,7 @@ import math
 
 import numpy as np
 
+import exact_reference as exact
 import varnel
 
 # The state array's layout, as varnel/state_array.h defines it: 312 words,
@@ -97,7 +98,7 @@ DRAW_ONE = MASK64
 
 def direct_poisson(uniforms, mu, n):
     """The direct method, one deviate at a time, from an iterator of uniforms."""
-    g = math.exp(-mu)
+    g = exact.exp(-mu)
     out = []
     for _ in range(n):
         em, t = -1.0, 1.0
@@ -117,29 +118,29 @@ COF = (76.18009172947146, -86.50532032941678, 24.01409824083091,
 def gammln(xx):
     x = y = xx
     tmp = x + 5.5
-    tmp -= (x + 0.5) * math.log(tmp)
+    tmp -= (x + 0.5) * exact.log(tmp)
     ser = 1.000000000190015
     for c in COF:
         y += 1.0
         ser += c / y
-    return -tmp + math.log(2.5066282746310007 * ser / x)
+    return -tmp + exact.log(2.5066282746310007 * ser / x)
 
 
 def rejection_poisson(uniforms, mu, n):
     """The rejection method for a finite mean of 12 or more."""
     sq = math.sqrt(2.0 * mu)
-    alxm = math.log(mu)
+    alxm = exact.log(mu)
     g = mu * alxm - gammln(mu + 1.0)
     out = []
     for _ in range(n):
         while True:
             while True:
-                y = math.tan(3.141592653589793 * next(uniforms))
+                y = exact.tan(3.141592653589793 * next(uniforms))
                 em = sq * y + mu
                 if not em < 0.0:
                     break
             em = float(math.floor(em))
-            t = 0.9 * (1.0 + y * y) * math.exp(em * alxm - gammln(em + 1.0) - g)
+            t = 0.9 * (1.0 + y * y) * exact.exp(em * alxm - gammln(em + 1.0) - g)
             if not next(uniforms) > t:
                 break
         out.append(em)

@@ -6,6 +6,7 @@ import math
 import numpy as np
 import pytest
 
+import exact_reference as exact
 import varnel
 from state_tools import WORDS, core, counter_ptr, doubles, words
 
@@ -45,9 +46,9 @@ def test_normal_equals_box_muller_of_single_draws(counter):
         x, y = varnel.normal(mt, n)
         draws = singles(ref, 2 * n)
         for i in range(n):
-            r = math.sqrt(-2.0 * math.log(draws[2 * i])) if draws[2 * i] > 0 else math.inf
+            r = math.sqrt(-2.0 * exact.log(draws[2 * i])) if draws[2 * i] > 0 else math.inf
             angle = TWO_PI * draws[2 * i + 1]
-            assert x[i] == r * math.cos(angle) and y[i] == r * math.sin(angle), (n, i)
+            assert x[i] == r * exact.cos(angle) and y[i] == r * exact.sin(angle), (n, i)
         assert np.array_equal(mt, ref), n
 
 

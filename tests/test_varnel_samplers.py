@@ -7,6 +7,7 @@ from fractions import Fraction
 import numpy as np
 import pytest
 
+import exact_reference as exact
 import varnel
 from state_tools import (DRAW_ONE, DRAW_ZERO, CountingIter, core, counter_ptr, direct_poisson,
                          doubles, model_poisson, raw_draws, rejection_poisson, state_drawing,
@@ -95,10 +96,10 @@ def test_normal_is_box_muller_of_consecutive_uniform_pairs():
     v = varnel.uniform(a, 2 * n).tolist()
     x, y = varnel.normal(b, n)
     for i in range(n):
-        r = math.sqrt(-2.0 * math.log(v[2 * i]))
+        r = math.sqrt(-2.0 * exact.log(v[2 * i]))
         angle = TWO_PI * v[2 * i + 1]
-        assert x[i] == r * math.cos(angle)
-        assert y[i] == r * math.sin(angle)
+        assert x[i] == r * exact.cos(angle)
+        assert y[i] == r * exact.sin(angle)
     assert np.array_equal(a, b)
 
 
@@ -148,7 +149,7 @@ def test_one_direct_deviate_counts_uniforms_above_exp_minus_mean():
     s1, s2, s3 = varnel.init(44), varnel.init(44), varnel.init(44)
     k = int(varnel.poisson(s1, mu, 1)[0])
     product = np.cumprod(varnel.uniform(s2, 200))
-    assert k == int(np.argmax(product <= math.exp(-mu)))
+    assert k == int(np.argmax(product <= exact.exp(-mu)))
     varnel.uniform(s3, k + 1)
     assert np.array_equal(s1, s3)
 

@@ -5,6 +5,10 @@
  * generator's state from its caller, as the core's bulk functions do, and
  * leaves it exactly where as many single draws would.
  *
+ * Their logarithms, exponentials, sines, cosines and tangents are the correctly rounded ones of
+ * <prngcore/exact_math.h>, so every value is the same on every processor, compiler, C library
+ * and instruction-set level.
+ *
  * The samplers keep a small cache of values derived from the last Poisson
  * mean, one per thread, so they may be called from any thread; one generator
  * is driven by one thread at a time.
@@ -25,6 +29,13 @@ extern "C" {
  * A draw of 0 gives an infinite radius.  n <= 0 draws nothing.
  */
 void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n);
+
+/*
+ * prngcore_normal_pairs on the best instruction-set level at or below `level` (a
+ * PRNGCORE_LEVEL_ value of <prngcore/prngcore.h>) that the processor has: the same values on
+ * every level; for tests and benchmarks.
+ */
+void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n);
 
 /*
  * One Poisson deviate of mean `mean`, as a whole number in a double: the
