@@ -230,3 +230,36 @@ def test_gammln_agrees_with_lgamma(xx):
     assert abs(core.gammln(xx) - exact) <= 1e-10 * max(1.0, abs(exact))
     if xx in (1.0, 2.0):
         assert abs(core.gammln(xx)) < 1e-14
+
+
+# The GNU C library picks its log, exp, sin, cos and tan by the processor's features, and its
+# FMA and non-FMA variants round some values differently; the samplers' own correctly rounded
+# functions do not depend on them.  The tunable makes the C library take the paths of a
+# processor without AVX2 and FMA.
+SAMPLES_DIGEST = """
+import hashlib, sys
+sys.path.insert(0, sys.argv[1])
+import varnel
+mt = varnel.init(20261222)
+x, y = varnel.normal(mt, 200000)
+parts = [x, y] + [varnel.poisson(mt, mean, 50000) for mean in (3.5, 40.0, 1000.0)]
+print(hashlib.sha256(b"".join(p.tobytes() for p in parts)).hexdigest())
+"""
+
+
+def test_normal_and_poisson_do_not_follow_the_c_librarys_code_paths():
+    import os
+    import subprocess
+    import sys
+    varnel_dir = os.path.dirname(varnel.__file__)
+    digests = []
+    for tunables in (None, "glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F"):
+        env = dict(os.environ)
+        env.pop("GLIBC_TUNABLES", None)
+        if tunables:
+            env["GLIBC_TUNABLES"] = tunables
+        run = subprocess.run([sys.executable, "-c", SAMPLES_DIGEST, varnel_dir], env=env,
+                             capture_output=True, text=True, timeout=120)
+        assert run.returncode == 0, run.stderr
+        digests.append(run.stdout.strip())
+    assert digests[0] == digests[1]
