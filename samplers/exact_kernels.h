@@ -128,9 +128,17 @@ PRNGCORE_EXACT_INLINE D abs(D a)
     return bits<D>(bits<I>(a) & ~bits<I>(-D{}));
 }
 
-// A double holding a whole number k with |k| < 2^51, rounded to nearest: adding 1.5 * 2^52 puts
-// the integer part in the low bits.
+// x rounded to a whole number k, |x| < 2^50, both as a double and as an integer, without the
+// conversions AVX2 lacks: x + 1.5 * 2^52 rounds x to nearest and holds k in its low bits.
 constexpr double kRoundMagic = 0x1.8p52;
+
+template <class D, class I>
+PRNGCORE_EXACT_INLINE D round_to_whole(D x, I &k)
+{
+    const D shifted = x + kRoundMagic;
+    k = bits<I>(shifted) - bits<I>(D{} + kRoundMagic);
+    return shifted - kRoundMagic;
+}
 
 // Element `row * stride` of a table, lane by lane.
 template <class D, class I>
@@ -150,6 +158,30 @@ PRNGCORE_EXACT_INLINE D gather(const double *table, I row, int stride)
     for (int l = 0; l < static_cast<int>(sizeof(D) / sizeof(double)); ++l)
         out[l] = table[row[l] * stride];
     return out;
+}
+
+// The four fields of rows `row` of a table of rows of four doubles: out[f] holds field f of each
+// lane's row.  On AVX2 four row loads and a transposition, cheaper than four gathers.
+template <class D, class I>
+PRNGCORE_EXACT_INLINE void gather_rows4(const double *table, I row, D out[4])
+{
+#if defined(__AVX2__)
+    if constexpr (sizeof(D) == 32) {
+        const __m256d r0 = _mm256_loadu_pd(table + 4 * row[0]);
+        const __m256d r1 = _mm256_loadu_pd(table + 4 * row[1]);
+        const __m256d r2 = _mm256_loadu_pd(table + 4 * row[2]);
+        const __m256d r3 = _mm256_loadu_pd(table + 4 * row[3]);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        out[0] = reinterpret_cast<D>(_mm256_permute2f128_pd(t0, t2, 0x20));
+        out[1] = reinterpret_cast<D>(_mm256_permute2f128_pd(t1, t3, 0x20));
+        out[2] = reinterpret_cast<D>(_mm256_permute2f128_pd(t0, t2, 0x31));
+        out[3] = reinterpret_cast<D>(_mm256_permute2f128_pd(t1, t3, 0x31));
+        return;
+    }
+#endif
+    for (int f = 0; f < 4; ++f)
+        out[f] = gather<D>(table + f, row, 4);
 }
 
 // The rounding test: r is the correctly rounded hi + lo where `decided` is all ones.
@@ -189,19 +221,19 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
     namespace t = exact_tables;
     constexpr uint64_t kMinNormal = 0x0010000000000000, kInfinity = 0x7ff0000000000000;
     constexpr uint64_t kOne = 0x3ff0000000000000, kMantissa = 0x000fffffffffffff;
+    // 2^52 + n for the biased exponent n < 2^11, exactly: e = n - 1023 without a conversion.
+    constexpr uint64_t kExponentMagic = 0x4330000000000000;
     U xb = bits<U>(x);
     decided = (xb - kMinNormal) < (U{} + (kInfinity - kMinNormal));
     // Outside the range, a harmless 1 keeps the arithmetic quiet.
     xb = bits<U>(select(decided, bits<I>(xb), I{} + static_cast<int64_t>(kOne)));
-    const I e = bits<I>(xb >> 52) - 1023;
     const I row = bits<I>((xb >> 44) & (t::kLogBuckets - 1));
     const D m = bits<D>((xb & kMantissa) | kOne);
-    const double *table = &t::kLog[0].r;
-    constexpr int kStride = sizeof(t::LogRow) / sizeof(double);
-    const D r = gather<D>(table, row, kStride);
-    const D l_hi = gather<D>(table + 1, row, kStride);
-    const D l_lo = gather<D>(table + 2, row, kStride);
-    const D big_e = __builtin_convertvector(e, D) + gather<D>(table + 3, row, kStride);
+    static_assert(sizeof(t::LogRow) == 4 * sizeof(double));
+    D fields[4];
+    gather_rows4(&t::kLog[0].r, row, fields);
+    const D r = fields[0], l_hi = fields[1], l_lo = fields[2];
+    const D big_e = (bits<D>((xb >> 52) | kExponentMagic) - (0x1p52 + 1023)) + fields[3];
 
     D pe;
     const D p = two_prod(m, r, pe);
@@ -251,8 +283,8 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_fast(typename Lanes<W>::D x,
     namespace t = exact_tables;
     decided = abs(x) <= 708.0;  // false for NaN
     x = select(decided, x, D{});
-    const D kd = (x * t::kInvLn2Step + kRoundMagic) - kRoundMagic;
-    const I k = __builtin_convertvector(kd, I);
+    I k;
+    const D kd = round_to_whole(x * t::kInvLn2Step, k);
     const D r1 = x - kd * t::kLn2Step1;
     D rl;
     const D rh = two_sum(r1, kd * -t::kLn2Step2, rl);
@@ -342,8 +374,8 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     // Below 2^-200 (but 0) the cubes would underflow: the accurate path takes those.
     out.in_range = (x <= 6.29) & ((x >= 0x1p-200) | (x == 0.0));
     x = select(out.in_range, x, D{});
-    const D kd = (x * t::kInvPiStep + kRoundMagic) - kRoundMagic;
-    const I k = __builtin_convertvector(kd, I);
+    I k;
+    const D kd = round_to_whole(x * t::kInvPiStep, k);
     const D r1 = x - kd * t::kPiStep1;
     D rl;
     const D rh = two_sum(r1, kd * -t::kPiStep2, rl);
@@ -362,9 +394,10 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     ps = ps * q - 1.0 / 6;
     const D s3 = (rh * q) * ps;
 
-    const double *table = &t::kSinCos[0].sin_hi;
-    const D s = gather<D>(table, k, 4), sl = gather<D>(table + 1, k, 4);
-    const D c = gather<D>(table + 2, k, 4), cl = gather<D>(table + 3, k, 4);
+    static_assert(sizeof(t::SinCosRow) == 4 * sizeof(double));
+    D fields[4];
+    gather_rows4(&t::kSinCos[0].sin_hi, k, fields);
+    const D s = fields[0], sl = fields[1], c = fields[2], cl = fields[3];
 
     sincos_combine(s, sl, c, cl, rh, rl, c2h, c2l, s3, out.sin_hi, out.sin_lo, out.sin_err);
     sincos_combine(c, cl, -s, -sl, rh, rl, c2h, c2l, s3, out.cos_hi, out.cos_lo, out.cos_err);
