@@ -90,7 +90,7 @@ void expect_correct(const Function &f, const std::vector<double> &xs)
     for (long i = 0; i < n; ++i)
         want[i] = f.oracle(xs[i]);
     for (const Level &level : all_levels()) {
-        if (prngcore_level_supported(level.level) != level.level)
+        if (!prngcore_level_supported(level.level))
             continue;
         std::vector<double> y(xs.size()), other(xs.size());
         f.array_at(level.level, xs.data(), y.data(), other.data(), n);
@@ -209,7 +209,7 @@ TEST(ExactMath, SpecialValuesAndRangeEdges)
 TEST(ExactMath, InPlaceAndEveryTailLength)
 {
     for (const Level &level : all_levels()) {
-        if (prngcore_level_supported(level.level) != level.level)
+        if (!prngcore_level_supported(level.level))
             continue;
         for (long n = 0; n <= 19; ++n) {
             std::vector<double> x(n + 1, -7.0), s(n + 1, -7.0), c(n + 1, -7.0);
