@@ -55,6 +55,27 @@ def cases(sizes):
                    lambda n=n, mu=mu: pcg.poisson(mu, n))
     yield ("uniform call", "Generator.random(1)", 1,
            lambda: varnel.uniform(mt, 1), lambda: pcg.random(1))
+    yield from mkl_cases(mt, sizes)
+
+
+def mkl_cases(mt, sizes):
+    """mkl_random's normals (inverse CDF, Box-Muller) and Poisson methods (PTPE, POISNORM),
+    where it installs (pip install mkl_random); nothing otherwise."""
+    try:
+        import mkl_random
+    except ImportError:
+        return
+    rs = mkl_random.RandomState(20261222, brng="MT2203")
+    for n in sizes:
+        for method in ("ICDF", "BoxMuller"):
+            yield ("normal", f"mkl {method}", n,
+                   lambda n=n: varnel.normal(mt, n // 2),
+                   lambda n=n, m=method: rs.standard_normal(n, method=m))
+        for mu in (3.5, 40.0):
+            for method in ("PTPE", "POISNORM"):
+                yield (f"poisson {mu:g}", f"mkl poisson {method}", n,
+                       lambda n=n, mu=mu: varnel.poisson(mt, mu, n),
+                       lambda n=n, mu=mu, m=method: rs.poisson(mu, n, method=m))
 
 
 def first_touch(n):
@@ -130,8 +151,8 @@ def main(argv=None):
         threads_section(counts, calls, n_threads, rounds)
         return 0
 
-    print(f"varnel against NumPy {np.__version__}; times per value, best of {rounds} "
-          "alternating rounds")
+    print(f"varnel against NumPy {np.__version__} (and mkl_random, where it installs); "
+          f"times per value, best of {rounds} alternating rounds")
     print(f"{'varnel':<14}{'NumPy':<28}{'n':>9}{'varnel ns':>12}{'NumPy ns':>12}{'speed-up':>10}")
     results = []
     for ours_name, theirs_name, n, ours, theirs in cases(sizes):
