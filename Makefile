@@ -17,7 +17,7 @@ NUMPY_SPEC_2 := numpy>=2
 # What the build and the tests need from Debian: commands that may already
 # be on PATH from elsewhere, and libraries.
 APT_TOOLS := g++ cmake pkg-config
-APT_LIBS  := libgtest-dev libbenchmark-dev
+APT_LIBS  := libgtest-dev libbenchmark-dev libmpfr-dev
 
 # The legs beyond GCC on x86-64: clang with libstdc++, clang with libc++
 # (and only the portable code paths), and aarch64, big-endian s390x and

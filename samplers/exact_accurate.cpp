@@ -269,31 +269,54 @@ Big<N> mul(const Big<N> &a, const Big<N> &b)
     return r;
 }
 
-// a / d for 1 <= d < 2^32, by long division in 32-bit halves (each partial dividend below
-// d 2^32 <= 2^64) of the mantissa extended by a zero limb.  The quotient is at least
-// 2^(P-1+64-32), so at most 32 of its P+64 bits are leading zeros: the dropped remainder and the
-// bits below the top P lose less than one unit of the result's last place, below 2^(1-P).
+// u / d for a two-limb u = (u1, u0) with u1 < d and d >= 2^63, by Moller and Granlund's
+// multiplication by the precomputed v = floor((2^128 - 1) / d) - 2^64 ("Improved division by
+// invariant integers", IEEE Trans. Computers 60, 2011, algorithm 4), all modulo 2^64; the
+// remainder into rest.
+inline uint64_t divide_two_limbs(uint64_t u1, uint64_t u0, uint64_t d, uint64_t v, uint64_t &rest)
+{
+    uint64_t q1, q0;
+    multiply_add(v, u1, u0, 0, q1, q0);
+    q1 += u1 + 1;
+    uint64_t r = u0 - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    rest = r;
+    return q1;
+}
+
+// a / d for 1 <= d < 2^32: the mantissa M extended by a zero limb, M 2^64, over d, as
+// (M 2^(64+s)) / (d 2^s) for the shift s (32 to 63) that puts d's top bit at 2^63.  The
+// quotient is at least 2^(P-1+64-32), so at most 32 of its P+64 bits are leading zeros: the
+// dropped remainder and the bits below the top P lose less than one unit of the result's last
+// place, below 2^(1-P).
 template <int N>
 Big<N> divide_small(const Big<N> &a, uint32_t d)
 {
     Big<N> r;
     if (a.is_zero())
         return r;
+    const int s = std::countl_zero(uint64_t{d});
+    const uint64_t dn = uint64_t{d} << s;
+    const uint64_t v =
+        static_cast<uint64_t>(((u128(~dn) << kLimbBits) | u128(~uint64_t{0})) / u128(dn));
     uint64_t q[N + 1];
-    uint64_t rest = 0;
+    uint64_t rest = a.m[0] >> (kLimbBits - s);
     for (int k = 0; k <= N; ++k) {
-        const uint64_t limb = k < N ? a.m[k] : 0;
-        uint64_t part = (rest << 32) | (limb >> 32);
-        const uint64_t high = part / d;
-        rest = part % d;
-        part = (rest << 32) | (limb & 0xffffffffU);
-        q[k] = (high << 32) | (part / d);
-        rest = part % d;
+        const uint64_t here = k < N ? a.m[k] << s : 0;
+        const uint64_t next = k + 1 < N ? a.m[k + 1] >> (kLimbBits - s) : 0;
+        q[k] = divide_two_limbs(rest, here | next, dn, v, rest);
     }
-    const int s = std::countl_zero(q[0]);
-    shift_left(q, N + 1, s);
+    const int lead = std::countl_zero(q[0]);
+    shift_left(q, N + 1, lead);
     std::copy(q, q + N, r.m);
-    r.e = a.e - s;
+    r.e = a.e - lead;
     r.neg = a.neg;
     return r;
 }
