@@ -708,21 +708,54 @@ bool attempt_trig(Trig function, double ax, bool negative, double &out)
     return decided && units <= kMaxErrorUnits;
 }
 
-// Ziv's strategy over 128, 256, 512 and 1024 bits.  The published searches for the hardest
-// cases (Lefevre and Muller) find every double's log, exp, sin, cos and tan farther than
-// 2^-(53+80) of its value from a rounding boundary, so 256 bits decide every argument and the
-// last, never reached, 1024-bit rounding is correct too.
-template <class Attempt>
-double ziv(Attempt attempt)
-{
-    double out = 0;
-    if (attempt(std::integral_constant<int, 2>{}, out) ||
-        attempt(std::integral_constant<int, 4>{}, out) ||
-        attempt(std::integral_constant<int, 8>{}, out))
+// Ziv's strategy over 128, 256, 512 and 1024 bits: each attempt's error bound, below 2^-100 of
+// the value even at 128 bits, decides all but a few arguments in 2^40.  Lefevre and Muller's
+// searches for the hardest cases ("Worst cases for correct rounding of the elementary functions
+// in double precision", ARITH 15, 2001, and Lefevre's later lists) find no value of log or exp
+// at any double, nor of sin, cos or tan over the ranges searched, within 2^-(53+80) of a double
+// or a midpoint; 256 bits (a bound below 2^-230) decide all of those.  The last rounding, at
+// 1024 bits (a bound below 2^-1000), is returned even undecided: for a value that close to a
+// boundary, expected nowhere.
+struct Ziv {
+    template <class Attempt>
+    double operator()(Attempt attempt) const
+    {
+        double out = 0;
+        if (attempt(std::integral_constant<int, 2>{}, out) ||
+            attempt(std::integral_constant<int, 4>{}, out) ||
+            attempt(std::integral_constant<int, 8>{}, out))
+            return out;
+        attempt(std::integral_constant<int, 16>{}, out);
         return out;
-    attempt(std::integral_constant<int, 16>{}, out);
-    return out;
-}
+    }
+};
+
+// One precision alone, for the tests: whether it decided, into decided.
+struct OnePrecision {
+    int limbs;
+    bool *decided;
+
+    template <class Attempt>
+    double operator()(Attempt attempt) const
+    {
+        double out = 0;
+        switch (limbs) {
+        case 2:
+            *decided = attempt(std::integral_constant<int, 2>{}, out);
+            break;
+        case 4:
+            *decided = attempt(std::integral_constant<int, 4>{}, out);
+            break;
+        case 8:
+            *decided = attempt(std::integral_constant<int, 8>{}, out);
+            break;
+        default:
+            *decided = attempt(std::integral_constant<int, 16>{}, out);
+            break;
+        }
+        return out;
+    }
+};
 
 // Below 2^-27 the odd functions round to x itself and cos to 1: sin x lies in (x - x^3/6, x),
 // and x^3/6 < 2^-54 |x| is less than half the gap to x's lower neighbour (at least 2^-53 |x|,
@@ -735,8 +768,8 @@ inline double magnitude(double x)
     return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~kSignBit);
 }
 
-template <Trig function>
-double accurate_trig(double x)
+template <class Run>
+double trig_by(Trig function, double x, Run run)
 {
     const double ax = magnitude(x);
     if (!(ax <= std::numeric_limits<double>::max()))
@@ -744,16 +777,15 @@ double accurate_trig(double x)
     if (ax < kTinyTrig)
         return function == Trig::cosine ? 1.0 : x;
     const bool negative = ax != x;
-    return ziv([=](auto limbs, double &out) {
+    return run([=](auto limbs, double &out) {
         return attempt_trig<decltype(limbs)::value>(function, ax, negative, out);
     });
 }
 
-}  // namespace
-
 // Beyond [-746, 710] exp is below 2^-1076 or above 2^1024, rounding to 0 or infinity; within
 // 2^-54 of 0 it lies in (1 - 2^-54, 1 + 2^-53), rounding to 1.
-double accurate_exp(double x)
+template <class Run>
+double exp_by(double x, Run run)
 {
     if (x != x)
         return x + x;
@@ -763,10 +795,11 @@ double accurate_exp(double x)
         return 0.0;
     if (magnitude(x) < 0x1p-54)
         return 1.0;
-    return ziv([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
+    return run([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
 }
 
-double accurate_log(double x)
+template <class Run>
+double log_by(double x, Run run)
 {
     if (x != x)
         return x + x;
@@ -793,24 +826,60 @@ double accurate_log(double x)
         m *= 0.5;
         ++E;
     }
-    return ziv([=](auto limbs, double &out) {
+    return run([=](auto limbs, double &out) {
         return attempt_log<decltype(limbs)::value>(E, m, out);
     });
 }
 
+template <class Run>
+double evaluate(AccurateFunction f, double x, Run run)
+{
+    switch (f) {
+    case AccurateFunction::log:
+        return log_by(x, run);
+    case AccurateFunction::exp:
+        return exp_by(x, run);
+    case AccurateFunction::sin:
+        return trig_by(Trig::sine, x, run);
+    case AccurateFunction::cos:
+        return trig_by(Trig::cosine, x, run);
+    case AccurateFunction::tan:
+        return trig_by(Trig::tangent, x, run);
+    }
+    return 0;
+}
+
+}  // namespace
+
+double accurate_log(double x)
+{
+    return log_by(x, Ziv{});
+}
+
+double accurate_exp(double x)
+{
+    return exp_by(x, Ziv{});
+}
+
 double accurate_sin(double x)
 {
-    return accurate_trig<Trig::sine>(x);
+    return trig_by(Trig::sine, x, Ziv{});
 }
 
 double accurate_cos(double x)
 {
-    return accurate_trig<Trig::cosine>(x);
+    return trig_by(Trig::cosine, x, Ziv{});
 }
 
 double accurate_tan(double x)
 {
-    return accurate_trig<Trig::tangent>(x);
+    return trig_by(Trig::tangent, x, Ziv{});
+}
+
+double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *decided)
+{
+    *decided = true;
+    return evaluate(f, x, OnePrecision{limbs, decided});
 }
 
 }  // namespace prngcore_samplers

@@ -1,8 +1,11 @@
 // Arguments for the tests of the correctly rounded functions and for the tool that tabulates
 // MPFR's values at them: special values and thresholds, the hardest-to-round lists, and draws
-// over the samplers' ranges and over all doubles.  Test-only; no MPFR here.
+// over the samplers' ranges and over all doubles.  Test-only; no MPFR here, and of the samplers'
+// internal header only its names of the functions.
 #ifndef PRNGCORE_TESTS_EXACT_MATH_CASES_H
 #define PRNGCORE_TESTS_EXACT_MATH_CASES_H
+
+#include "exact_accurate.h"
 
 #include <bit>
 #include <cmath>
@@ -16,7 +19,7 @@
 
 namespace exact_math_cases {
 
-enum class Function { log, exp, sin, cos, tan };
+using Function = prngcore_samplers::AccurateFunction;
 
 struct Named {
     Function function;

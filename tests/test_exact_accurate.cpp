@@ -130,6 +130,42 @@ TEST_P(ExactMath, RandomBitPatterns)
     expect_correct(GetParam().function, arguments);
 }
 
+// Each working precision alone is right whenever its bound decides, and from 256 bits on the
+// bound decides every hardest-to-round argument: the wider precisions, which the functions seldom
+// reach, are checked on a sample of them (every 64th) and on random arguments.
+TEST_P(ExactMath, EachPrecisionIsRightWheneverItDecides)
+{
+    const Function f = GetParam().function;
+    std::vector<double> hard = exact_math_cases::read_arguments(
+        std::string(PRNG_HARD_TO_ROUND_DIR) + "/" + GetParam().name + ".txt");
+    if (f != Function::log)
+        for (size_t i = 0, n = hard.size(); i < n; ++i)
+            hard.push_back(-hard[i]);
+    std::vector<double> sample = exact_math_cases::special_arguments();
+    for (size_t i = 0; i < hard.size(); i += 64)
+        sample.push_back(hard[i]);
+    std::mt19937_64 g(27182818 + static_cast<int>(f));
+    for (int i = 0; i < 500; ++i) {
+        sample.push_back(exact_math_cases::sampler_argument(f, g));
+        sample.push_back(exact_math_cases::any_double(g));
+    }
+    for (int limbs : {2, 4, 8, 16}) {
+        const std::vector<double> &arguments = limbs <= 4 ? hard : sample;
+        long wrong = 0, undecided = 0;
+        for (double x : arguments) {
+            bool decided;
+            const double got =
+                prngcore_samplers::accurate_at_precision(f, x, limbs, &decided);
+            undecided += !decided;
+            wrong += decided && !same(got, oracle(f, x));
+        }
+        EXPECT_EQ(wrong, 0) << limbs << " limbs, of " << arguments.size();
+        if (limbs >= 4) {
+            EXPECT_EQ(undecided, 0) << limbs << " limbs, of " << arguments.size();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Functions, ExactMath, testing::ValuesIn(exact_math_cases::kFunctions),
                          function_name);
 
