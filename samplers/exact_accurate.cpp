@@ -82,7 +82,7 @@ inline bool low_bits_at_most(const uint64_t *m, int n, int nbits, uint64_t bound
 //
 // Error of each operation, proven at its definition, as a bound on |computed - exact| for exact
 // operands:
-//   mul, divide_small: below 2^(1-P) of the exact result's magnitude;
+//   mul: below 2^(1-P) of the exact result's magnitude;
 //   add of equal signs: below 2^(2-P) of the result's magnitude;
 //   add of opposite signs: below one unit in the last place of the larger operand, 2^(e-P).
 // Conversions from doubles and integers are exact.
@@ -269,35 +269,6 @@ Big<N> mul(const Big<N> &a, const Big<N> &b)
     return r;
 }
 
-// a / d for 1 <= d < 2^32, by long division in 32-bit halves (each partial dividend below
-// d 2^32 <= 2^64) of the mantissa extended by a zero limb.  The quotient is at least
-// 2^(P-1+64-32), so at most 32 of its P+64 bits are leading zeros: the dropped remainder and the
-// bits below the top P lose less than one unit of the result's last place, below 2^(1-P).
-template <int N>
-Big<N> divide_small(const Big<N> &a, uint32_t d)
-{
-    Big<N> r;
-    if (a.is_zero())
-        return r;
-    uint64_t q[N + 1];
-    uint64_t rest = 0;
-    for (int k = 0; k <= N; ++k) {
-        const uint64_t limb = k < N ? a.m[k] : 0;
-        uint64_t part = (rest << 32) | (limb >> 32);
-        const uint64_t high = part / d;
-        rest = part % d;
-        part = (rest << 32) | (limb & 0xffffffffU);
-        q[k] = (high << 32) | (part / d);
-        rest = part % d;
-    }
-    const int s = std::countl_zero(q[0]);
-    shift_left(q, N + 1, s);
-    std::copy(q, q + N, r.m);
-    r.e = a.e - s;
-    r.neg = a.neg;
-    return r;
-}
-
 // Newton steps for the reciprocal: from a start within 2^-51.4, the relative error d becomes at
 // most d^2 + 2^(3.1-P) a step (below), so 51.4 2^steps >= P + 8 steps bring it below 2^(4-P).
 constexpr int reciprocal_steps(int bits)
@@ -372,6 +343,135 @@ bool round_to_double(const Big<N> &y, int c, double &out)
     return !open;
 }
 
+// An unsigned fixed-point number of N limbs, X / 2^(P-1) in [0, 2), for the series: their sums
+// lie in [0.7, 1.42], where a fixed last place serves as a relative one.  Errors are counted in
+// units of that last place, 2^(1-P): sums and differences are exact, and a product or a
+// quotient by an integer, truncated, errs by less than one unit.
+template <int N>
+struct Fixed {
+    uint64_t x[N] = {};
+
+    bool is_zero() const
+    {
+        for (uint64_t w : x)
+            if (w != 0)
+                return false;
+        return true;
+    }
+};
+
+template <int N>
+Fixed<N> fixed_one()
+{
+    Fixed<N> a;
+    a.x[0] = kTopBit;
+    return a;
+}
+
+// |a| for |a| < 2, truncated: below one unit.
+template <int N>
+Fixed<N> to_fixed(const Big<N> &a)
+{
+    Fixed<N> f;
+    std::copy(a.m, a.m + N, f.x);
+    if (a.e < 1)
+        shift_right(f.x, N, std::min(1 - a.e, Big<N>::kBits));
+    return f;
+}
+
+// Exactly.
+template <int N>
+Big<N> to_big(const Fixed<N> &f)
+{
+    Big<N> a;
+    std::copy(f.x, f.x + N, a.m);
+    a.e = 1;
+    normalize(a);
+    return a;
+}
+
+template <int N>
+Fixed<N> fixed_add(const Fixed<N> &a, const Fixed<N> &b)
+{
+    Fixed<N> r;
+    uint64_t carry = 0;
+    for (int i = N - 1; i >= 0; --i) {
+        const uint64_t s = a.x[i] + b.x[i];
+        const uint64_t s2 = s + carry;
+        carry = static_cast<uint64_t>(s < a.x[i]) | static_cast<uint64_t>(s2 < s);
+        r.x[i] = s2;
+    }
+    return r;
+}
+
+// a - b for a >= b.
+template <int N>
+Fixed<N> fixed_subtract(const Fixed<N> &a, const Fixed<N> &b)
+{
+    Fixed<N> r;
+    uint64_t borrow = 0;
+    for (int i = N - 1; i >= 0; --i) {
+        const uint64_t d = a.x[i] - b.x[i];
+        const uint64_t d2 = d - borrow;
+        borrow = static_cast<uint64_t>(a.x[i] < b.x[i]) | static_cast<uint64_t>(d < borrow);
+        r.x[i] = d2;
+    }
+    return r;
+}
+
+// a b for a product below 2: the 2N-limb product p is (a b) 2^(2P-2), so the result is p / 2^(P-1),
+// the top N limbs of 2p.
+template <int N>
+Fixed<N> fixed_multiply(const Fixed<N> &a, const Fixed<N> &b)
+{
+    uint64_t p[2 * N] = {};
+    for (int i = N - 1; i >= 0; --i) {
+        uint64_t carry = 0;
+        for (int j = N - 1; j >= 0; --j)
+            multiply_add(a.x[i], b.x[j], p[i + j + 1], carry, carry, p[i + j + 1]);
+        p[i] = carry;
+    }
+    Fixed<N> r;
+    for (int i = 0; i < N; ++i)
+        r.x[i] = (p[i] << 1) | (p[i + 1] >> 63);
+    return r;
+}
+
+// a / d for 1 <= d < 2^32, truncated: long division in 32-bit digits, each partial dividend
+// below d 2^32 <= 2^64.
+template <int N>
+Fixed<N> fixed_divide(const Fixed<N> &a, uint32_t d)
+{
+    Fixed<N> q;
+    uint64_t rest = 0;
+    for (int k = 0; k < N; ++k) {
+        uint64_t part = (rest << 32) | (a.x[k] >> 32);
+        const uint64_t high = part / d;
+        rest = part % d;
+        part = (rest << 32) | (a.x[k] & 0xffffffffU);
+        q.x[k] = (high << 32) | (part / d);
+        rest = part % d;
+    }
+    return q;
+}
+
+// 1 + sum over k >= 1 of (-1 if alternate, else 1)^k t_k, with t_0 = 1 and
+// t_k = t_(k-1) u / divisor(k), until a term vanishes.  The computed t_k errs by at most
+// e_k <= e_(k-1) u / divisor(k) + 2 units (a product and a quotient), plus what u's own error
+// brings, which the callers count; the sum adds exactly; the first vanishing term was below
+// e_k + 1 units, and so (times the terms' ratio) is the rest of the tail.
+template <int N, class Divisor>
+Fixed<N> fixed_series(const Fixed<N> &u, bool alternate, Divisor divisor)
+{
+    Fixed<N> sum = fixed_one<N>(), term = sum;
+    for (uint32_t k = 1;; ++k) {
+        term = fixed_divide(fixed_multiply(term, u), divisor(k));
+        if (term.is_zero())
+            return sum;
+        sum = alternate && (k & 1) != 0 ? fixed_subtract(sum, term) : fixed_add(sum, term);
+    }
+}
+
 // The largest error bound that round_to_double takes.
 constexpr int kMaxErrorUnits = 62;
 
@@ -389,18 +489,17 @@ Big<N> pi_over_2()
 
 // exp(x) for 2^-54 <= |x| <= 746.  x = k ln 2 + r with k the integer nearest x / ln 2 (any
 // integer near it serves: only the bound |r| <= 0.3466 + 2^-40 depends on it), and
-// exp(x) = 2^k (exp(r 2^-8))^(2^8).
+// exp(x) = 2^k (exp(a))^(2^8), a = r 2^-8, in fixed point.
 //
-// Error.  r: ln 2 truncated (below 2^-P, times |k| <= 1077), the product (2^(1-P) of at most 747)
-// and the difference (one unit of at most 2^10) err below 2^(10.1-P) + 2^(10.6-P) + 2^(10-P)
-// < 2^(12-P) in all, which changes exp(r) by the same relative amount.  The Taylor series of
-// a = r 2^-8, |a| < 2^-9.5: term n has n products and n divisions, so relative error below
-// n 2^(2-P), in all sum_n 2^(2-P) n |a|^n / n! < 2^(-7-P); each of at most 72 additions to a
-// sum in (0.99, 1.01) errs below 2^(2-P); the series stops at a term below 2^(-P) of the sum,
-// after which the tail is 2^-9 smaller.  The sum's relative error: below (4 72 + 2) 2^-P / 0.99
-// < 2^(8.3-P).  Each squaring doubles it and adds 2^(1.01-P): after 8, below
-// 2^8 2^(8.3-P) + 2^(9.01-P) < 2^(16.4-P).  With r's: below 2^(16.6-P), and the absolute error
-// below 2^(17-P) 2^e for a result in [2^(e-1), 2^e).
+// Error, in fixed units 2^(1-P).  r: ln 2 truncated (below 2^-P, times |k| <= 1077), the product
+// (2^(1-P) of at most 747) and the difference (one unit of the last place of at most 2^10) err
+// below 2^(10.1-P) + 2^(10.6-P) + 2^(10-P) < 2^(12-P); so a within 8 units, and 1 more for its
+// truncation to fixed point, which change exp(a) < 1.003 by 9.1 units.  The Taylor series of
+// exp(a), |a| < 2^-9.5: terms with errors e_k <= e_(k-1) 2^-9.5 + 2 < 2.01, at most 80 of them
+// for P <= 1024, and a tail below 3.02: below 2.01 80 + 3.02 + 9.1 < 173 units, 2^(8.45-P) of the
+// sum (> 0.99).  Each squaring doubles the relative error and adds one unit of a result at least
+// 0.7, 2^(1.52-P): after 8, below 2^8 2^(8.45-P) + 2^8 2^(1.52-P) < 2^(16.5-P); as the result
+// lies in [2^(e-1), 2^e), below 2^(17-P) 2^e.
 constexpr int kExpHalvings = 8;
 constexpr double kInverseLn2 = 1.4426950408889634;
 constexpr int kExpErrorUnits = 17;
@@ -412,51 +511,47 @@ bool attempt_exp(double x, double &out)
     const int k = static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
     Big<N> a = add(from_double<N>(x), negate(mul(from_int<N>(k), ln2<N>())));
     a.e -= kExpHalvings;
-    const Big<N> one = from_int<N>(1);
-    Big<N> sum = one, term = one;
-    for (uint32_t n = 1;; ++n) {
-        term = divide_small(mul(term, a), n);
-        sum = add(sum, term);
-        if (term.is_zero() || term.e < sum.e - Big<N>::kBits)
-            break;
-    }
+    Fixed<N> y = fixed_series(to_fixed(a), a.neg, [](uint32_t n) { return n; });
     for (int i = 0; i < kExpHalvings; ++i)
-        sum = mul(sum, sum);
-    sum.e += k;
-    return round_to_double(sum, kExpErrorUnits, out);
+        y = fixed_multiply(y, y);
+    Big<N> result = to_big(y);
+    result.e += k;
+    return round_to_double(result, kExpErrorUnits, out);
 }
 
 // log(2^E m) for m in [2^-0.5, 2^0.5], not 1 when E = 0: E ln 2 + 2 atanh(z), z = (m-1)/(m+1),
-// |z| <= 0.1716, 2 atanh(z) = 2 z (1 + z^2/3 + z^4/5 + ...).  m - 1 is exact (Sterbenz) and so
-// is m + 1 (55 bits at most).
+// |z| <= 0.1716, 2 atanh(z) = 2 z A, A = 1 + w/3 + w^2/5 + ..., w = z^2 <= 0.0295, A in fixed
+// point.  m - 1 is exact (Sterbenz) and so is m + 1 (55 bits at most).
 //
-// Error.  z: the reciprocal and the product, below 2^(4-P) + 2^(1-P) < 2^(4.2-P); z^2 below
-// 2^(5.3-P).  The series has positive terms only: power j of z^2 errs below j 2^(5.4-P), its
-// quotient by 2j+1 by 2^(1-P) more, together below 2^(-1-P) of the sum since z^2 < 0.0295; each
-// of at most P/5 + 2 additions to a sum in [1, 1.01) errs below 2^(1-P); the tail after the last
-// term is 2^-5 of it.  The sum: below 2^(9-P) for every P up to 1024; the product by 2z:
-// 2^(9.2-P).  E ln 2 (|E| <= 1075): the truncated constant (2^(0.53-P) of it) and the product,
-// below 2^(1.8-P).  When E != 0, |E ln 2| >= 0.693 >= 2 |2 atanh z|, so the result is at least
-// half of each part and at least the atanh part: the parts' errors are below 2^(9.4-P) of it,
-// and the sum adds 2^(2-P) of it (equal signs) or one unit of |E ln 2|'s last place, 4 2^-P of
-// it.  Relative error below 2^(9.6-P), absolute below 2^(10-P) 2^e.
+// Error.  z: the reciprocal and the product, below 2^(4-P) + 2^(1-P) < 2^(4.2-P); w below
+// 2^(5.3-P) of it, under one unit 2^(1-P) in fixed point, one more for the truncation, which
+// change A (dA/dw < 0.35) by under one unit.  A's terms: w^j errs by at most
+// e_j <= e_(j-1) w + 1 < 1.04 units, its quotient by 2j+1 by at most 1.04/3 + 1 < 1.35; at most
+// P/5 + 2 <= 207 terms for P <= 1024, and the tail after the first vanishing one is below 1.4
+// units: below 1.35 207 + 1.4 + 1 < 282 units, 2^(9.2-P) of A >= 1.  2 z A: 2^(9.2-P) +
+// 2^(4.2-P) + 2^(1-P) < 2^(9.4-P).  E ln 2 (|E| <= 1075): the truncated constant (2^(0.53-P) of
+// it) and the product, below 2^(1.8-P).  When E != 0, |E ln 2| >= 0.693 >= 2 |2 atanh z|, so the
+// result is at least half of E ln 2 and at least the atanh part: the parts' errors are below
+// 2^(2.8-P) + 2^(9.4-P) of it, and the sum adds 2^(2-P) of it (equal signs) or one unit of
+// |E ln 2|'s last place, 4 2^-P of it.  Relative error below 2^(9.45-P), absolute below
+// 2^(10-P) 2^e.
 constexpr int kLogErrorUnits = 10;
 
 template <int N>
 bool attempt_log(int E, double m, double &out)
 {
-    const Big<N> one = from_int<N>(1);
-    const Big<N> z = mul(from_double<N>(m - 1.0), reciprocal(add(from_double<N>(m), one)));
-    const Big<N> z2 = mul(z, z);
-    Big<N> sum = one, power = one;
+    const Big<N> z =
+        mul(from_double<N>(m - 1.0), reciprocal(add(from_double<N>(m), from_int<N>(1))));
+    const Fixed<N> w = to_fixed(mul(z, z));
+    Fixed<N> sum = fixed_one<N>(), power = sum;
     for (uint32_t j = 1;; ++j) {
-        power = mul(power, z2);
-        const Big<N> term = divide_small(power, 2 * j + 1);
-        sum = add(sum, term);
-        if (term.is_zero() || term.e < sum.e - Big<N>::kBits)
+        power = fixed_multiply(power, w);
+        const Fixed<N> term = fixed_divide(power, 2 * j + 1);
+        if (term.is_zero())
             break;
+        sum = fixed_add(sum, term);
     }
-    Big<N> y = mul(z, sum);
+    Big<N> y = mul(z, to_big(sum));
     ++y.e;
     y = add(mul(from_int<N>(E), ln2<N>()), y);
     return round_to_double(y, kLogErrorUnits, out);
@@ -552,42 +647,27 @@ Reduced<N> reduce(double ax)
     return red;
 }
 
-// sin(r) and cos(r) for |r| <= pi/4 + 2^-60, by their Taylor series, with errors relative to
-// the result for an exact r.  Terms have relative error below k 2^(3-P) at step k (a product and
-// a division each, and r^2's 2^(1-P)); the alternating sums stay within [0.897 |r|, |r|] for
-// sin and [0.706, 1] for cos, each of at most 100 additions errs by one unit of a last place of
-// the larger operand (below 4 |r| 2^-P, resp. 2^(1-P)), and the last term added is below
-// 2^(-1-P) of the sum, bounding the tail.  sin: below (2^0 + 400 + 1) 2^-P / 0.897 < 2^(9.2-P);
-// cos: below (2^2 + 200 + 1) 2^-P / 0.706 < 2^(8.6-P).  An error of r of relative size eps
-// changes sin r by at most eps (r cot r <= 1) and cos r by at most eps (r tan r <= 1), tan r and
-// cot r by at most 2 eps (2r / sin 2r <= pi/2).
+// sin(r) = r S and cos(r) = C for |r| <= pi/4 + 2^-60, S and C the alternating series
+// 1 - u/3! + u^2/5! - ... and 1 - u/2! + u^2/4! - ... of u = r^2 < 0.62 in fixed point.
+// u errs by under 2 units (the product and the truncation), which change S by under 0.4 and
+// C by under 1.  Terms: e_k <= e_(k-1) 0.62/6 + 2 < 2.3 for S, e_k <= e_(k-1) 0.31 + 2 < 2.9
+// for C, at most 100 of them for P <= 1024, tails below 3.7 and 5.7 units: S within
+// 2.3 100 + 3.7 + 0.4 < 235 units of S >= 0.89, below 2^(9.05-P) of it, and r S adds the
+// product's 2^(1-P): 2^(9.1-P); C within 2.9 100 + 5.7 + 1 < 297 units of C >= 0.7, below
+// 2^(9.75-P).  An error of r of relative size eps changes sin r by at most eps (r cot r <= 1) and
+// cos r by at most eps (r tan r <= 1), tan r and cot r by at most 2 eps (2r / sin 2r <= pi/2).
 template <int N>
-Big<N> sine_series(const Big<N> &r)
+Big<N> sine(const Big<N> &r)
 {
-    const Big<N> r2 = mul(r, r);
-    Big<N> sum = r, term = r;
-    for (uint32_t k = 1;; ++k) {
-        term = negate(divide_small(mul(term, r2), (2 * k) * (2 * k + 1)));
-        sum = add(sum, term);
-        if (term.is_zero() || term.e < sum.e - Big<N>::kBits - 1)
-            break;
-    }
-    return sum;
+    const Fixed<N> u = to_fixed(mul(r, r));
+    return mul(r, to_big(fixed_series(u, true, [](uint32_t k) { return (2 * k) * (2 * k + 1); })));
 }
 
 template <int N>
-Big<N> cosine_series(const Big<N> &r)
+Big<N> cosine(const Big<N> &r)
 {
-    const Big<N> r2 = mul(r, r);
-    const Big<N> one = from_int<N>(1);
-    Big<N> sum = one, term = one;
-    for (uint32_t k = 1;; ++k) {
-        term = negate(divide_small(mul(term, r2), (2 * k - 1) * (2 * k)));
-        sum = add(sum, term);
-        if (term.is_zero() || term.e < sum.e - Big<N>::kBits - 1)
-            break;
-    }
-    return sum;
+    const Fixed<N> u = to_fixed(mul(r, r));
+    return to_big(fixed_series(u, true, [](uint32_t k) { return (2 * k - 1) * (2 * k); }));
 }
 
 enum class Trig { sine, cosine, tangent };
@@ -595,8 +675,8 @@ enum class Trig { sine, cosine, tangent };
 // sin, cos or tan of |x| = ax >= 2^-27, the sign of x applied for the odd functions.  By the
 // quadrant: sin = (sin r, cos r, -sin r, -cos r), cos = (cos r, -sin r, -cos r, sin r),
 // tan = sin r / cos r for even quadrants and -cos r / sin r for odd ones.  Error: the series'
-// below 2^(9.2-P), r's below 2^(c-P) (c = the reduction's error units), tan's quotient adds the
-// reciprocal's 2^(4-P) and the product's 2^(1-P) to its two series': below 2^(11.2-P) + 2 2^(c-P)
+// below 2^(9.75-P), r's below 2^(c-P) (c = the reduction's error units), tan's quotient adds the
+// reciprocal's 2^(4-P) and the product's 2^(1-P) to its two series': below 2^(11.1-P) + 2 2^(c-P)
 // in all, at most 2^(max(12.2, c+2)-P), and absolute below twice that in units of the last place.
 template <int N>
 bool attempt_trig(Trig function, double ax, bool negative, double &out)
@@ -607,17 +687,17 @@ bool attempt_trig(Trig function, double ax, bool negative, double &out)
     Big<N> y;
     switch (function) {
     case Trig::sine:
-        y = (n & 1) != 0 ? cosine_series(red.r) : sine_series(red.r);
+        y = (n & 1) != 0 ? cosine(red.r) : sine(red.r);
         if ((n & 2) != 0)
             y = negate(y);
         break;
     case Trig::cosine:
-        y = (n & 1) != 0 ? sine_series(red.r) : cosine_series(red.r);
+        y = (n & 1) != 0 ? sine(red.r) : cosine(red.r);
         if (n == 1 || n == 2)
             y = negate(y);
         break;
     case Trig::tangent: {
-        const Big<N> s = sine_series(red.r), c = cosine_series(red.r);
+        const Big<N> s = sine(red.r), c = cosine(red.r);
         y = (n & 1) != 0 ? negate(mul(c, reciprocal(s))) : mul(s, reciprocal(c));
         break;
     }
@@ -628,21 +708,54 @@ bool attempt_trig(Trig function, double ax, bool negative, double &out)
     return decided && units <= kMaxErrorUnits;
 }
 
-// Ziv's strategy over 128, 256, 512 and 1024 bits.  The published searches for the hardest
-// cases (Lefevre and Muller) find every double's log, exp, sin, cos and tan farther than
-// 2^-(53+80) of its value from a rounding boundary, so 256 bits decide every argument and the
-// last, never reached, 1024-bit rounding is correct too.
-template <class Attempt>
-double ziv(Attempt attempt)
-{
-    double out = 0;
-    if (attempt(std::integral_constant<int, 2>{}, out) ||
-        attempt(std::integral_constant<int, 4>{}, out) ||
-        attempt(std::integral_constant<int, 8>{}, out))
+// Ziv's strategy over 128, 256, 512 and 1024 bits: each attempt's error bound, below 2^-100 of
+// the value even at 128 bits, decides all but a few arguments in 2^40.  Lefevre and Muller's
+// searches for the hardest cases ("Worst cases for correct rounding of the elementary functions
+// in double precision", ARITH 15, 2001, and Lefevre's later lists) find no value of log or exp
+// at any double, nor of sin, cos or tan over the ranges searched, within 2^-(53+80) of a double
+// or a midpoint; 256 bits (a bound below 2^-230) decide all of those.  The last rounding, at
+// 1024 bits (a bound below 2^-1000), is returned even undecided: for a value that close to a
+// boundary, expected nowhere.
+struct Ziv {
+    template <class Attempt>
+    double operator()(Attempt attempt) const
+    {
+        double out = 0;
+        if (attempt(std::integral_constant<int, 2>{}, out) ||
+            attempt(std::integral_constant<int, 4>{}, out) ||
+            attempt(std::integral_constant<int, 8>{}, out))
+            return out;
+        attempt(std::integral_constant<int, 16>{}, out);
         return out;
-    attempt(std::integral_constant<int, 16>{}, out);
-    return out;
-}
+    }
+};
+
+// One precision alone, for the tests: whether it decided, into decided.
+struct OnePrecision {
+    int limbs;
+    bool *decided;
+
+    template <class Attempt>
+    double operator()(Attempt attempt) const
+    {
+        double out = 0;
+        switch (limbs) {
+        case 2:
+            *decided = attempt(std::integral_constant<int, 2>{}, out);
+            break;
+        case 4:
+            *decided = attempt(std::integral_constant<int, 4>{}, out);
+            break;
+        case 8:
+            *decided = attempt(std::integral_constant<int, 8>{}, out);
+            break;
+        default:
+            *decided = attempt(std::integral_constant<int, 16>{}, out);
+            break;
+        }
+        return out;
+    }
+};
 
 // Below 2^-27 the odd functions round to x itself and cos to 1: sin x lies in (x - x^3/6, x),
 // and x^3/6 < 2^-54 |x| is less than half the gap to x's lower neighbour (at least 2^-53 |x|,
@@ -655,8 +768,8 @@ inline double magnitude(double x)
     return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~kSignBit);
 }
 
-template <Trig function>
-double accurate_trig(double x)
+template <class Run>
+double trig_by(Trig function, double x, Run run)
 {
     const double ax = magnitude(x);
     if (!(ax <= std::numeric_limits<double>::max()))
@@ -664,16 +777,15 @@ double accurate_trig(double x)
     if (ax < kTinyTrig)
         return function == Trig::cosine ? 1.0 : x;
     const bool negative = ax != x;
-    return ziv([=](auto limbs, double &out) {
+    return run([=](auto limbs, double &out) {
         return attempt_trig<decltype(limbs)::value>(function, ax, negative, out);
     });
 }
 
-}  // namespace
-
 // Beyond [-746, 710] exp is below 2^-1076 or above 2^1024, rounding to 0 or infinity; within
 // 2^-54 of 0 it lies in (1 - 2^-54, 1 + 2^-53), rounding to 1.
-double accurate_exp(double x)
+template <class Run>
+double exp_by(double x, Run run)
 {
     if (x != x)
         return x + x;
@@ -683,10 +795,11 @@ double accurate_exp(double x)
         return 0.0;
     if (magnitude(x) < 0x1p-54)
         return 1.0;
-    return ziv([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
+    return run([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
 }
 
-double accurate_log(double x)
+template <class Run>
+double log_by(double x, Run run)
 {
     if (x != x)
         return x + x;
@@ -713,24 +826,60 @@ double accurate_log(double x)
         m *= 0.5;
         ++E;
     }
-    return ziv([=](auto limbs, double &out) {
+    return run([=](auto limbs, double &out) {
         return attempt_log<decltype(limbs)::value>(E, m, out);
     });
 }
 
+template <class Run>
+double evaluate(AccurateFunction f, double x, Run run)
+{
+    switch (f) {
+    case AccurateFunction::log:
+        return log_by(x, run);
+    case AccurateFunction::exp:
+        return exp_by(x, run);
+    case AccurateFunction::sin:
+        return trig_by(Trig::sine, x, run);
+    case AccurateFunction::cos:
+        return trig_by(Trig::cosine, x, run);
+    case AccurateFunction::tan:
+        return trig_by(Trig::tangent, x, run);
+    }
+    return 0;
+}
+
+}  // namespace
+
+double accurate_log(double x)
+{
+    return log_by(x, Ziv{});
+}
+
+double accurate_exp(double x)
+{
+    return exp_by(x, Ziv{});
+}
+
 double accurate_sin(double x)
 {
-    return accurate_trig<Trig::sine>(x);
+    return trig_by(Trig::sine, x, Ziv{});
 }
 
 double accurate_cos(double x)
 {
-    return accurate_trig<Trig::cosine>(x);
+    return trig_by(Trig::cosine, x, Ziv{});
 }
 
 double accurate_tan(double x)
 {
-    return accurate_trig<Trig::tangent>(x);
+    return trig_by(Trig::tangent, x, Ziv{});
+}
+
+double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *decided)
+{
+    *decided = true;
+    return evaluate(f, x, OnePrecision{limbs, decided});
 }
 
 }  // namespace prngcore_samplers

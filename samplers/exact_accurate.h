@@ -18,6 +18,12 @@ double accurate_sin(double x);
 double accurate_cos(double x);
 double accurate_tan(double x);
 
+// For the tests: f(x) from one working precision of 64 limbs bits alone (limbs 2, 4, 8 or 16),
+// whether or not its error bound decides the rounding; *decided says whether it did (special
+// values always do).  The functions above try 2, 4, 8 and 16 limbs in turn.
+enum class AccurateFunction { log, exp, sin, cos, tan };
+double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *decided);
+
 }  // namespace prngcore_samplers
 
 #endif  // PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
