@@ -1,6 +1,9 @@
 // The correctly rounded functions against a table of MPFR's values (data/exact_math_expected.txt,
-// made by tools/make_exact_math_expected.cpp): the same bits on every target, MPFR or not.
+// made by tools/make_exact_math_expected.cpp): the same bits on every target, MPFR or not, from
+// the accurate path alone and from the public functions, whose fast paths decide most of them.
 #include "exact_accurate.h"
+
+#include <prngcore/exact_math.h>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +24,16 @@ bool same(double a, double b)
 
 TEST(ExactMathTable, EveryTabulatedValue)
 {
-    const std::map<std::string, double (*)(double)> functions = {
-        {"log", prngcore_samplers::accurate_log},
-        {"exp", prngcore_samplers::accurate_exp},
-        {"sin", prngcore_samplers::accurate_sin},
-        {"cos", prngcore_samplers::accurate_cos},
-        {"tan", prngcore_samplers::accurate_tan}};
+    struct Pair {
+        double (*accurate)(double);
+        double (*exact)(double);
+    };
+    const std::map<std::string, Pair> functions = {
+        {"log", {prngcore_samplers::accurate_log, prngcore_log}},
+        {"exp", {prngcore_samplers::accurate_exp, prngcore_exp}},
+        {"sin", {prngcore_samplers::accurate_sin, prngcore_sin}},
+        {"cos", {prngcore_samplers::accurate_cos, prngcore_cos}},
+        {"tan", {prngcore_samplers::accurate_tan, prngcore_tan}}};
     std::ifstream in(PRNG_EXACT_EXPECTED);
     ASSERT_TRUE(in) << PRNG_EXACT_EXPECTED;
     std::map<std::string, long> checked;
@@ -43,10 +50,10 @@ TEST(ExactMathTable, EveryTabulatedValue)
         ASSERT_NE(f, functions.end()) << line;
         const double x = std::strtod(argument.c_str(), nullptr);
         const double want = std::strtod(value.c_str(), nullptr);
-        const double got = f->second(x);
+        const double accurate = f->second.accurate(x), exact = f->second.exact(x);
         ++checked[name];
-        if (!same(got, want) && wrong++ < 10)
-            first << "\n  " << line << ": got " << std::hexfloat << got;
+        if (!(same(accurate, want) && same(exact, want)) && wrong++ < 10)
+            first << "\n  " << line << ": got " << std::hexfloat << accurate << " and " << exact;
     }
     EXPECT_EQ(wrong, 0) << first.str();
     for (const auto &f : functions)
