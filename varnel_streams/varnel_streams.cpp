@@ -205,10 +205,13 @@ static PyModuleDef streams_module = {
     PyModuleDef_HEAD_INIT,
     "varnel_streams",
     "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
-    "advances by any count, and raw draws.\n\n"
+    "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
+    "normal_into, poisson_into, random_raw_into); and MT64, a bit generator that puts "
+    "numpy.random.Generator on a state array.\n\n"
     "\timport varnel, varnel_streams\n"
     "\troot = varnel.init(2026)\n"
-    "\tworkers = varnel_streams.spawn(root, 8)  # one state array per worker\n",
+    "\tworkers = varnel_streams.spawn(root, 8)  # one state array per worker\n"
+    "\tg = numpy.random.Generator(varnel_streams.MT64(root))\n",
     -1,
     streamsMethods,
     nullptr,
