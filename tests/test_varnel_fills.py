@@ -1,7 +1,11 @@
 """varnel_streams' fills into the caller's arrays: the values and final
 state of the allocating calls, on either side of the sizes that let go of
-the interpreter lock and across the chunks of a long fill, and the refusal,
-before any draw, of every array NumPy's out= would refuse."""
+the interpreter lock and across the chunks of a long fill (which goes
+through chunks only when another thread could run meanwhile), and the
+refusal, before any draw, of every array NumPy's out= would refuse."""
+
+import contextlib
+import threading
 
 import numpy as np
 import pytest
@@ -22,15 +26,29 @@ FILLS = {
 }
 
 
+@contextlib.contextmanager
+def another_thread():
+    done = threading.Event()
+    waiter = threading.Thread(target=done.wait)
+    waiter.start()
+    try:
+        yield
+    finally:
+        done.set()
+        waiter.join()
+
+
 @pytest.mark.parametrize("name", list(FILLS))
-@pytest.mark.parametrize("shape", [0, 1, 255, 256, 4095, 4096, 8192 * 2 + 5, (3, 1000)])
-def test_fills_give_the_values_and_state_of_the_allocating_calls(name, shape):
+@pytest.mark.parametrize("shape", [0, 1, 255, 256, 4095, 4096, 32768 * 2 + 5, (3, 1000)])
+@pytest.mark.parametrize("threads", [contextlib.nullcontext, another_thread])
+def test_fills_give_the_values_and_state_of_the_allocating_calls(name, shape, threads):
     fill, allocating, dtype, outputs = FILLS[name]
     mt, ref = varnel.init(21), varnel.init(21)
     varnel.uniform(mt, 7)
     varnel.uniform(ref, 7)
     out = [np.full(shape, 7, dtype) for _ in range(outputs)]
-    got = fill(mt, out)
+    with threads():
+        got = fill(mt, out)
     expected = allocating(ref, int(np.prod(shape)))
     for o, e in zip(out, expected):
         assert np.array_equal(o.ravel(), e)

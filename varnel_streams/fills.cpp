@@ -20,12 +20,22 @@ namespace {
 // even while views or exports of it exist), so the values go first into a
 // private chunk, small enough to stay in cache, and are copied into the
 // output with the lock held again, once the output is checked to be the
-// array it was.
+// array it was.  The chunk holds a quarter of a megabyte of each output.
 constexpr long kUniformWithoutLock = 4096;
 constexpr long kNormalWithoutLock = 256;
 constexpr long kPoissonWithoutLock = 256;
 constexpr long kRawWithoutLock = 4096;
-constexpr long kChunk = 8192;
+constexpr long kChunk = 32768;
+
+// With no other thread in the interpreter, letting go of the interpreter
+// lock would let nothing else run, and the copy through the chunk costs a
+// third of a fill (measured at 10^7 values): the fill then writes straight
+// into the output, holding the lock throughout.
+bool only_thread()
+{
+    PyThreadState *first = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(PyThreadState_Get()));
+    return first != nullptr && PyThreadState_Next(first) == nullptr;
+}
 
 constexpr const char *kOutputChanged =
     "varnel_streams: the output array was changed during the call";
@@ -120,7 +130,7 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
     if (h == nullptr)
         return nullptr;
     bool changed = false;
-    if (n < without_lock_from) {
+    if (n < without_lock_from || only_thread()) {
         void *dest[kOutputs];
         for (int k = 0; k < kOutputs; ++k)
             dest[k] = PyArray_DATA(out[k]);
