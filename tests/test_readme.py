@@ -70,3 +70,8 @@ def test_python_session_gives_the_output_shown():
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
     runner.run(test)
     assert runner.failures == 0
+
+
+def test_generator_example_runs():
+    example = next(b for b in blocks("python") if "Generator(varnel_streams.MT64(mt))" in b)
+    exec(compile(example, "README.md", "exec"), {})

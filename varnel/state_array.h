@@ -93,12 +93,15 @@ static inline PyObject *new_state_array(const uint64_t *words, int counter)
     return Omt;
 }
 
+#ifndef NO_IMPORT_ARRAY
 // NumPy's own binding step: on failure it prints the pending error and sets
-// the headers' ImportError.
+// the headers' ImportError.  Only the source that binds has it: the module's
+// other sources share that binding (PY_ARRAY_UNIQUE_SYMBOL, NO_IMPORT_ARRAY).
 static inline int bind_numpy()
 {
     import_array1(-1);
     return 0;
 }
+#endif
 
 #endif  // VARNEL_STATE_ARRAY_H

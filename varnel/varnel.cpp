@@ -186,12 +186,66 @@ private:
     bool waited_ = false;
 };
 
-// A child of fork() has only the thread that forked: a claim that another
-// thread held at that moment would never be released in the child.
+// Holds (varnel_api.h) keep an array's state privately across Python code,
+// so they cannot be slots of the claim table, which a thread must never hold
+// while it runs Python code: a hold is found by the array's exact address,
+// and two arrays never wait for each other's holds.  The list is read and
+// changed under the interpreter lock only.  A call that finds the array held
+// by another thread waits, without the interpreter lock, until some hold
+// ends, then looks again; a holder only ever waits for a claim, which no
+// claimant keeps while it waits for anything but the interpreter lock.
+static VarnelHold *holds;
+static std::atomic<uint32_t> holds_ended{0};
+
+static VarnelHold *find_hold(const void *data)
+{
+    for (VarnelHold *h = holds; h != nullptr; h = h->next)
+        if (h->data == data)
+            return h;
+    return nullptr;
+}
+
+static void wait_for_a_hold_to_end()
+{
+    // Read under the interpreter lock, which every hold ends under: a hold
+    // that ends after this line changes the count, and the wait returns.
+    const uint32_t seen = holds_ended.load(std::memory_order_acquire);
+    Py_BEGIN_ALLOW_THREADS
+    holds_ended.wait(seen, std::memory_order_acquire);
+    Py_END_ALLOW_THREADS
+}
+
+static void end_hold(VarnelHold *h)
+{
+    for (VarnelHold **link = &holds; *link != nullptr; link = &(*link)->next)
+        if (*link == h) {
+            *link = h->next;
+            break;
+        }
+    h->owner = 0;
+    h->next = nullptr;
+    holds_ended.fetch_add(1, std::memory_order_release);
+    holds_ended.notify_all();
+}
+
+// A child of fork() has only the thread that forked: a claim or a hold that
+// another thread had at that moment would never end in the child.  The
+// child's arrays keep the state they had at the fork.
 static void release_all_claims_after_fork()
 {
     for (auto &slot : state_claims)
         slot.store(0, std::memory_order_relaxed);
+    const unsigned long me = PyThread_get_thread_ident();
+    for (VarnelHold **link = &holds; *link != nullptr;) {
+        VarnelHold *h = *link;
+        if (h->owner == me) {
+            link = &h->next;
+            continue;
+        }
+        *link = h->next;
+        h->owner = 0;
+        h->next = nullptr;
+    }
 }
 
 // Calls at least this large release the interpreter lock while they fill:
@@ -215,19 +269,41 @@ constexpr const char *kChangedMessage =
 // while this one waited.  Returns false with a ValueError set if the array is
 // no longer valid: then nothing has been drawn from it, or, if it was changed
 // during a fill, its state is left as the change left it.
+//
+// An array held by this thread is drawn from in its hold, which no other
+// thread touches; one held by another thread is waited for.
 template <class Fill>
 static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
 {
     for (;;) {
         void *data = PyArray_DATA(Omt);
+        if (VarnelHold *h = find_hold(data)) {
+            if (h->owner == PyThread_get_thread_ident()) {
+                if (h->settle != nullptr)
+                    h->settle(h);
+                if (!without_lock) {
+                    fill(h->words, h->counter);
+                    return true;
+                }
+                Py_BEGIN_ALLOW_THREADS
+                fill(h->words, h->counter);
+                Py_END_ALLOW_THREADS
+                return true;
+            }
+            wait_for_a_hold_to_end();
+            if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
+                return false;
+            continue;
+        }
         StateClaim claim(data);
         if (claim.waited()) {
             // Other threads ran while this one waited, and may have changed
             // the array: its flags, or even its buffer, so it is checked
-            // again, and claimed again if its data has moved.
+            // again, and claimed again if its data has moved or another
+            // thread has taken a hold on it meanwhile.
             if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
                 return false;
-            if (PyArray_DATA(Omt) != data)
+            if (PyArray_DATA(Omt) != data || find_hold(data) != nullptr)
                 continue;
         }
         int counter = *state_counter(Omt);
@@ -331,7 +407,75 @@ static int with_state(PyObject *Omt, int without_lock, void (*fn)(uint64_t *, in
                             [fn, ctx](uint64_t *mt, int *mti) { fn(mt, mti, ctx); });
 }
 
-static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, with_state};
+static VarnelHold *hold_state(PyObject *O, VarnelHold *h)
+{
+    if (check_valid_mt_object(O) != 1)
+        return nullptr;
+    PyArrayObject *Omt = reinterpret_cast<PyArrayObject *>(O);
+    const unsigned long me = PyThread_get_thread_ident();
+    for (;;) {
+        void *data = PyArray_DATA(Omt);
+        if (VarnelHold *held = find_hold(data)) {
+            if (held->owner == me) {
+                if (held->settle != nullptr)
+                    held->settle(held);
+                return held;
+            }
+            wait_for_a_hold_to_end();
+            if (check_valid_mt_object(O) != 1)
+                return nullptr;
+            continue;
+        }
+        // Listed first, so that calls that come after wait for this hold;
+        // then the claim lets a call already drawing from the array finish.
+        h->data = data;
+        h->owner = me;
+        h->next = holds;
+        holds = h;
+        StateClaim claim(data);
+        if (claim.waited()) {
+            const bool valid = check_valid_mt_object(O) == 1;
+            if (!valid || PyArray_DATA(Omt) != data) {
+                end_hold(h);
+                if (!valid)
+                    return nullptr;
+                continue;
+            }
+        }
+        const int counter = *state_counter(Omt);
+        if (counter < 0) {
+            end_hold(h);
+            refuse(kNegativeCounterMessage);
+            return nullptr;
+        }
+        std::memcpy(h->words, state_words(Omt), kStateWords * sizeof(uint64_t));
+        *h->counter = counter;
+        return h;
+    }
+}
+
+static int unhold_state(PyObject *O, VarnelHold *h)
+{
+    if (h->settle != nullptr)
+        h->settle(h);
+    // While held, no call has drawn from the array's buffer; Python code may
+    // have given it a new one, or made it unfit.
+    const bool valid = check_valid_mt_object(O) == 1;
+    if (valid) {
+        PyArrayObject *Omt = reinterpret_cast<PyArrayObject *>(O);
+        std::memcpy(state_words(Omt), h->words, kStateWords * sizeof(uint64_t));
+        *state_counter(Omt) = *h->counter;
+    }
+    end_hold(h);
+    if (!valid) {
+        PyErr_Clear();
+        return refuse(kChangedMessage);
+    }
+    return 1;
+}
+
+static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, with_state,
+                                     hold_state, unhold_state};
 
 static PyMethodDef varnelMethods[] = {
     {"uniform", uniform_wrap, METH_VARARGS,

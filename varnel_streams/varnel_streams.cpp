@@ -2,32 +2,18 @@
 // ahead by 2^128 draws gives generators whose stretches of the one sequence
 // cannot overlap in any simulation that can be run, so workers of a parallel
 // or distributed computation can each take one.
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#define VARNEL_STREAMS_BINDS_NUMPY
+#include "streams.h"
 
-#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
-#include <numpy/arrayobject.h>
-
-#include <prngcore/prngcore.h>
-
-#include "state_array.h"
-#include "varnel_api.h"
-
-#include <cstdint>
 #include <cstring>
-#include <vector>
+
+using namespace streams;
 
 // Advances longer than this let go of the interpreter lock.
 static constexpr uint64_t kAdvanceWithoutLock = 1 << 16;
 static constexpr long kRawWithoutLock = 4096;
 
-// varnel's validator and exclusion, bound when this module is imported.
-static const VarnelApi *varnel;
-
-struct State {
-    uint64_t words[kStateWords];
-    int counter;
-};
+const VarnelApi *streams::varnel;
 
 // A new state array holding `s`, laid out as varnel.init lays out its arrays.
 static PyObject *new_state_array(const State &s) { return new_state_array(s.words, s.counter); }
@@ -45,7 +31,7 @@ static bool read_state(PyObject *Omt, State &s)
                &s) != 0;
 }
 
-static bool parse_u64(PyObject *o, uint64_t &value)
+bool streams::parse_u64(PyObject *o, uint64_t &value)
 {
     PyObject *index = PyNumber_Index(o);
     if (index == nullptr)
@@ -63,7 +49,7 @@ constexpr Py_ssize_t kKeysPerSignalCheck = 1 << 16;
 // are sequences too, of small integers or of characters, and a dict or a set
 // iterates in an order of its own: none of them is taken as keys, nor is a
 // lone integer or float, nor an array of floats.
-static bool keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
+bool streams::keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
 {
     const bool refused = PyBytes_Check(Okeys) || PyByteArray_Check(Okeys) ||
                          PyUnicode_Check(Okeys) || PyMemoryView_Check(Okeys) ||
@@ -219,10 +205,13 @@ static PyModuleDef streams_module = {
     PyModuleDef_HEAD_INIT,
     "varnel_streams",
     "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
-    "advances by any count, and raw draws.\n\n"
+    "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
+    "normal_into, poisson_into, random_raw_into); and MT64, a bit generator that puts "
+    "numpy.random.Generator on a state array.\n\n"
     "\timport varnel, varnel_streams\n"
     "\troot = varnel.init(2026)\n"
-    "\tworkers = varnel_streams.spawn(root, 8)  # one state array per worker\n",
+    "\tworkers = varnel_streams.spawn(root, 8)  # one state array per worker\n"
+    "\tg = numpy.random.Generator(varnel_streams.MT64(root))\n",
     -1,
     streamsMethods,
     nullptr,
@@ -241,10 +230,15 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
         return nullptr;
     }
     varnel = static_cast<const VarnelApi *>(PyCapsule_Import(VARNEL_API_CAPSULE, 0));
-    if (varnel == nullptr || varnel->version != VARNEL_API_VERSION) {
+    // A later varnel keeps the fields of this version first.
+    if (varnel == nullptr || varnel->version < VARNEL_API_VERSION) {
         if (varnel != nullptr)
             PyErr_SetString(PyExc_ImportError, "varnel_streams: this varnel is of another version");
         varnel = nullptr;
+        Py_DECREF(module);
+        return nullptr;
+    }
+    if (PyModule_AddFunctions(module, fill_methods) < 0 || add_bit_generator(module) < 0) {
         Py_DECREF(module);
         return nullptr;
     }
