@@ -22,18 +22,12 @@ struct SingleDraws {
     double tangent() { return prngcore_tan(kPi * genrand64_real1(mt, mti)); }
 };
 
-// The same draws for the bulk sampler, tempered ahead a block at a time, with the tangent of
-// pi times each computed over the block by a vector kernel: any draw may turn out to be a
-// candidate's, and the kernel's values are the ones tangent() of SingleDraws gives.  The counter
-// moves on by the draws used, so the state ends exactly where as many single draws leave it.
+// The same draws for the bulk sampler, tempered ahead a block at a time;
+// the counter moves on by the draws used, so the state ends exactly where as
+// many single draws leave it.
 class DrawsAhead {
 public:
-    using TanKernel = void (*)(const double *x, double *y, long n);
-
-    DrawsAhead(uint64_t *mt, int *mti, long expected, TanKernel tan_n)
-        : mt_(mt), mti_(mti), expected_(expected), tan_n_(tan_n)
-    {
-    }
+    DrawsAhead(uint64_t *mt, int *mti, long expected) : mt_(mt), mti_(mti), expected_(expected) {}
     DrawsAhead(const DrawsAhead &) = delete;
     DrawsAhead &operator=(const DrawsAhead &) = delete;
     ~DrawsAhead() { *mti_ += used_; }
@@ -45,12 +39,19 @@ public:
         return buffer_[used_++];
     }
 
-    double tangent()
+    double tangent() { return prngcore_tan(kPi * (*this)()); }
+
+    // The draws of the current block not yet used, a block being tempered first if none is
+    // left; skip(k) uses the first k of them.
+    int ahead(const double *&u)
     {
         if (used_ == count_)
             refill();
-        return tangents_[used_++];
+        u = buffer_ + used_;
+        return count_ - used_;
     }
+
+    void skip(int k) { used_ += k; }
 
 private:
     // Tempers only about as many draws as the call still expects to use,
@@ -64,20 +65,15 @@ private:
                                                  : kMinAhead;
         count_ = genrand64_real1_ahead(mt_, mti_, buffer_, want);
         used_ = 0;
-        for (int i = 0; i < count_; ++i)
-            tangents_[i] = kPi * buffer_[i];
-        tan_n_(tangents_, tangents_, count_);
     }
 
     static constexpr int kMinAhead = 16;
     uint64_t *mt_;
     int *mti_;
     long expected_;
-    TanKernel tan_n_;
     int used_ = 0;
     int count_ = 0;
     double buffer_[kStateWords];
-    double tangents_[kStateWords];
 };
 
 

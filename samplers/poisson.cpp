@@ -12,6 +12,7 @@
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ struct PoissonCache {
     // log(mean), and mean log(mean) - lngamma(mean + 1), the logarithm of the
     // Poisson weight at the mean times e^mean.
     double sqrt_twice_mean = 0, log_mean = 0, log_norm = 0;
+    // For the series: the draws u in (1/2, negative_below) give a candidate below 0; found when
+    // a series first needs it (0 until then).
+    double negative_below = 0;
 };
 
 thread_local PoissonCache cache;
@@ -40,12 +44,13 @@ constexpr double kAcceptScale = 0.9;
 
 // The cache for mean xm, refreshed first if it holds another mean; a NaN
 // mean never equals the cached one, so it always refreshes.
-const PoissonCache &cache_for(double xm)
+PoissonCache &cache_for(double xm)
 {
     if (cache.filled && xm == cache.mean)
         return cache;
     cache.filled = true;
     cache.mean = xm;
+    cache.negative_below = 0;
     if (xm < kDirectBelow) {
         cache.exp_minus_mean = prngcore_exp(-xm);
     } else {
@@ -85,7 +90,7 @@ inline bool surely_accept(double u, double scale, double a)
 
 inline bool surely_reject(double u, double scale, double a)
 {
-    return a < 1.0 && u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards));
+    return (a < 1.0) & (u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards)));
 }
 
 template <class Next, class LnGamma>
@@ -209,14 +214,88 @@ void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double xm, do
     }
 }
 
-// The rejection method over a series: the draws tempered ahead with their tangents computed a
-// block at a time, then the one-at-a-time walk over them.
-void rejection_series(DrawsAhead::TanKernel tan_n, uint64_t *mt, int *mti, double xm,
-                      const PoissonCache &c, double *x, long n, LnGammaMemo &lngamma)
+// Whether the candidate of draw u, c sqrt(2 mean) tan(pi u) + mean, is below 0 and so takes
+// one draw only.
+bool candidate_is_negative(double u, double xm, const PoissonCache &c)
 {
-    DrawsAhead next(mt, mti, 4 * n, tan_n);
-    for (long i = 0; i < n; ++i)
-        x[i] = rejection_deviate(xm, c, next, lngamma);
+    return c.sqrt_twice_mean * prngcore_tan(kPi * u) + xm < 0.0;
+}
+
+// The draws whose candidate is below 0 form one interval (1/2, u*): for u <= 1/2, pi u rounds
+// to at most pi/2's double below pi/2, where tan is positive; on (1/2, 1] the rounded product,
+// the correctly rounded tan (a monotonic function's), and the candidate's product and sum are
+// each non-decreasing in u.  u* is found once per mean by bisection over the doubles' bits;
+// an empty interval (an infinite or NaN mean) gives 1/2.
+double negative_below(double xm, PoissonCache &c)
+{
+    if (c.negative_below != 0)
+        return c.negative_below;
+    uint64_t below = std::bit_cast<uint64_t>(std::nextafter(0.5, 1.0));
+    uint64_t above = std::bit_cast<uint64_t>(1.0);
+    if (!candidate_is_negative(std::bit_cast<double>(below), xm, c)) {
+        c.negative_below = 0.5;
+        return 0.5;
+    }
+    while (above - below > 1) {
+        const uint64_t mid = below + (above - below) / 2;
+        (candidate_is_negative(std::bit_cast<double>(mid), xm, c) ? below : above) = mid;
+    }
+    c.negative_below = std::bit_cast<double>(above);
+    return c.negative_below;
+}
+
+// The rejection method over a series, a block of draws at a time, making rejection_deviate's
+// decisions in its order.  Which draws start candidates depends only on which candidates are
+// below 0 (one draw) and which are not (two, the second the acceptance draw), which the draw
+// alone tells; so the candidates of a block are found first, their tangents and e^a computed by
+// the vector kernels, and the decisions then read off.  A candidate whose acceptance draw lies
+// past the block is made by rejection_deviate itself.
+void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, double xm,
+                      PoissonCache &c, double *x, long n, LnGammaMemo &lngamma)
+{
+    const double u_star = negative_below(xm, c);
+    DrawsAhead next(mt, mti, 4 * n);
+    double y[kStateWords], em[kStateWords], a[kStateWords], e_a[kStateWords];
+    int start[kStateWords];
+    long i = 0;
+    while (i < n) {
+        const double *u;
+        const int count = next.ahead(u);
+        // Without branches: which way a draw goes is a coin toss.
+        int m = 0, p = 0;
+        while (p + 1 < count) {
+            const int negative = (u[p] > 0.5) & (u[p] < u_star);
+            start[m] = p;
+            y[m] = kPi * u[p];
+            m += 1 - negative;
+            p += 2 - negative;
+        }
+        if (m == 0) {
+            x[i++] = rejection_deviate(xm, c, next, lngamma);
+            continue;
+        }
+        k.tan_n(y, y, m);
+        for (int j = 0; j < m; ++j) {
+            em[j] = std::floor(c.sqrt_twice_mean * y[j] + xm);
+            a[j] = em[j] * c.log_mean - lngamma(em[j] + 1.0) - c.log_norm;
+        }
+        k.exp_n(a, e_a, m);
+        int used = p;
+        for (int j = 0; j < m; ++j) {
+            const double scale = kAcceptScale * (1.0 + y[j] * y[j]);
+            const double v = u[start[j] + 1];
+            // The decision of rejection_deviate, without branches.
+            const bool accept = surely_accept(v, scale, a[j]) |
+                                (!surely_reject(v, scale, a[j]) & !(v > scale * e_a[j]));
+            x[i] = em[j];
+            i += accept;
+            if (i == n) {
+                used = start[j] + 2;
+                break;
+            }
+        }
+        next.skip(used);
+    }
 }
 
 
@@ -260,11 +339,11 @@ void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double xm, doub
 {
     if (n <= 0)
         return;
-    const PoissonCache &c = cache_for(xm);
+    PoissonCache &c = cache_for(xm);
     if (xm < kDirectBelow) {
         direct_series(direct_runs_kernel(level), mt, mti, xm, c.exp_minus_mean, x, n);
     } else {
-        rejection_series(exact::kernels_at(level).tan_n, mt, mti, xm, c, x, n, lngamma_memo);
+        rejection_series(exact::kernels_at(level), mt, mti, xm, c, x, n, lngamma_memo);
     }
 }
 

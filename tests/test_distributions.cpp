@@ -111,14 +111,15 @@ TEST(Distributions, PoissonFillAndOneAtATimeEqualTheSamplers)
             }
 }
 
-// The direct method's run counter has a kernel per instruction-set level:
-// every level the processor has gives the one-at-a-time deviates.
+// The direct method's run counter and the rejection method's tangents and
+// exponentials have a kernel per instruction-set level: every level the
+// processor has gives the one-at-a-time deviates.
 TEST(Samplers, PoissonFillIsTheSameOnEveryLevel)
 {
     for (int level = 0; prngcore_level_name(level) != nullptr; ++level) {
         if (!prngcore_level_supported(level))
             continue;
-        for (double mean : {0.5, 3.5, 4.4})
+        for (double mean : {0.5, 3.5, 4.4, 12.0, 40.0, 1e6})
             for (int skip : {0, 1, 200, 311}) {
                 SCOPED_TRACE(::testing::Message() << prngcore_level_name(level) << ", mean "
                                                   << mean << ", skip " << skip);
