@@ -1,7 +1,8 @@
-// Correctly rounded log, exp, sin, cos and tan for every double: floating numbers of N 64-bit
-// limbs, evaluated with a proven error bound and rounded when the bound decides the rounding
-// (Ziv's strategy), else again with twice the limbs.  Integer and exact double operations only,
-// no C library maths: the bits are the same on every platform.  No state; any thread.
+// Correctly rounded log, exp, sin, cos and tan for every double: numbers of N 64-bit limbs
+// (floating, and fixed-point for the series), evaluated with a proven error bound and rounded
+// when the bound decides the rounding (Ziv's strategy), else again with twice the limbs.
+// Integer and exact double operations only, no C library maths: the bits are the same on every
+// platform.  No state; any thread.
 #include "exact_accurate.h"
 
 #include "exact_constants.h"
@@ -534,7 +535,7 @@ bool attempt_exp(double x, double &out)
 // change A (dA/dw < 0.35) by under one unit.  A's terms: w^j = w^(j-2) w^2 errs by at most
 // e_j <= e_(j-2) w^2 + 2 < 2.01 units, its quotient by 2j+1 by at most 2.01/3 + 1 < 1.68; at most
 // P/5 + 2 <= 207 terms for P <= 1024, and the tail after the first vanishing one is below 1.7
-// units: below 1.68 207 + 1.7 + 1 < 351 units, 2^(9.46-P) of A >= 1.  2 z A: 2^(9.2-P) +
+// units: below 1.68 207 + 1.7 + 1 < 351 units, 2^(9.46-P) of A >= 1.  2 z A: 2^(9.46-P) +
 // 2^(4.2-P) + 2^(1-P) < 2^(9.6-P).  E ln 2 (|E| <= 1075): the truncated constant (2^(0.53-P) of
 // it) and the product, below 2^(1.8-P).  When E != 0, |E ln 2| >= 0.693 >= 2 |2 atanh z|, so the
 // result is at least half of E ln 2 and at least the atanh part: the parts' errors are below
