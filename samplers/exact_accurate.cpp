@@ -526,43 +526,61 @@ bool attempt_exp(double x, double &out)
     return round_to_double(result, kExpErrorUnits, out);
 }
 
-// log(2^E m) for m in [2^-0.5, 2^0.5], not 1 when E = 0: E ln 2 + 2 atanh(z), z = (m-1)/(m+1),
-// |z| <= 0.1716, 2 atanh(z) = 2 z A, A = 1 + w/3 + w^2/5 + ..., w = z^2 <= 0.0295, A in fixed
-// point.  m - 1 is exact (Sterbenz) and so is m + 1 (55 bits at most).
+// 2^(-j/8) for j = -4 to 4 but 0, truncated (below 2^(1-P) of it).
+template <int N>
+Big<N> eighth_power_of_two(int j)
+{
+    return from_words<N>(kEighthPowersOfTwoWords[(8 - j) % 8 - 1], j < 0 ? 1 : 0);
+}
+
+// log(2^E m) for m in [2^-0.5, 2^0.5] within 2^(1/16) (1 + 2^-50) of 2^(j/8), j in [-4, 4], not 1
+// when E = 0: (8E + j) ln 2 / 8 + 2 atanh(z), z = (m' - 1)/(m' + 1) for m' = m 2^(-j/8), so
+// |z| <= 0.02166; 2 atanh(z) = 2 z A, A = 1 + w/3 + w^2/5 + ..., w = z^2 < 2^-11.05, A in fixed
+// point.  For j = 0, m' = m, and m - 1 and m + 1 are exact (55 bits at most).
 //
-// Error.  z: the reciprocal and the product, below 2^(4-P) + 2^(1-P) < 2^(4.2-P); w below
-// 2^(5.3-P) of it, under one unit 2^(1-P) in fixed point, one more for the truncation, which
-// change A (dA/dw < 0.35) by under one unit.  A's terms: w^j = w^(j-2) w^2 errs by at most
-// e_j <= e_(j-2) w^2 + 2 < 2.01 units, its quotient by 2j+1 by at most 2.01/3 + 1 < 1.68; at most
-// P/5 + 2 <= 207 terms for P <= 1024, and the tail after the first vanishing one is below 1.7
-// units: below 1.68 207 + 1.7 + 1 < 351 units, 2^(9.46-P) of A >= 1.  2 z A: 2^(9.46-P) +
-// 2^(4.2-P) + 2^(1-P) < 2^(9.6-P).  E ln 2 (|E| <= 1075): the truncated constant (2^(0.53-P) of
-// it) and the product, below 2^(1.8-P).  When E != 0, |E ln 2| >= 0.693 >= 2 |2 atanh z|, so the
-// result is at least half of E ln 2 and at least the atanh part: the parts' errors are below
-// 2^(2.8-P) + 2^(9.6-P) of it, and the sum adds 2^(2-P) of it (equal signs) or one unit of
-// |E ln 2|'s last place, 4 2^-P of it.  Relative error below 2^(9.65-P), absolute below
-// 2^(10-P) 2^e.
+// Error.  m' for j != 0: the truncated constant and the product, below 2^(2.08-P) absolute; m' - 1
+// adds one unit of 1's last place, 2^(1-P); m' + 1 errs below 2^(2.65-P) of itself.  So z, with
+// the reciprocal's 2^(4-P) and the product's 2^(1-P), errs by less than
+// delta = 2^(2.65-P) / 1.95 + |z| (2^(2.65-P) + 2^(4-P) + 2^(1-P)) < 2^(1.91-P) + |z| 2^(4.2-P),
+// and for j = 0 by less than |z| 2^(4.2-P).  w's error is far below a unit 2^(1-P) in fixed point,
+// one more for its truncation, which change A (dA/dw < 0.34) by under one unit.  A's terms: w^j =
+// w^(j-2) w^2 errs by at most e_j <= e_(j-2) w^2 + 2 < 2.01 units, its quotient by 2j+1 by at
+// most 2.01/3 + 1 < 1.68; at most P/11 + 2 <= 95 terms for P <= 1024, and the tail after the first
+// vanishing one is below 1.7 units: below 1.68 95 + 1.7 + 1 < 163 units, 2^(8.35-P) of A >= 1.
+// 2 z A: below 2 1.0002 delta + |2 z A| 2^(8.4-P) < 2^(2.92-P) + |2 z A| 2^(8.5-P), and for
+// (E, j) = (0, 0), below 2^(8.5-P) of the result.  Otherwise K = 8E + j != 0 (|j| <= 4), and
+// K ln 2 / 8 (|K| <= 8604: the truncated constant, 2^(0.53-P) of it, and the product; the division
+// by 8 is exact) errs below 2^(1.8-P) of itself; |K ln 2 / 8| >= 0.0866 >= 2 |2 atanh z|, so the
+// result is at least half the first part, at least 0.0433, and at least the second: the parts'
+// errors are below 2^(2.8-P) + 2^(2.92-P) / 0.0433 + 2^(8.5-P) < 2^(9.07-P) of it, and the sum
+// adds 2^(2-P) of it (equal signs) or one unit of the first part's last place, 4 2^-P of it.
+// Relative error below 2^(9.1-P), absolute below 2^(10-P) 2^e.
 constexpr int kLogErrorUnits = 10;
 
 template <int N>
-bool attempt_log(int E, double m, double &out)
+bool attempt_log(int E, int j, double m, double &out)
 {
-    const Big<N> z =
-        mul(from_double<N>(m - 1.0), reciprocal(add(from_double<N>(m), from_int<N>(1))));
+    const Big<N> one = from_int<N>(1);
+    Big<N> reduced = from_double<N>(m);
+    if (j != 0)
+        reduced = mul(reduced, eighth_power_of_two<N>(j));
+    const Big<N> z = mul(add(reduced, negate(one)), reciprocal(add(reduced, one)));
     const Fixed<N> w = to_fixed(mul(z, z)), w2 = fixed_multiply(w, w);
     // The powers of w in two chains, odd and even, side by side.
     Fixed<N> sum = fixed_one<N>(), even = sum, odd = w;
-    for (uint32_t j = 1;; j += 2) {
-        const Fixed<N> odd_term = fixed_divide(odd, 2 * j + 1);
+    for (uint32_t i = 1;; i += 2) {
+        const Fixed<N> odd_term = fixed_divide(odd, 2 * i + 1);
         if (odd_term.is_zero())
             break;
         even = fixed_multiply(even, w2);
-        sum = fixed_add(fixed_add(sum, odd_term), fixed_divide(even, 2 * j + 3));
+        sum = fixed_add(fixed_add(sum, odd_term), fixed_divide(even, 2 * i + 3));
         odd = fixed_multiply(odd, w2);
     }
     Big<N> y = mul(z, to_big(sum));
     ++y.e;
-    y = add(mul(from_int<N>(E), ln2<N>()), y);
+    Big<N> eighths = mul(from_int<N>(8 * E + j), ln2<N>());
+    eighths.e -= 3;
+    y = add(eighths, y);
     return round_to_double(y, kLogErrorUnits, out);
 }
 
@@ -808,6 +826,12 @@ double exp_by(double x, Run run)
     return run([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
 }
 
+// 2^(k/16) for odd k from -7 to 7, rounded: m in [2^-0.5, 2^0.5] above j + 4 of them lies
+// within 2^(1/16) (1 + 2^-52) of 2^(j/8).
+constexpr double kOddSixteenthPowersOfTwo[8] = {
+    0x1.7a11473eb0187p-1, 0x1.9c49182a3f090p-1, 0x1.c199bdd85529cp-1, 0x1.ea4afa2a490dap-1,
+    0x1.0b5586cf9890fp+0, 0x1.2387a6e756238p+0, 0x1.3dea64c123422p+0, 0x1.5ab07dd485429p+0};
+
 template <class Run>
 double log_by(double x, Run run)
 {
@@ -836,8 +860,11 @@ double log_by(double x, Run run)
         m *= 0.5;
         ++E;
     }
+    int j = -4;
+    for (double bound : kOddSixteenthPowersOfTwo)
+        j += m > bound;
     return run([=](auto limbs, double &out) {
-        return attempt_log<decltype(limbs)::value>(E, m, out);
+        return attempt_log<decltype(limbs)::value>(E, j, m, out);
     });
 }
 
