@@ -635,14 +635,18 @@ Reduced<N> reduce(double ax)
     };
     red.quadrant = bit(b0) | (bit(b0 + 1) << 1);
     const bool upper = bit(b0 - 1) != 0;
-    for (int l = 0; l <= K; ++l) {
-        const int low = kLimbBits * l;
-        uint64_t &word = x[K - l];
-        if (low >= b0)
-            word = 0;
-        else if (b0 - low < kLimbBits)
-            word &= (uint64_t{1} << (b0 - low)) - 1;
-    }
+    // Clears the bits of weight 1 and up, keeping the fraction's b0 bits.
+    const auto keep_fraction = [&x, b0]() {
+        for (int l = 0; l <= K; ++l) {
+            const int low = kLimbBits * l;
+            uint64_t &word = x[K - l];
+            if (low >= b0)
+                word = 0;
+            else if (b0 - low < kLimbBits)
+                word &= (uint64_t{1} << (b0 - low)) - 1;
+        }
+    };
+    keep_fraction();
     if (upper) {
         // f - 1 for f >= 1/2: 2^b0 - F for the fraction's bits F, as the two's complement of F
         // over all the words, then masked again to b0 bits.
@@ -652,14 +656,7 @@ Reduced<N> reduce(double ax)
             x[i] = 0 - w - borrow;
             borrow = static_cast<uint64_t>(w != 0 || borrow != 0);
         }
-        for (int l = 0; l <= K; ++l) {
-            const int low = kLimbBits * l;
-            uint64_t &word = x[K - l];
-            if (low >= b0)
-                word = 0;
-            else if (b0 - low < kLimbBits)
-                word &= (uint64_t{1} << (b0 - low)) - 1;
-        }
+        keep_fraction();
         ++red.quadrant;
     }
     red.quadrant &= 3;
