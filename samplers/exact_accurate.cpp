@@ -1,7 +1,8 @@
-// Correctly rounded log, exp, sin, cos and tan for every double: floating numbers of N 64-bit
-// limbs, evaluated with a proven error bound and rounded when the bound decides the rounding
-// (Ziv's strategy), else again with twice the limbs.  Integer and exact double operations only,
-// no C library maths: the bits are the same on every platform.  No state; any thread.
+// Correctly rounded log, exp, sin, cos and tan for every double: numbers of N 64-bit limbs
+// (floating, and fixed-point for the series), evaluated with a proven error bound and rounded
+// when the bound decides the rounding (Ziv's strategy), else again with twice the limbs.
+// Integer and exact double operations only, no C library maths: the bits are the same on every
+// platform.  No state; any thread.
 #include "exact_accurate.h"
 
 #include "exact_constants.h"
@@ -456,20 +457,26 @@ Fixed<N> fixed_divide(const Fixed<N> &a, uint32_t d)
 }
 
 // 1 + sum over k >= 1 of (-1 if alternate, else 1)^k t_k, with t_0 = 1 and
-// t_k = t_(k-1) u / divisor(k), until a term vanishes.  The computed t_k errs by at most
-// e_k <= e_(k-1) u / divisor(k) + 2 units (a product and a quotient), plus what u's own error
-// brings, which the callers count; the sum adds exactly; the first vanishing term was below
-// e_k + 1 units, and so (times the terms' ratio) is the rest of the tail.
+// t_k = t_(k-1) u / divisor(k), until the terms vanish; divisor(k) divisor(k+1) < 2^32.  The
+// even and the odd terms are two chains, t_k = t_(k-2) u^2 / (divisor(k-1) divisor(k)), that the
+// processor runs side by side.  The computed t_k errs by at most
+// e_k <= e_(k-2) u^2 / (divisor(k-1) divisor(k)) + 3 units (u^2, a product, a quotient), plus
+// what u's own error brings, which the callers count; the sums add exactly, and the alternating
+// sum is their difference, even minus odd; the first vanishing term of a chain was below e_k + 1
+// units, and so (times the terms' ratio) is the rest of that chain.
 template <int N, class Divisor>
 Fixed<N> fixed_series(const Fixed<N> &u, bool alternate, Divisor divisor)
 {
-    Fixed<N> sum = fixed_one<N>(), term = sum;
-    for (uint32_t k = 1;; ++k) {
-        term = fixed_divide(fixed_multiply(term, u), divisor(k));
-        if (term.is_zero())
-            return sum;
-        sum = alternate && (k & 1) != 0 ? fixed_subtract(sum, term) : fixed_add(sum, term);
+    const Fixed<N> u2 = fixed_multiply(u, u);
+    Fixed<N> even_sum = fixed_one<N>(), even = even_sum;
+    Fixed<N> odd = fixed_divide(u, divisor(1)), odd_sum = odd;
+    for (uint32_t k = 2; !even.is_zero() || !odd.is_zero(); k += 2) {
+        even = fixed_divide(fixed_multiply(even, u2), divisor(k - 1) * divisor(k));
+        odd = fixed_divide(fixed_multiply(odd, u2), divisor(k) * divisor(k + 1));
+        even_sum = fixed_add(even_sum, even);
+        odd_sum = fixed_add(odd_sum, odd);
     }
+    return alternate ? fixed_subtract(even_sum, odd_sum) : fixed_add(even_sum, odd_sum);
 }
 
 // The largest error bound that round_to_double takes.
@@ -495,14 +502,14 @@ Big<N> pi_over_2()
 // (2^(1-P) of at most 747) and the difference (one unit of the last place of at most 2^10) err
 // below 2^(10.1-P) + 2^(10.6-P) + 2^(10-P) < 2^(12-P); so a within 8 units, and 1 more for its
 // truncation to fixed point, which change exp(a) < 1.003 by 9.1 units.  The Taylor series of
-// exp(a), |a| < 2^-9.5: terms with errors e_k <= e_(k-1) 2^-9.5 + 2 < 2.01, at most 80 of them
-// for P <= 1024, and a tail below 3.02: below 2.01 80 + 3.02 + 9.1 < 173 units, 2^(8.45-P) of the
+// exp(a), |a| < 2^-9.5: terms with errors e_k <= e_(k-2) 2^-19 + 3 < 3.01, at most 80 of them
+// for P <= 1024, and tails below 4.1: below 3.01 80 + 4.1 + 9.1 < 254 units, 2^(9.01-P) of the
 // sum (> 0.99).  Each squaring doubles the relative error and adds one unit of a result at least
-// 0.7, 2^(1.52-P): after 8, below 2^8 2^(8.45-P) + 2^8 2^(1.52-P) < 2^(16.5-P); as the result
-// lies in [2^(e-1), 2^e), below 2^(17-P) 2^e.
+// 0.7, 2^(1.52-P): after 8, below 2^8 2^(9.01-P) + 2^8 2^(1.52-P) < 2^(17.02-P); as the result
+// lies in [2^(e-1), 2^e), below 2^(18-P) 2^e.
 constexpr int kExpHalvings = 8;
 constexpr double kInverseLn2 = 1.4426950408889634;
-constexpr int kExpErrorUnits = 17;
+constexpr int kExpErrorUnits = 18;
 
 template <int N>
 bool attempt_exp(double x, double &out)
@@ -519,41 +526,61 @@ bool attempt_exp(double x, double &out)
     return round_to_double(result, kExpErrorUnits, out);
 }
 
-// log(2^E m) for m in [2^-0.5, 2^0.5], not 1 when E = 0: E ln 2 + 2 atanh(z), z = (m-1)/(m+1),
-// |z| <= 0.1716, 2 atanh(z) = 2 z A, A = 1 + w/3 + w^2/5 + ..., w = z^2 <= 0.0295, A in fixed
-// point.  m - 1 is exact (Sterbenz) and so is m + 1 (55 bits at most).
+// 2^(-j/8) for j = -4 to 4 but 0, truncated (below 2^(1-P) of it).
+template <int N>
+Big<N> eighth_power_of_two(int j)
+{
+    return from_words<N>(kEighthPowersOfTwoWords[(8 - j) % 8 - 1], j < 0 ? 1 : 0);
+}
+
+// log(2^E m) for m in [2^-0.5, 2^0.5] within 2^(1/16) (1 + 2^-50) of 2^(j/8), j in [-4, 4], not 1
+// when E = 0: (8E + j) ln 2 / 8 + 2 atanh(z), z = (m' - 1)/(m' + 1) for m' = m 2^(-j/8), so
+// |z| <= 0.02166; 2 atanh(z) = 2 z A, A = 1 + w/3 + w^2/5 + ..., w = z^2 < 2^-11.05, A in fixed
+// point.  For j = 0, m' = m, and m - 1 and m + 1 are exact (55 bits at most).
 //
-// Error.  z: the reciprocal and the product, below 2^(4-P) + 2^(1-P) < 2^(4.2-P); w below
-// 2^(5.3-P) of it, under one unit 2^(1-P) in fixed point, one more for the truncation, which
-// change A (dA/dw < 0.35) by under one unit.  A's terms: w^j errs by at most
-// e_j <= e_(j-1) w + 1 < 1.04 units, its quotient by 2j+1 by at most 1.04/3 + 1 < 1.35; at most
-// P/5 + 2 <= 207 terms for P <= 1024, and the tail after the first vanishing one is below 1.4
-// units: below 1.35 207 + 1.4 + 1 < 282 units, 2^(9.2-P) of A >= 1.  2 z A: 2^(9.2-P) +
-// 2^(4.2-P) + 2^(1-P) < 2^(9.4-P).  E ln 2 (|E| <= 1075): the truncated constant (2^(0.53-P) of
-// it) and the product, below 2^(1.8-P).  When E != 0, |E ln 2| >= 0.693 >= 2 |2 atanh z|, so the
-// result is at least half of E ln 2 and at least the atanh part: the parts' errors are below
-// 2^(2.8-P) + 2^(9.4-P) of it, and the sum adds 2^(2-P) of it (equal signs) or one unit of
-// |E ln 2|'s last place, 4 2^-P of it.  Relative error below 2^(9.45-P), absolute below
-// 2^(10-P) 2^e.
+// Error.  m' for j != 0: the truncated constant and the product, below 2^(2.08-P) absolute; m' - 1
+// adds one unit of 1's last place, 2^(1-P); m' + 1 errs below 2^(2.65-P) of itself.  So z, with
+// the reciprocal's 2^(4-P) and the product's 2^(1-P), errs by less than
+// delta = 2^(2.65-P) / 1.95 + |z| (2^(2.65-P) + 2^(4-P) + 2^(1-P)) < 2^(1.91-P) + |z| 2^(4.2-P),
+// and for j = 0 by less than |z| 2^(4.2-P).  w's error is far below a unit 2^(1-P) in fixed point,
+// one more for its truncation, which change A (dA/dw < 0.34) by under one unit.  A's terms: w^j =
+// w^(j-2) w^2 errs by at most e_j <= e_(j-2) w^2 + 2 < 2.01 units, its quotient by 2j+1 by at
+// most 2.01/3 + 1 < 1.68; at most P/11 + 2 <= 95 terms for P <= 1024, and the tail after the first
+// vanishing one is below 1.7 units: below 1.68 95 + 1.7 + 1 < 163 units, 2^(8.35-P) of A >= 1.
+// 2 z A: below 2 1.0002 delta + |2 z A| 2^(8.4-P) < 2^(2.92-P) + |2 z A| 2^(8.5-P), and for
+// (E, j) = (0, 0), below 2^(8.5-P) of the result.  Otherwise K = 8E + j != 0 (|j| <= 4), and
+// K ln 2 / 8 (|K| <= 8604: the truncated constant, 2^(0.53-P) of it, and the product; the division
+// by 8 is exact) errs below 2^(1.8-P) of itself; |K ln 2 / 8| >= 0.0866 >= 2 |2 atanh z|, so the
+// result is at least half the first part, at least 0.0433, and at least the second: the parts'
+// errors are below 2^(2.8-P) + 2^(2.92-P) / 0.0433 + 2^(8.5-P) < 2^(9.07-P) of it, and the sum
+// adds 2^(2-P) of it (equal signs) or one unit of the first part's last place, 4 2^-P of it.
+// Relative error below 2^(9.1-P), absolute below 2^(10-P) 2^e.
 constexpr int kLogErrorUnits = 10;
 
 template <int N>
-bool attempt_log(int E, double m, double &out)
+bool attempt_log(int E, int j, double m, double &out)
 {
-    const Big<N> z =
-        mul(from_double<N>(m - 1.0), reciprocal(add(from_double<N>(m), from_int<N>(1))));
-    const Fixed<N> w = to_fixed(mul(z, z));
-    Fixed<N> sum = fixed_one<N>(), power = sum;
-    for (uint32_t j = 1;; ++j) {
-        power = fixed_multiply(power, w);
-        const Fixed<N> term = fixed_divide(power, 2 * j + 1);
-        if (term.is_zero())
+    const Big<N> one = from_int<N>(1);
+    Big<N> reduced = from_double<N>(m);
+    if (j != 0)
+        reduced = mul(reduced, eighth_power_of_two<N>(j));
+    const Big<N> z = mul(add(reduced, negate(one)), reciprocal(add(reduced, one)));
+    const Fixed<N> w = to_fixed(mul(z, z)), w2 = fixed_multiply(w, w);
+    // The powers of w in two chains, odd and even, side by side.
+    Fixed<N> sum = fixed_one<N>(), even = sum, odd = w;
+    for (uint32_t i = 1;; i += 2) {
+        const Fixed<N> odd_term = fixed_divide(odd, 2 * i + 1);
+        if (odd_term.is_zero())
             break;
-        sum = fixed_add(sum, term);
+        even = fixed_multiply(even, w2);
+        sum = fixed_add(fixed_add(sum, odd_term), fixed_divide(even, 2 * i + 3));
+        odd = fixed_multiply(odd, w2);
     }
     Big<N> y = mul(z, to_big(sum));
     ++y.e;
-    y = add(mul(from_int<N>(E), ln2<N>()), y);
+    Big<N> eighths = mul(from_int<N>(8 * E + j), ln2<N>());
+    eighths.e -= 3;
+    y = add(eighths, y);
     return round_to_double(y, kLogErrorUnits, out);
 }
 
@@ -608,14 +635,18 @@ Reduced<N> reduce(double ax)
     };
     red.quadrant = bit(b0) | (bit(b0 + 1) << 1);
     const bool upper = bit(b0 - 1) != 0;
-    for (int l = 0; l <= K; ++l) {
-        const int low = kLimbBits * l;
-        uint64_t &word = x[K - l];
-        if (low >= b0)
-            word = 0;
-        else if (b0 - low < kLimbBits)
-            word &= (uint64_t{1} << (b0 - low)) - 1;
-    }
+    // Clears the bits of weight 1 and up, keeping the fraction's b0 bits.
+    const auto keep_fraction = [&x, b0]() {
+        for (int l = 0; l <= K; ++l) {
+            const int low = kLimbBits * l;
+            uint64_t &word = x[K - l];
+            if (low >= b0)
+                word = 0;
+            else if (b0 - low < kLimbBits)
+                word &= (uint64_t{1} << (b0 - low)) - 1;
+        }
+    };
+    keep_fraction();
     if (upper) {
         // f - 1 for f >= 1/2: 2^b0 - F for the fraction's bits F, as the two's complement of F
         // over all the words, then masked again to b0 bits.
@@ -625,14 +656,7 @@ Reduced<N> reduce(double ax)
             x[i] = 0 - w - borrow;
             borrow = static_cast<uint64_t>(w != 0 || borrow != 0);
         }
-        for (int l = 0; l <= K; ++l) {
-            const int low = kLimbBits * l;
-            uint64_t &word = x[K - l];
-            if (low >= b0)
-                word = 0;
-            else if (b0 - low < kLimbBits)
-                word &= (uint64_t{1} << (b0 - low)) - 1;
-        }
+        keep_fraction();
         ++red.quadrant;
     }
     red.quadrant &= 3;
@@ -650,11 +674,11 @@ Reduced<N> reduce(double ax)
 // sin(r) = r S and cos(r) = C for |r| <= pi/4 + 2^-60, S and C the alternating series
 // 1 - u/3! + u^2/5! - ... and 1 - u/2! + u^2/4! - ... of u = r^2 < 0.62 in fixed point.
 // u errs by under 2 units (the product and the truncation), which change S by under 0.4 and
-// C by under 1.  Terms: e_k <= e_(k-1) 0.62/6 + 2 < 2.3 for S, e_k <= e_(k-1) 0.31 + 2 < 2.9
-// for C, at most 100 of them for P <= 1024, tails below 3.7 and 5.7 units: S within
-// 2.3 100 + 3.7 + 0.4 < 235 units of S >= 0.89, below 2^(9.05-P) of it, and r S adds the
-// product's 2^(1-P): 2^(9.1-P); C within 2.9 100 + 5.7 + 1 < 297 units of C >= 0.7, below
-// 2^(9.75-P).  An error of r of relative size eps changes sin r by at most eps (r cot r <= 1) and
+// C by under 1.  Terms: e_k <= e_(k-2) 0.39/120 + 3 + 2 (u^2's error from u's) < 5.1 for S,
+// e_k <= e_(k-2) 0.39/24 + 5 < 5.1 for C, at most 100 of them for P <= 1024 (and the divisors'
+// products below 2^32), tails below 7 units: S within 5.1 100 + 7 + 0.4 < 518 units of
+// S >= 0.89, below 2^(10.2-P) of it, and r S adds the product's 2^(1-P): 2^(10.22-P); C within
+// 5.1 100 + 7 + 1 < 518 units of C >= 0.7, below 2^(10.53-P).  An error of r of relative size eps changes sin r by at most eps (r cot r <= 1) and
 // cos r by at most eps (r tan r <= 1), tan r and cot r by at most 2 eps (2r / sin 2r <= pi/2).
 template <int N>
 Big<N> sine(const Big<N> &r)
@@ -675,9 +699,10 @@ enum class Trig { sine, cosine, tangent };
 // sin, cos or tan of |x| = ax >= 2^-27, the sign of x applied for the odd functions.  By the
 // quadrant: sin = (sin r, cos r, -sin r, -cos r), cos = (cos r, -sin r, -cos r, sin r),
 // tan = sin r / cos r for even quadrants and -cos r / sin r for odd ones.  Error: the series'
-// below 2^(9.75-P), r's below 2^(c-P) (c = the reduction's error units), tan's quotient adds the
-// reciprocal's 2^(4-P) and the product's 2^(1-P) to its two series': below 2^(11.1-P) + 2 2^(c-P)
-// in all, at most 2^(max(12.2, c+2)-P), and absolute below twice that in units of the last place.
+// below 2^(10.53-P), r's below 2^(c-P) (c = the reduction's error units), tan's quotient adds the
+// reciprocal's 2^(4-P) and the product's 2^(1-P) to its two series': below 2^(11.45-P) +
+// 2 2^(c-P) in all, at most 2^(max(12.45, c+2)-P), and absolute below twice that in units of the
+// last place.
 template <int N>
 bool attempt_trig(Trig function, double ax, bool negative, double &out)
 {
@@ -798,6 +823,12 @@ double exp_by(double x, Run run)
     return run([=](auto limbs, double &out) { return attempt_exp<decltype(limbs)::value>(x, out); });
 }
 
+// 2^(k/16) for odd k from -7 to 7, rounded: m in [2^-0.5, 2^0.5] above j + 4 of them lies
+// within 2^(1/16) (1 + 2^-52) of 2^(j/8).
+constexpr double kOddSixteenthPowersOfTwo[8] = {
+    0x1.7a11473eb0187p-1, 0x1.9c49182a3f090p-1, 0x1.c199bdd85529cp-1, 0x1.ea4afa2a490dap-1,
+    0x1.0b5586cf9890fp+0, 0x1.2387a6e756238p+0, 0x1.3dea64c123422p+0, 0x1.5ab07dd485429p+0};
+
 template <class Run>
 double log_by(double x, Run run)
 {
@@ -826,8 +857,11 @@ double log_by(double x, Run run)
         m *= 0.5;
         ++E;
     }
+    int j = -4;
+    for (double bound : kOddSixteenthPowersOfTwo)
+        j += m > bound;
     return run([=](auto limbs, double &out) {
-        return attempt_log<decltype(limbs)::value>(E, m, out);
+        return attempt_log<decltype(limbs)::value>(E, j, m, out);
     });
 }
 

@@ -49,6 +49,66 @@ inline constexpr uint64_t kTwoOverPiWords[40] = {
     0x1810a3fc764d2a9d,
 };
 
+// 2^(i/8 - 1) for i = 1 to 7, row i - 1: 0.5452... to 0.9170...
+inline constexpr uint64_t kEighthPowersOfTwoWords[7][16] = {
+    {
+        0x8b95c1e3ea8bd6e6, 0xfbe4628758a53c90, 0x1aa84ffbebac349f,
+        0x91e135ee84a3f733, 0xb4f28c879a524bd4, 0x9994fac7f4ea654b,
+        0x91c07593adb9ffdb, 0xbc98f6df0efb2afc, 0xb0bbab9a4198900a,
+        0x6ce867aaba400343, 0x62e12eb47c51a1de, 0x5708616599d1b99e,
+        0x62167a47627ee807, 0xf2da4b9701208234, 0x6f6cc4eaf3ca5a0a,
+        0xe3a135a03705566c,
+    },
+    {
+        0x9837f0518db8a96f, 0x46ad23182e42f6f6, 0x5e139a1b14fa8178,
+        0xd78b65cbefa7bb6f, 0xbe47c34d380250a8, 0x4e9f94ee0c90dbbd,
+        0x64cd7b2407d29ae2, 0x5e7a833e6f457adf, 0xf4455a40d6868a4b,
+        0x889c8288b78ec9ff, 0x01e87b1afb54b7e5, 0x19a2e1a27e241f40,
+        0x0942594edc9edc0c, 0xd6f08fcf343eca5c, 0x2ae44fa2984db7af,
+        0x5b9cfa8a6683111d,
+    },
+    {
+        0xa5fed6a9b15138ea, 0x1cbd7f621710701b, 0x1dd170ace2bcfc17,
+        0x2589c98a8290d3f0, 0x5343b4a0330a8052, 0xad35e8e58c5ce4f4,
+        0xe90c99d7fca1f615, 0x2b3c1eb60abddab6, 0x62882263a815a9f8,
+        0x6f03b44583b77724, 0x834d1c0e4f1b8055, 0x8a426b95d517263e,
+        0xe0a0ebab3c770b6d, 0xfa222423a00b31a8, 0xa016bc5d9828ee25,
+        0xddb517c5bb3c91fe,
+    },
+    {
+        0xb504f333f9de6484, 0x597d89b3754abe9f, 0x1d6f60ba893ba84c,
+        0xed17ac8583339915, 0x4afc83043ab8a2c3, 0xa8b1fe6fdc83db39,
+        0x0f74a85e439c7b4a, 0x780487363dfa2768, 0xd2202e8742af1f4e,
+        0x53059c6011bc337b, 0xcab1bc911688458a, 0x460abc722f7c4e33,
+        0xc6d5a8a38bb7e9dc, 0xcb2a634331f3c84d, 0xf52f120f836e582e,
+        0xeaa4a0899040ca4a,
+    },
+    {
+        0xc5672a115506dadd, 0x3e2ad0c964dd9f37, 0x6b0f939998251a36,
+        0xc7686006e4e6c092, 0xbb2068be237512df, 0xefba190ed1a58a51,
+        0xad16f010303d3b4e, 0xa3dd79e8801c9770, 0x92338062ac46ad30,
+        0xb13657fa75f2246a, 0x9dab5b42ed28ba59, 0xfe07f275824c9866,
+        0x3bd3891778f6a787, 0x4cbd821312f20821, 0x35d5e7bf39d6595d,
+        0x368fcd72d2d93c42,
+    },
+    {
+        0xd744fccad69d6af4, 0x39a68bb9902d3fde, 0x1d733af522058b16,
+        0xb5c13ada0e778299, 0xefb01fda334bca9a, 0x81247458fb61e576,
+        0x71b057a47ac6cc84, 0x1ff761625afa0357, 0xcaed2ca138c1f5bf,
+        0x4b9a460f848faea4, 0x879de219ae68fba1, 0x7e442e7c6489d209,
+        0x8d61f8daed2970dc, 0x54d1c72855b2bf4a, 0x238a06c9b4695050,
+        0xac9415b9f8707493,
+    },
+    {
+        0xeac0c6e7dd24392e, 0xd02d75b3706e54fa, 0xc4faace043b7f91c,
+        0x17d8d1e8ca31880a, 0xb338fcd2ac2ffbc8, 0x091482854d819e44,
+        0x32f161aed85bfcc7, 0x6e501ad2fc30682a, 0x02e408a1dccd17b8,
+        0x753f8ec396b5ac28, 0xbf1df6d814b7c570, 0xf1034ef12af0b92d,
+        0x4b51094c25ea4116, 0xc6f665392f8cd3eb, 0x05688922ed88171a,
+        0xd2c1bf57ce6e54d9,
+    },
+};
+
 }  // namespace prngcore_samplers
 
 #endif  // PRNGCORE_SAMPLERS_EXACT_CONSTANTS_H

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes samplers/exact_constants.h: ln 2, pi/4 and 2/pi as 64-bit words, most significant first,
-for the multi-limb arithmetic of the correctly rounded functions.  Python integers only: pi by
-Machin's formula, ln 2 by the series 2 atanh(1/3); each word list is floor(c * 2^(64 n)).
+"""Writes samplers/exact_constants.h: ln 2, pi/4, 2/pi and 2^(i/8 - 1) for i = 1 to 7 as 64-bit
+words, most significant first, for the multi-limb arithmetic of the correctly rounded functions.
+Python integers only: pi by Machin's formula, ln 2 by the series 2 atanh(1/3), the powers of 2 by
+integer square roots; each word list is floor(c * 2^(64 n)).
 
 Usage: make_exact_constants.py [OUTPUT]  (standard output without one)."""
+import math
 import sys
 
 LN2_AND_PI_WORDS = 16  # 1024 bits: the widest working precision
@@ -50,14 +52,36 @@ def exact_floors(bits):
     return first
 
 
+def eighth_power_of_two(i, bits):
+    """floor(2^(i/8 - 1) * 2^bits), the integer eighth root of 2^(i - 8 + 8 bits) by three
+    integer square roots (floor(sqrt(floor(y))) = floor(sqrt(y)))."""
+    value = 1 << (i - 8 + 8 * bits)
+    for _ in range(3):
+        value = math.isqrt(value)
+    return value
+
+
 def words(value, count):
     return [(value >> (64 * (count - 1 - i))) & (2**64 - 1) for i in range(count)]
 
 
+def rows(values):
+    return ["    " + ", ".join(f"0x{v:016x}" for v in values[i:i + 3]) + "," for i in range(0, len(values), 3)]
+
+
 def array(name, values, comment):
     lines = [f"// {comment}", f"inline constexpr uint64_t {name}[{len(values)}] = {{"]
-    for i in range(0, len(values), 3):
-        lines.append("    " + ", ".join(f"0x{v:016x}" for v in values[i:i + 3]) + ",")
+    lines += rows(values)
+    lines.append("};")
+    return "\n".join(lines)
+
+
+def table(name, tables, comment):
+    lines = [f"// {comment}", f"inline constexpr uint64_t {name}[{len(tables)}][{len(tables[0])}] = {{"]
+    for values in tables:
+        lines.append("    {")
+        lines += ["    " + row for row in rows(values)]
+        lines.append("    },")
     lines.append("};")
     return "\n".join(lines)
 
@@ -86,6 +110,10 @@ def header():
         array("kPiOver4Words", words(pi_over_4, LN2_AND_PI_WORDS), "pi / 4 = 0.7853..."),
         "",
         array("kTwoOverPiWords", words(two_over_pi, TWO_OVER_PI_WORDS), "2 / pi = 0.6366..."),
+        "",
+        table("kEighthPowersOfTwoWords",
+              [words(eighth_power_of_two(i, short), LN2_AND_PI_WORDS) for i in range(1, 8)],
+              "2^(i/8 - 1) for i = 1 to 7, row i - 1: 0.5452... to 0.9170..."),
         "",
         "}  // namespace prngcore_samplers",
         "",
