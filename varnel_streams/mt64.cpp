@@ -131,8 +131,6 @@ uint32_t next_uint32(void *st)
 // genrand64_real2: the upper 53 bits times 2^-53, exact, on [0, 1).
 double next_double(void *st) { return static_cast<double>(next_uint64(st) >> 11) * 0x1.0p-53; }
 
-// ---------------------------------------------------------------- the lock
-
 struct Mt64Lock {
     PyObject_HEAD
     PyObject *Omt;
@@ -305,8 +303,6 @@ bool with_lock(Mt64Lock *L, Body body)
         return false;
     return ok;
 }
-
-// ------------------------------------------------------------------ MT64
 
 // The lock of an initialised MT64; else null with a TypeError set.
 Mt64Lock *lock_of(PyObject *self)
