@@ -1,7 +1,7 @@
 # A thin front end over the CMake build.
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
-#   make bench  times the core and varnel against std::mt19937_64 and NumPy
+#   make bench  times the core, the exact maths, varnel and MT64 against their peers
 #   make leg-X  builds and runs the C and C++ tests on one other target (below)
 
 BUILD  ?= build
@@ -128,10 +128,13 @@ BENCH_ENV := env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1
 
 bench: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
-	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core varnel
+	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_exact_math varnel varnel_streams
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
+	$(BUILD)/test/bench/bench_exact_math --benchmark_min_time=0.2
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_numpy.py \
 	  --plot $(BUILD)/bench.png
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel \
+	  $(VENV)2/bin/python bench/bench_bitgen.py
 
 # Formats the C and C++ sources with the checked-in .clang-format.
 format:
