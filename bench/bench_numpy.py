@@ -65,7 +65,9 @@ def mkl_cases(mt, sizes):
         import mkl_random
     except ImportError:
         return
-    rs = mkl_random.RandomState(20261222, brng="MT2203")
+    # MKLRandomState where it exists (mkl_random 1.3.2 and later deprecate RandomState).
+    state_class = getattr(mkl_random, "MKLRandomState", None) or mkl_random.RandomState
+    rs = state_class(20261222, brng="MT2203")
     for n in sizes:
         for method in ("ICDF", "BoxMuller"):
             yield ("normal", f"mkl {method}", n,
