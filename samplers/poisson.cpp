@@ -214,6 +214,14 @@ void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double xm, do
     }
 }
 
+// std::floor of a candidate that is not below 0, without the C library's call (x86-64's
+// baseline has no rounding instruction): below 2^52 truncation is the floor and both
+// conversions are exact; from 2^52 up every double is whole, and NaN stays NaN.
+inline double floor_of_candidate(double x)
+{
+    return x < 0x1p52 ? static_cast<double>(static_cast<int64_t>(x)) : x;
+}
+
 // Whether the candidate of draw u, c sqrt(2 mean) tan(pi u) + mean, is below 0 and so takes
 // one draw only.
 bool candidate_is_negative(double u, double xm, const PoissonCache &c)
@@ -276,7 +284,7 @@ void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, doub
         }
         k.tan_n(y, y, m);
         for (int j = 0; j < m; ++j) {
-            em[j] = std::floor(c.sqrt_twice_mean * y[j] + xm);
+            em[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + xm);
             a[j] = em[j] * c.log_mean - lngamma(em[j] + 1.0) - c.log_norm;
         }
         k.exp_n(a, e_a, m);
