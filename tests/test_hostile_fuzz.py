@@ -51,6 +51,33 @@ SIZES = st.one_of(st.integers(-3, 2000), st.sampled_from([2**62, 2**63 - 1, 2**6
                   st.floats(allow_nan=True), st.none(), st.text(max_size=3))
 MEANS = st.one_of(st.floats(), st.integers(-5, 10**6), st.none(), st.text(max_size=3))
 
+
+def output(kind):
+    """An output array for the fills, right or wrong one way."""
+    dtype, n = kind
+    if dtype == "strided":
+        return np.zeros(2 * n)[::2]
+    if dtype == "read-only":
+        out = np.zeros(n)
+        out.flags.writeable = False
+        return out
+    if dtype == "swapped":
+        return np.zeros(n, np.dtype(np.float64).newbyteorder())
+    if dtype == "unaligned":
+        return np.zeros(n * 8 + 1, np.uint8)[1:].view(np.float64)
+    if dtype == "2-d":
+        return np.zeros((2, n))
+    if dtype == "list":
+        return [0.0] * n
+    return np.zeros(n, dtype)
+
+
+OUTPUTS = st.one_of(
+    st.tuples(st.sampled_from(["float64", "uint64", "float32", "int64", "strided", "read-only",
+                               "swapped", "unaligned", "2-d", "list"]),
+              st.integers(0, 700)).map(output),
+    st.none(), st.integers(-3, 3))
+
 CALLS = {
     "uniform": (lambda mt, a, b: varnel.uniform(mt, a), SIZES, st.none()),
     "normal": (lambda mt, a, b: varnel.normal(mt, a), SIZES, st.none()),
@@ -60,6 +87,14 @@ CALLS = {
         lambda v: not isinstance(v, int) or v < 0 or v > 2**62)), st.none()),
     "advance": (lambda mt, a, b: vs.advance(mt, a), SIZES, st.none()),
     "random_raw": (lambda mt, a, b: vs.random_raw(mt, a), SIZES, st.none()),
+    "uniform_into": (lambda mt, a, b: vs.uniform_into(mt, a), OUTPUTS, st.none()),
+    "normal_into": (lambda mt, a, b: vs.normal_into(mt, a, b), OUTPUTS, OUTPUTS),
+    "poisson_into": (lambda mt, a, b: vs.poisson_into(mt, b, a), OUTPUTS, MEANS),
+    "random_raw_into": (lambda mt, a, b: vs.random_raw_into(mt, a), OUTPUTS, st.none()),
+    # A list is a valid seed for MT64 (keys for init_by_array64), so sizes stay small enough
+    # for NumPy to make the output.
+    "MT64": (lambda mt, a, b: vs.MT64(mt).random_raw(a), st.one_of(st.integers(-3, 2000),
+                                                                   st.none()), st.none()),
 }
 
 
