@@ -90,7 +90,8 @@ void settle(VarnelHold *h)
     s->next = s->end = 0;
 }
 
-uint64_t refill(Held *s)
+// Out of line, so that the draw functions' common path saves no registers.
+[[gnu::noinline]] uint64_t refill(Held *s)
 {
     s->counter += s->next;
     s->end = genrand64_int64_ahead(s->words, &s->counter, s->ahead, kStateWords);
@@ -102,10 +103,10 @@ uint64_t refill(Held *s)
 uint64_t next_uint64(void *st)
 {
     Held *s = static_cast<Held *>(st);
-    if (s == nullptr)
+    if (s == nullptr) [[unlikely]]
         return 0;
     const int i = s->next;
-    if (i < s->end) {
+    if (i < s->end) [[likely]] {
         s->next = i + 1;
         return s->ahead[i];
     }
