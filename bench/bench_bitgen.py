@@ -11,31 +11,14 @@ other side's time divided by ours: above 1, ours is faster.
 """
 
 import argparse
-import time
 
 import numpy as np
 from numpy.random import MT19937, PCG64, SFC64, Generator
 
 import varnel
 import varnel_streams as vs
-
-
-def seconds_per_call(fn, calls):
-    t0 = time.perf_counter_ns()
-    for _ in range(calls):
-        fn()
-    return (time.perf_counter_ns() - t0) * 1e-9 / calls
-
-
-def compare(ours, theirs, rounds, budget):
-    """Best seconds per call of each, timed alternately."""
-    ours(), theirs()
-    counts = [max(1, int(budget / max(seconds_per_call(f, 1), 1e-9))) for f in (ours, theirs)]
-    a = b = float("inf")
-    for _ in range(rounds):
-        a = min(a, seconds_per_call(ours, counts[0]))
-        b = min(b, seconds_per_call(theirs, counts[1]))
-    return a, b
+# The same alternating timing as varnel's benchmark (this script's folder is on the path).
+from bench_numpy import compare
 
 
 METHODS = {

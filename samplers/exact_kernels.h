@@ -140,6 +140,19 @@ PRNGCORE_EXACT_INLINE D round_to_whole(D x, I &k)
     return shifted - kRoundMagic;
 }
 
+// Cody and Waite's reduction: x = k (c1 + c2 + c3) + rh + rl with k whole, the nearest to
+// x * inv, for c1 and c2 of few enough bits that k c1 and k c2 are exact and x within half a
+// step of k c1 (so x - k c1 is exact, by Sterbenz), and the two-sum exact; what k c3 leaves
+// is each caller's bound.
+template <class D, class I>
+PRNGCORE_EXACT_INLINE D cody_waite(D x, double inv, double c1, double c2, double c3, I &k, D &rl)
+{
+    const D kd = round_to_whole(x * inv, k);
+    const D rh = two_sum(x - kd * c1, kd * -c2, rl);
+    rl -= kd * c3;
+    return rh;
+}
+
 // Element `row * stride` of a table, lane by lane.
 template <class D, class I>
 PRNGCORE_EXACT_INLINE D gather(const double *table, I row, int stride)
@@ -284,11 +297,8 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_fast(typename Lanes<W>::D x,
     decided = abs(x) <= 708.0;  // false for NaN
     x = select(decided, x, D{});
     I k;
-    const D kd = round_to_whole(x * t::kInvLn2Step, k);
-    const D r1 = x - kd * t::kLn2Step1;
     D rl;
-    const D rh = two_sum(r1, kd * -t::kLn2Step2, rl);
-    rl -= kd * t::kLn2Step3;
+    const D rh = cody_waite(x, t::kInvLn2Step, t::kLn2Step1, t::kLn2Step2, t::kLn2Step3, k, rl);
 
     D sl;
     const D sh = two_prod(rh, rh, sl);
@@ -375,11 +385,8 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     out.in_range = (x <= 6.29) & ((x >= 0x1p-200) | (x == 0.0));
     x = select(out.in_range, x, D{});
     I k;
-    const D kd = round_to_whole(x * t::kInvPiStep, k);
-    const D r1 = x - kd * t::kPiStep1;
     D rl;
-    const D rh = two_sum(r1, kd * -t::kPiStep2, rl);
-    rl -= kd * t::kPiStep3;
+    const D rh = cody_waite(x, t::kInvPiStep, t::kPiStep1, t::kPiStep2, t::kPiStep3, k, rl);
 
     D ql;
     const D q = two_prod(rh, rh, ql);
