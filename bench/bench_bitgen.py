@@ -7,7 +7,7 @@ Each case times the two sides alternately, several rounds, and keeps each
 side's best round, so that both meet the same machine load.  A ratio is the
 other side's time divided by ours: above 1, ours is faster.
 
-    python3 bench/bench_bitgen.py [--quick]
+    python3 bench/bench_bitgen.py [--quick | --smoke]
 """
 
 import argparse
@@ -63,9 +63,13 @@ def fill_cases(sizes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="fewer rounds, shorter budget")
+    parser.add_argument("--smoke", action="store_true",
+                        help="one tiny round of every case, to check that the script runs")
     args = parser.parse_args()
     rounds, budget = (2, 0.05) if args.quick else (5, 0.2)
     sizes = [10**3, 10**6, 10**7]
+    if args.smoke:
+        rounds, budget, sizes = 1, 0.0, [10**3]
     print(f"NumPy {np.__version__}; ratio = the other side's time / ours")
     rows = {}
     for cases in (generator_cases(sizes), fill_cases(sizes)):
