@@ -112,6 +112,27 @@ PRNGCORE_EXACT_INLINE D product_error(D a, D b, D p)
     return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
+// a b + c, for the polynomials' Horner steps: one rounding where the level has a fused
+// multiply-add, two elsewhere; each bound below allows for two.  The levels may then differ in
+// the last bits of hi and lo, never in a result, which is correctly rounded on each.
+template <class D>
+PRNGCORE_EXACT_INLINE D mul_add(D a, D b, double c)
+{
+#if defined(__AVX512F__)
+    if constexpr (sizeof(D) == 64)
+        return reinterpret_cast<D>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a),
+                                                   reinterpret_cast<__m512d>(b),
+                                                   _mm512_set1_pd(c)));
+#endif
+#if defined(__FMA__)
+    if constexpr (sizeof(D) == 32)
+        return reinterpret_cast<D>(_mm256_fmadd_pd(reinterpret_cast<__m256d>(a),
+                                                   reinterpret_cast<__m256d>(b),
+                                                   _mm256_set1_pd(c)));
+#endif
+    return a * b + c;
+}
+
 // p + e = a b exactly.
 template <class D>
 PRNGCORE_EXACT_INLINE D two_prod(D a, D b, D &e)
@@ -212,7 +233,8 @@ PRNGCORE_EXACT_INLINE D round_checked(D hi, D lo, D err, I &decided)
 // with |z| <= 2^-8 (2^-9 but in the first and last buckets, where r is 1 and 1/2 and L = 0, so
 // that x near 1 loses nothing to cancellation).  z is exact as zh + zl: m r = p + pe exactly,
 // and p - 1 is exact (Sterbenz).  log(1 + z) = z - z^2/2 + T4 with T4 = z^3 P(z) and P the Taylor
-// series to z^10, whose remainder is below 3 z^8/11 < 2^-65 of |T4|.  Error of hi + lo:
+// series to z^8, whose remainder is below 3 z^6 / (9 (1 - z)^2) < 2^-49.5 of |T4|.  Error of
+// hi + lo:
 //  - E log 2: E kLn2Hi and E kLn2Mid are exact and their sum a two-sum (E kLn2Mid reaches
 //    2^-44 |hi|, too much for lo's own rounding), E kLn2Lo is within u 2^-89 |E|, and the three
 //    parts are within 2^-142 of log 2: together below 2^-140 |E| <= 2^-138 |hi| (|hi| > 0.33 |E|).
@@ -223,7 +245,9 @@ PRNGCORE_EXACT_INLINE D round_checked(D hi, D lo, D err, I &decided)
 //  - the sums: h0 to h3 are exact two-sums (fast two-sums: the table asserts |L| > 2 |z| where
 //    L is not 0, and |E log 2| > 2 |L|); the ten terms of lo, each below 2^-52 |hi| but T4, are
 //    added with an error below 10 u 2^-51 |hi| < 2^-99 |hi|.
-// So |hi + lo - log x| < 2^-98 |hi| + 2^-49 |T4|: err is twice that.
+// So |hi + lo - log x| < 2^-98 |hi| + 2^-48 |T4| (2^-50 + 2^-49.5 < 2^-48.7): err is twice
+// that.  T4 is below 2^-16 |hi| where L = 0 and 2^-20 elsewhere, so the fast path decides all
+// but about one logarithm in 2^11 of x within 2^-8 of 1, and all but one in 2^14 of the rest.
 template <int W>
 PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
                                                     typename Lanes<W>::I &decided)
@@ -255,14 +279,12 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
     D s_lo;
     const D s_hi = two_prod(zh, zh, s_lo);
     const D z3 = s_hi * zh;
-    D poly = D{} + -1.0 / 10;
-    poly = poly * zh + 1.0 / 9;
-    poly = poly * zh - 1.0 / 8;
-    poly = poly * zh + 1.0 / 7;
-    poly = poly * zh - 1.0 / 6;
-    poly = poly * zh + 1.0 / 5;
-    poly = poly * zh - 1.0 / 4;
-    poly = poly * zh + 1.0 / 3;
+    D poly = D{} + -1.0 / 8;
+    poly = mul_add(poly, zh, 1.0 / 7);
+    poly = mul_add(poly, zh, -1.0 / 6);
+    poly = mul_add(poly, zh, 1.0 / 5);
+    poly = mul_add(poly, zh, -1.0 / 4);
+    poly = mul_add(poly, zh, 1.0 / 3);
     const D t4 = z3 * poly;
 
     D l0, l1, l2, l3;
@@ -271,7 +293,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
     const D h2 = fast_two_sum(h1, zh, l2);
     const D h3 = fast_two_sum(h2, s_hi * -0.5, l3);
     const D lo = l0 + l1 + l2 + l3 + big_e * t::kLn2Lo + l_lo + zl - (s_lo * 0.5 + zh * zl) + t4;
-    const D err = 0x1p-97 * abs(h3) + 0x1p-48 * abs(t4);
+    const D err = 0x1p-97 * abs(h3) + 0x1p-47 * abs(t4);
     return round_checked(h3, lo, err, decided);
 }
 
@@ -303,10 +325,10 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_fast(typename Lanes<W>::D x,
     D sl;
     const D sh = two_prod(rh, rh, sl);
     D poly = D{} + 1.0 / 5040;
-    poly = poly * rh + 1.0 / 720;
-    poly = poly * rh + 1.0 / 120;
-    poly = poly * rh + 1.0 / 24;
-    poly = poly * rh + 1.0 / 6;
+    poly = mul_add(poly, rh, 1.0 / 720);
+    poly = mul_add(poly, rh, 1.0 / 120);
+    poly = mul_add(poly, rh, 1.0 / 24);
+    poly = mul_add(poly, rh, 1.0 / 6);
     const D t3 = (sh * rh) * poly;
     D pl;
     const D ph = fast_two_sum(rh, sh * 0.5, pl);
@@ -391,14 +413,14 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     D ql;
     const D q = two_prod(rh, rh, ql);
     D pc = D{} + 1.0 / 40320;
-    pc = -(pc * q) + 1.0 / 720;
-    pc = -(pc * q) + 1.0 / 24;
+    pc = mul_add(-pc, q, 1.0 / 720);
+    pc = mul_add(-pc, q, 1.0 / 24);
     const D c2h = q * -0.5;
     const D c2l = -(ql * 0.5 + rh * rl) + (q * q) * pc;
     D ps = D{} + 1.0 / 362880;
-    ps = -(ps * q) + 1.0 / 5040;
-    ps = -(ps * q) + 1.0 / 120;
-    ps = ps * q - 1.0 / 6;
+    ps = mul_add(-ps, q, 1.0 / 5040);
+    ps = mul_add(-ps, q, 1.0 / 120);
+    ps = mul_add(ps, q, -1.0 / 6);
     const D s3 = (rh * q) * ps;
 
     static_assert(sizeof(t::SinCosRow) == 4 * sizeof(double));
