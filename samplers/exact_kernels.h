@@ -364,8 +364,9 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_fast(typename Lanes<W>::D x,
 //    round the others (each below 2^-52 of the sum) within 2^-104 (|S| + |C r|); the two-sums
 //    are exact (|S| >= sin(pi/128) > 2 |C r| unless S = 0, likewise for C) and the six low terms
 //    add within 2^-100 (|S| + |C r|).
-// So the bound for sin is 2^-98 (|S| + |C r| + |S|) + 2^-80 |S| + 2^-49 |C s3| + 2^-141, and the
-// same for cos with S and C exchanged; err is twice it.
+// So the bound for sin is 2^-98 (|S| + |C r| + |S|) + 2^-80 |S| + 2^-49 |C s3| + 2^-141, below
+// 2^-79 (|S| + |C r|) + 2^-49 |C s3| + 2^-141, and the same for cos with S and C exchanged; err
+// is twice that.
 template <int W>
 struct SinCosParts {
     typename Lanes<W>::D sin_hi, sin_lo, sin_err, cos_hi, cos_lo, cos_err;
@@ -385,14 +386,11 @@ PRNGCORE_EXACT_INLINE void sincos_combine(D p, D pl, D q, D ql, D rh, D rl, D c2
     const D qs3 = q * s3;
     D l1, l2;
     const D h1 = fast_two_sum(p, qr, l1);
-    const D h2 = fast_two_sum(h1, pc2, l2);
-    // Q s3 reaches 2^-21 |hi|: renormalized, lo is within half an ulp of hi, as the division of
-    // tan needs.
-    hi = fast_two_sum(h2, l1 + l2 + pl + (q * rl + ql * rh + qr_lo) +
-                              (pc2_lo + pl * c2h + p * c2l) + qs3,
-                      lo);
-    const D ap = abs(p);
-    err = 0x1p-97 * (ap + ap + abs(qr)) + 0x1p-79 * ap + 0x1p-48 * abs(qs3) + 0x1p-140;
+    hi = fast_two_sum(h1, pc2, l2);
+    // Q s3 reaches 2^-21 |hi|, so lo is not within an ulp of hi; the rounding test does not need
+    // it to be (err holds 2^-48 of Q s3), and tan renormalizes.
+    lo = l1 + l2 + pl + (q * rl + ql * rh + qr_lo) + (pc2_lo + pl * c2h + p * c2l) + qs3;
+    err = 0x1p-78 * (abs(p) + abs(qr)) + 0x1p-48 * abs(qs3) + 0x1p-140;
 }
 
 template <int W>
@@ -462,11 +460,14 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D tan_fast(typename Lanes<W>::D a,
     using I = typename Lanes<W>::I;
     const SinCosParts<W> p = sincos_parts<W>(a);
     decided = p.in_range;
-    const D ch = p.cos_hi;
-    const D qh = p.sin_hi / ch;
+    // The division's first-order step needs each lo within half an ulp of its hi.
+    D sl, cl;
+    const D sh = fast_two_sum(p.sin_hi, p.sin_lo, sl);
+    const D ch = fast_two_sum(p.cos_hi, p.cos_lo, cl);
+    const D qh = sh / ch;
     D pl;
     const D ph = two_prod(qh, ch, pl);
-    const D ql = (((p.sin_hi - ph) - pl) + p.sin_lo - qh * p.cos_lo) / ch;
+    const D ql = (((sh - ph) - pl) + sl - qh * cl) / ch;
     const D aq = abs(qh);
     const D err = (p.sin_err + aq * p.cos_err) / abs(ch) * (1.0 + 0x1p-50) + 0x1p-100 * aq;
     // tan is odd, like sin.
