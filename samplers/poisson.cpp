@@ -293,8 +293,9 @@ void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, doub
             const double scale = kAcceptScale * (1.0 + y[j] * y[j]);
             const double v = u[start[j] + 1];
             // The decision of rejection_deviate, without branches.
-            const bool accept = surely_accept(v, scale, a[j]) |
-                                (!surely_reject(v, scale, a[j]) & !(v > scale * e_a[j]));
+            const bool sure_yes = surely_accept(v, scale, a[j]);
+            const bool sure_no = surely_reject(v, scale, a[j]);
+            const bool accept = sure_yes | (!sure_no & !(v > scale * e_a[j]));
             x[i] = em[j];
             i += accept;
             if (i == n) {
