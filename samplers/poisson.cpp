@@ -315,8 +315,17 @@ using namespace prngcore_samplers;
 
 extern "C" {
 
+// Below this, 2.5066282746310007 * ser / x, about 102 / x, can overflow; ln
+// Gamma(x) = -ln x - gamma x + O(x^2) there, and gamma x is below 2^-1017,
+// far under half an ulp of -ln x (about 705).
+constexpr double kLnGammaTiny = 0x1p-1017;
+
 double prngcore_lngamma(double xx)
 {
+    if (xx < kLnGammaTiny && xx > 0.0)
+        return -prngcore_log(xx);
+    if (xx == HUGE_VAL || xx == 0.0)
+        return HUGE_VAL;
     static constexpr double cof[6] = {76.18009172947146,    -86.50532032941678,
                                       24.01409824083091,    -1.231739572450155,
                                       0.001208650973866179, -5.395239384953e-06};

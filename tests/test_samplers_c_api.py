@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import varnel
-from state_tools import core, counter, counter_ptr, doubles, words
+from state_tools import core, counter, counter_ptr, doubles, poisson_of, words
 
 SEEDS = [0, 5489, 2**64 - 1]
 # Both methods and the boundary between them, and degenerate means.
@@ -46,7 +46,7 @@ def test_poisson_fill_and_single_deviates_equal_varnel_poisson(seed, mean):
     for n in LENGTHS:
         mt = started(seed, n % 313)
         fill, single = mt.copy(), mt.copy()
-        x = varnel.poisson(mt, mean, n)
+        x = poisson_of(mt, mean, n)
         cx = np.empty(n)
         core.prngcore_poisson_fill(words(fill), counter_ptr(fill), mean, doubles(cx), n)
         assert same_values(x, cx), n
@@ -59,3 +59,15 @@ def test_poisson_fill_and_single_deviates_equal_varnel_poisson(seed, mean):
 def test_lngamma_is_the_exported_gammln():
     for v in [1.0, 1.5, 13.0, 41.0, 1e6 + 1, 2.0**31, math.nan]:
         assert math.isnan(v) or core.prngcore_lngamma(v) == core.gammln(v)
+
+
+@pytest.mark.parametrize("x", [5e-324, 1e-310, 2.0**-1022, math.nextafter(2.0**-1017, 0.0),
+                               2.0**-1017, 1e-300, 1e-20])
+def test_lngamma_at_tiny_arguments_is_finite_and_right(x):
+    # ln Gamma(x) = -ln x - gamma x + O(x^2): -ln x to far below 1e-10 here.
+    assert core.prngcore_lngamma(x) == pytest.approx(math.lgamma(x), rel=1e-10)
+
+
+@pytest.mark.parametrize("x, expected", [(math.inf, math.inf), (0.0, math.inf), (-0.0, math.inf)])
+def test_lngamma_at_its_poles_and_infinity(x, expected):
+    assert core.prngcore_lngamma(x) == expected

@@ -40,8 +40,10 @@ void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, doub
 /*
  * One Poisson deviate of mean `mean`, as a whole number in a double: the
  * direct method (a product of uniform draws) below 12, rejection from a
- * Lorentzian from 12 up.  A mean of 0 or below gives 0, from one draw; a
- * NaN mean gives NaN.
+ * Lorentzian from 12 up.  The mean is not checked: a mean of 0 or below
+ * (-0.0 and -inf included) gives 0, from one draw; a NaN mean gives NaN and
+ * +inf gives +inf or NaN, from two draws each.  (varnel and varnel_streams
+ * refuse negative, NaN and infinite means before they draw.)
  */
 double prngcore_poisson(uint64_t *mt, int *mti, double mean);
 
@@ -59,7 +61,9 @@ void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long 
 void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double mean, double *x, long n);
 
 /* The natural logarithm of the gamma function of x > 0, by Lanczos' series
- * (about 2e-10 relative), as the Poisson sampler uses it. */
+ * (about 2e-10 relative), as the Poisson sampler uses it; -log(x) below
+ * 2^-1017, subnormals included; +inf at +inf and at 0 (either sign).  A NaN gives NaN;
+ * a negative x is outside its domain and gives NaN or an infinity. */
 double prngcore_lngamma(double x);
 
 #ifdef __cplusplus
