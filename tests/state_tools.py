@@ -168,3 +168,19 @@ def model_poisson(mt, mu, n, budget=200000):
     u = CountingIter(varnel.uniform(mt.copy(), budget))
     model = direct_poisson if mu < 12.0 else rejection_poisson
     return np.array(model(u, mu, n)), u.used
+
+
+def valid_mean(mu):
+    """Whether varnel and varnel_streams take a Poisson mean: finite and not
+    negative.  The C functions take any, with the results their header says."""
+    return 0.0 <= mu < math.inf
+
+
+def poisson_of(mt, mu, n):
+    """varnel.poisson(mt, mu, n) for a mean it takes, else the C fill behind
+    it, which draws the same way for any mean."""
+    if valid_mean(mu):
+        return varnel.poisson(mt, mu, n)
+    out = np.empty(n)
+    core.poissonn(words(mt), counter_ptr(mt), mu, doubles(out), n)
+    return out

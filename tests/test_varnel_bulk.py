@@ -8,7 +8,7 @@ import pytest
 
 import exact_reference as exact
 import varnel
-from state_tools import WORDS, core, counter_ptr, doubles, words
+from state_tools import WORDS, core, counter_ptr, doubles, poisson_of, words
 
 COUNTERS = [0, 1, 155, 311, 312, 313, 400]
 LENGTHS = [0, 1, 2, 311, 312, 313, 624, 625, 1000]
@@ -61,7 +61,7 @@ MEANS = [math.nan, math.inf, -math.inf, 0.0, -0.0, -1.0, 5e-324, 0.5, 3.5, 4.4, 
 def test_poisson_series_equals_single_deviates(mu, counter):
     for n in [1, 2, 200, 1500]:
         mt, ref = state_at(counter), state_at(counter)
-        got = varnel.poisson(mt, mu, n)
+        got = poisson_of(mt, mu, n)
         want = np.array([core.poisson(words(ref), counter_ptr(ref), mu) for _ in range(n)])
         np.testing.assert_array_equal(got, want)
         assert np.array_equal(mt, ref), n

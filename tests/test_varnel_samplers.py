@@ -10,6 +10,7 @@ import pytest
 import exact_reference as exact
 import varnel
 from state_tools import (DRAW_ONE, DRAW_ZERO, CountingIter, core, counter_ptr, direct_poisson,
+                         poisson_of,
                          doubles, model_poisson, raw_draws, rejection_poisson, state_drawing,
                          words)
 
@@ -167,7 +168,7 @@ def test_one_direct_deviate_counts_uniforms_above_exp_minus_mean():
 def test_degenerate_means(mu, draws_each, check):
     mt = varnel.init(10)
     ref = mt.copy()
-    x = varnel.poisson(mt, mu, 400)
+    x = poisson_of(mt, mu, 400)
     assert check(x)
     varnel.uniform(ref, draws_each * 400)
     assert np.array_equal(mt, ref)
@@ -207,7 +208,7 @@ def test_a_nan_mean_refreshes_the_cache_for_any_next_mean():
     for mu in [3.5, 40.0]:
         mt = varnel.init(3)
         varnel.poisson(mt, mu, 5)
-        varnel.poisson(mt, NAN, 5)
+        poisson_of(mt, NAN, 5)
         expected, _ = model_poisson(mt, mu, 50)
         assert varnel.poisson(mt, mu, 50).tolist() == expected.tolist()
 

@@ -8,6 +8,7 @@
 
 #include <prngcore/prngcore.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,35 @@ static inline int refuse(const char *message)
     return 0;
 }
 
+// Whether the words hold the one state from which the generator gives only
+// zeros: the 19,937 bits that the regeneration reads (all but the low 31 of
+// word 0) are all zero.  No seed leads there.  Word 1 is almost never zero,
+// so a real state is told apart at once.
+static inline bool state_is_zero(const uint64_t *words)
+{
+    for (int i = 1; i < kStateWords; ++i)
+        if (words[i] != 0)
+            return false;
+    return (words[0] & ~uint64_t{0x7FFFFFFF}) == 0;
+}
+
+constexpr const char *kZeroStateMessage =
+    "Varnel: the state words are all zero, a state no seed gives, from which only zeros are "
+    "drawn";
+
+// Poisson means: a negative or NaN one has no distribution, and an infinite
+// one no finite deviates.
+static inline bool valid_poisson_mean(double mean) { return mean >= 0.0 && mean <= DBL_MAX; }
+
+static inline PyObject *refuse_poisson_mean(const char *prefix, double mean)
+{
+    char msg[kMsgSize];
+    std::snprintf(msg, sizeof msg, "%sthe mean mu must be finite and not negative, not %g", prefix,
+                  mean);
+    PyErr_SetString(PyExc_ValueError, msg);
+    return nullptr;
+}
+
 static inline int validate_state_array(PyObject *Omt)
 {
     char msg[kMsgSize];
@@ -73,6 +103,9 @@ static inline int validate_state_array(PyObject *Omt)
     const int counter = *state_counter(mt);
     if (counter < 0)
         return refuse(kNegativeCounterMessage);
+    // An unseeded generator is seeded before its first draw, whatever its words.
+    if (counter != PRNGCORE_UNSEEDED && state_is_zero(state_words(mt)))
+        return refuse(kZeroStateMessage);
     return 1;
 }
 

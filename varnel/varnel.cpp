@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
+#include <mutex>
 
 // What the module's library exports beside the core's functions.
 extern "C" {
@@ -96,8 +98,16 @@ static double *doubles(PyObject *a)
 
 static PyObject *init(PyObject *, PyObject *args)
 {
-    unsigned long long seed;
-    if (!PyArg_ParseTuple(args, "K", &seed))
+    PyObject *Oseed;
+    if (!PyArg_ParseTuple(args, "O", &Oseed))
+        return nullptr;
+    // Any integer, NumPy's among them, taken modulo 2^64 as it always was.
+    PyObject *index = PyNumber_Index(Oseed);
+    if (index == nullptr)
+        return nullptr;
+    const uint64_t seed = PyLong_AsUnsignedLongLongMask(index);
+    Py_DECREF(index);
+    if (seed == static_cast<uint64_t>(-1) && PyErr_Occurred())
         return nullptr;
     uint64_t words[kStateWords];
     int counter;
@@ -188,31 +198,62 @@ private:
 
 // Holds (varnel_api.h) keep an array's state privately across Python code,
 // so they cannot be slots of the claim table, which a thread must never hold
-// while it runs Python code: a hold is found by the array's exact address,
-// and two arrays never wait for each other's holds.  The list is read and
-// changed under the interpreter lock only.  A call that finds the array held
-// by another thread waits, without the interpreter lock, until some hold
-// ends, then looks again; a holder only ever waits for a claim, which no
-// claimant keeps while it waits for anything but the interpreter lock.
+// while it runs Python code: a hold is found by its array, by the address of
+// the data it had when the hold began, or by the address it has now (its
+// holder may give it a new buffer, to which views may then be made), and two
+// arrays never wait for each other's holds.  The list is read and changed
+// under the interpreter lock only.  A call that finds the array held by
+// another thread waits, without the interpreter lock, until some hold ends,
+// then looks again; a holder only ever waits for a claim, which no claimant
+// keeps while it waits for anything but the interpreter lock.
 static VarnelHold *holds;
-static std::atomic<uint32_t> holds_ended{0};
 
-static VarnelHold *find_hold(const void *data)
+static VarnelHold *find_hold(PyArrayObject *Omt, const void *data)
 {
     for (VarnelHold *h = holds; h != nullptr; h = h->next)
-        if (h->data == data)
+        if (h->data == data || h->array == reinterpret_cast<PyObject *>(Omt) ||
+            (h->array != nullptr && PyArray_DATA(reinterpret_cast<PyArrayObject *>(h->array)) == data))
             return h;
     return nullptr;
 }
 
-static void wait_for_a_hold_to_end()
+// The end of a hold is announced under this mutex; the count only grows, and
+// changes under the interpreter lock too, so a waiter reads it under either.
+static std::mutex hold_end_mutex;
+static std::condition_variable hold_ended;
+static uint64_t holds_ended;
+
+// A wait looks for signals this often, so that Ctrl-C stops it at once, as
+// it stops threading.Lock.acquire.
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+
+enum class Waited { hold_ended, timed_out, interrupted };
+
+// Waits until some hold ends, or until `deadline` when `limited`.  Runs the
+// signal handlers between slices; interrupted leaves their exception set.
+static Waited wait_for_a_hold_to_end(bool limited, std::chrono::steady_clock::time_point deadline)
 {
-    // Read under the interpreter lock, which every hold ends under: a hold
-    // that ends after this line changes the count, and the wait returns.
-    const uint32_t seen = holds_ended.load(std::memory_order_acquire);
-    Py_BEGIN_ALLOW_THREADS
-    holds_ended.wait(seen, std::memory_order_acquire);
-    Py_END_ALLOW_THREADS
+    const uint64_t seen = holds_ended;
+    for (;;) {
+        auto until = std::chrono::steady_clock::now() + kWaitSlice;
+        if (limited && deadline < until)
+            until = deadline;
+        bool ended;
+        Py_BEGIN_ALLOW_THREADS
+        {
+            // Let go of before the interpreter lock is taken back: a hold
+            // ends with the interpreter lock held and takes this mutex.
+            std::unique_lock<std::mutex> lock(hold_end_mutex);
+            ended = hold_ended.wait_until(lock, until, [seen] { return holds_ended != seen; });
+        }
+        Py_END_ALLOW_THREADS
+        if (ended)
+            return Waited::hold_ended;
+        if (PyErr_CheckSignals() != 0)
+            return Waited::interrupted;
+        if (limited && std::chrono::steady_clock::now() >= deadline)
+            return Waited::timed_out;
+    }
 }
 
 static void end_hold(VarnelHold *h)
@@ -224,8 +265,12 @@ static void end_hold(VarnelHold *h)
         }
     h->owner = 0;
     h->next = nullptr;
-    holds_ended.fetch_add(1, std::memory_order_release);
-    holds_ended.notify_all();
+    h->array = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(hold_end_mutex);
+        ++holds_ended;
+    }
+    hold_ended.notify_all();
 }
 
 // A child of fork() has only the thread that forked: a claim or a hold that
@@ -245,6 +290,7 @@ static void release_all_claims_after_fork()
         *link = h->next;
         h->owner = 0;
         h->next = nullptr;
+        h->array = nullptr;
     }
 }
 
@@ -277,7 +323,7 @@ static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
 {
     for (;;) {
         void *data = PyArray_DATA(Omt);
-        if (VarnelHold *h = find_hold(data)) {
+        if (VarnelHold *h = find_hold(Omt, data)) {
             if (h->owner == PyThread_get_thread_ident()) {
                 if (h->settle != nullptr)
                     h->settle(h);
@@ -290,8 +336,8 @@ static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
                 Py_END_ALLOW_THREADS
                 return true;
             }
-            wait_for_a_hold_to_end();
-            if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
+            if (wait_for_a_hold_to_end(false, {}) == Waited::interrupted ||
+                check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
                 return false;
             continue;
         }
@@ -303,7 +349,7 @@ static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
             // thread has taken a hold on it meanwhile.
             if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
                 return false;
-            if (PyArray_DATA(Omt) != data || find_hold(data) != nullptr)
+            if (PyArray_DATA(Omt) != data || find_hold(Omt, data) != nullptr)
                 continue;
         }
         int counter = *state_counter(Omt);
@@ -393,6 +439,10 @@ static PyObject *poisson_wrap(PyObject *, PyObject *args)
     long n;
     if (!PyArg_ParseTuple(args, "Odl", &Omt, &xm, &n))
         return nullptr;
+    if (check_valid_mt_object(Omt) != 1)
+        return nullptr;
+    if (!valid_poisson_mean(xm))
+        return refuse_poisson_mean("Varnel: ", xm);
     return fill_new_arrays<1>(
         Omt, n, kPoissonWithoutLock,
         [xm, n](uint64_t *mt, int *mti, double **x) { poissonn(mt, mti, xm, x[0], n); });
@@ -407,21 +457,31 @@ static int with_state(PyObject *Omt, int without_lock, void (*fn)(uint64_t *, in
                             [fn, ctx](uint64_t *mt, int *mti) { fn(mt, mti, ctx); });
 }
 
-static VarnelHold *hold_state(PyObject *O, VarnelHold *h)
+static VarnelHold *hold_within(PyObject *O, VarnelHold *h, double timeout)
 {
     if (check_valid_mt_object(O) != 1)
         return nullptr;
     PyArrayObject *Omt = reinterpret_cast<PyArrayObject *>(O);
     const unsigned long me = PyThread_get_thread_ident();
+    const bool limited = timeout >= 0.0;
+    const auto deadline =
+        limited ? std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(timeout))
+                : std::chrono::steady_clock::time_point{};
     for (;;) {
         void *data = PyArray_DATA(Omt);
-        if (VarnelHold *held = find_hold(data)) {
+        if (VarnelHold *held = find_hold(Omt, data)) {
             if (held->owner == me) {
                 if (held->settle != nullptr)
                     held->settle(held);
                 return held;
             }
-            wait_for_a_hold_to_end();
+            if (limited && timeout == 0.0)
+                return nullptr;
+            const Waited w = wait_for_a_hold_to_end(limited, deadline);
+            if (w != Waited::hold_ended)
+                return nullptr;
             if (check_valid_mt_object(O) != 1)
                 return nullptr;
             continue;
@@ -430,6 +490,7 @@ static VarnelHold *hold_state(PyObject *O, VarnelHold *h)
         // then the claim lets a call already drawing from the array finish.
         h->data = data;
         h->owner = me;
+        h->array = O;
         h->next = holds;
         holds = h;
         StateClaim claim(data);
@@ -454,6 +515,8 @@ static VarnelHold *hold_state(PyObject *O, VarnelHold *h)
     }
 }
 
+static VarnelHold *hold_state(PyObject *O, VarnelHold *h) { return hold_within(O, h, -1.0); }
+
 static int unhold_state(PyObject *O, VarnelHold *h)
 {
     if (h->settle != nullptr)
@@ -475,7 +538,7 @@ static int unhold_state(PyObject *O, VarnelHold *h)
 }
 
 static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, with_state,
-                                     hold_state, unhold_state};
+                                     hold_state,         unhold_state,          hold_within};
 
 static PyMethodDef varnelMethods[] = {
     {"uniform", uniform_wrap, METH_VARARGS,

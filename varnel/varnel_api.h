@@ -2,9 +2,12 @@
  * What varnel offers other extension modules, through the capsule
  * "varnel._C_API": its validator, and ways to work on a state array with
  * the array to itself, taking part in the exclusion that keeps two calls
- * from driving one array at once.  Version 2 keeps version 1's fields first
- * and adds holds: a private copy of an array's state that one thread keeps
- * across Python code, which every other call on the array waits for.
+ * from driving one array at once.  Each version keeps the fields of the one
+ * before first.  Version 2 adds holds: a private copy of an array's state
+ * that one thread keeps across Python code, which every other call on the
+ * array waits for.  Version 3 finds a hold by its array as well as by the
+ * address of the array's data, and adds a hold with a time limit; every
+ * wait for a hold can be interrupted by a signal.
  */
 #ifndef VARNEL_VARNEL_API_H
 #define VARNEL_VARNEL_API_H
@@ -14,7 +17,7 @@
 
 #define VARNEL_API_CAPSULE "varnel._C_API"
 
-enum { VARNEL_API_VERSION = 2 };
+enum { VARNEL_API_VERSION = 3 };
 
 /*
  * A hold on a state array, in memory its holder owns for as long as it
@@ -34,10 +37,12 @@ typedef struct VarnelHold {
      */
     void (*settle)(struct VarnelHold *h);
     /* varnel's own: the array's data when held, the holding thread (0 when
-       not held), the next hold. */
+       not held), the next hold, and (version 3) the array, which the holder
+       keeps alive while it holds. */
     const void *data;
     unsigned long owner;
     struct VarnelHold *next;
+    PyObject *array;
 } VarnelHold;
 
 typedef struct {
@@ -59,7 +64,8 @@ typedef struct {
      * the interpreter lock, while another thread holds it or a call draws
      * from it, then copies its state into h->words and h->counter.  Returns
      * h; or, when this thread holds the array already, that hold, settled,
-     * leaving h untouched; or null with a Python exception set.
+     * leaving h untouched; or null with a Python exception set (a signal
+     * handler's, such as KeyboardInterrupt, if one ran while it waited).
      */
     VarnelHold *(*hold)(PyObject *Omt, VarnelHold *h);
     /*
@@ -70,6 +76,12 @@ typedef struct {
      * hold ends either way.
      */
     int (*unhold)(PyObject *Omt, VarnelHold *h);
+    /*
+     * Version 3.  hold() waiting at most `timeout` seconds for another
+     * thread's hold to end (0: not at all; below 0: as long as it takes).
+     * Returns null with no exception set when the time ran out.
+     */
+    VarnelHold *(*hold_within)(PyObject *Omt, VarnelHold *h, double timeout);
 } VarnelApi;
 
 #endif /* VARNEL_VARNEL_API_H */

@@ -125,7 +125,7 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
         }
     }
     State s;
-    VarnelHold mine = {s.words, &s.counter, nullptr, nullptr, 0, nullptr};
+    VarnelHold mine = {s.words, &s.counter, nullptr, nullptr, 0, nullptr, nullptr};
     VarnelHold *h = varnel->hold(Omt, &mine);
     if (h == nullptr)
         return nullptr;
@@ -202,6 +202,10 @@ PyObject *poisson_into(PyObject *, PyObject *args)
     double mean;
     if (!PyArg_ParseTuple(args, "OdO", &Omt, &mean, &Ox))
         return nullptr;
+    if (varnel->check_valid_mt_object(Omt) != 1)
+        return nullptr;
+    if (!valid_poisson_mean(mean))
+        return refuse_poisson_mean("varnel_streams: ", mean);
     return fill_into<1>(Omt, {Ox}, {"out"}, kDoubles, kPoissonWithoutLock,
                         [mean](uint64_t *mt, int *mti, void **x, long n) {
                             prngcore_poisson_fill(mt, mti, mean, as_doubles(x[0]), n);
