@@ -4,6 +4,8 @@ ctypes interface, and its lock's exclusion with varnel's calls."""
 
 import copy
 import ctypes
+import gc
+import math
 import os
 import pickle
 import subprocess
@@ -26,6 +28,10 @@ def real2(raw):
     return (np.asarray(raw, np.uint64) >> np.uint64(11)).astype(np.float64) * 2.0**-53
 
 
+def first_draw(mt):
+    return int(vs.random_raw(mt.copy(), 1)[0])
+
+
 def position(reference, draws):
     """Where the draws stand in the reference sequence, and that they follow
     one another there."""
@@ -43,7 +49,10 @@ def test_random_is_genrand64_real2_of_the_core_draws():
 
 
 @pytest.mark.parametrize("seed, state", [
-    (5489, lambda: varnel.init(5489)), (2**64 + 7, lambda: varnel.init(7)),
+    (5489, lambda: varnel.init(5489)), (0, lambda: varnel.init(0)), (1, lambda: varnel.init(1)),
+    (2**63, lambda: varnel.init(2**63)), (2**64 - 1, lambda: varnel.init(2**64 - 1)),
+    (np.int64(5), lambda: varnel.init(5)), (np.uint64(2**64 - 1), lambda: varnel.init(2**64 - 1)),
+    (np.array([1, 2, 3]), lambda: vs.init_by_array([1, 2, 3])),
     ([1, 2, 3], lambda: vs.init_by_array([1, 2, 3])), ((9,), lambda: vs.init_by_array([9])),
     (SeedSequence(42), lambda: vs.init_by_array(SeedSequence(42).generate_state(312, np.uint64))),
 ])
@@ -60,10 +69,21 @@ def test_a_state_array_is_wrapped_and_fresh_entropy_comes_from_a_seed_sequence()
     assert np.array_equal(fresh.state_array, again)
 
 
+TOO_WIDE = r"^varnel_streams: an integer seed of MT64 is from 0 to 2\*\*64 - 1, not {}; for more entropy"
+
+
 @pytest.mark.parametrize("seed, error, match", [
     (1.5, TypeError, "MT64 takes"), ("5", TypeError, "MT64 takes"), (b"5", TypeError, "MT64 takes"),
-    ([-1], OverflowError, "negative"), (np.zeros(10, np.uint64), ValueError, "^Varnel: the input array must have"),
-    (np.zeros(313), ValueError, "^Varnel: the input array must an unsigned int64$")])
+    (np.array([1.5]), TypeError, "MT64 takes"), ([1, 1.0], TypeError, "^varnel_streams: key 1 must be an integer, not float$"),
+    (2**64, ValueError, TOO_WIDE.format(2**64)), (2**200, ValueError, TOO_WIDE.format(2**200)),
+    (-1, ValueError, TOO_WIDE.format(-1)), (np.int64(-1), ValueError, TOO_WIDE.format(-1)),
+    ([3, -1], ValueError, r"^varnel_streams: key 1 must be an integer from 0 to 2\*\*64 - 1, not -1$"),
+    ([2**64], ValueError, "key 0 must be an integer"),
+    (np.array([1, 2], np.uint64), ValueError,
+     r"^Varnel: the input array must have a size >=313 \(MT64 wraps an unsigned 64-bit array as a "
+     r"state array; for keys, pass a list"),
+    (np.zeros(313), TypeError, "MT64 takes"),
+    (np.zeros(313, np.uint64), ValueError, "^Varnel: the state words are all zero")])
 def test_bad_seeds_are_refused(seed, error, match):
     with pytest.raises(error, match=match):
         MT64(seed)
@@ -148,8 +168,21 @@ def malformed(change):
     return state
 
 
+@pytest.mark.parametrize("state", [None, [], {"1"}, "MT64"])
+def test_a_state_that_is_no_dict_is_a_type_error(state):
+    bg = MT64(9)
+    with pytest.raises(TypeError, match="must be a dict"):
+        bg.state = state
+
+
 @pytest.mark.parametrize("state, match", [
-    (None, "is a dict"), ([], "is a dict"),
+    (malformed(lambda s: s.update(extra=1)), "has no item 'extra'"),
+    (malformed(lambda s: s["state"].update(pos=0)), "has no item 'pos'"),
+    (malformed(lambda s: s["state"].update(mt=bytes(312 * 8))), "312 integers"),
+    (malformed(lambda s: s["state"].update(mt=s["state"]["mt"].reshape(156, 2))), "312 integers"),
+    (malformed(lambda s: s["state"].update(mt=np.zeros(312, np.uint64))), "all zero"),
+    (malformed(lambda s: s.update(spawn_depth=32)), "'spawn_depth'"),
+    (malformed(lambda s: s.update(n_children_spawned=-1)), "'n_children_spawned'"),
     (malformed(lambda s: s.update(bit_generator="PCG64")), "'bit_generator': 'MT64'"),
     (malformed(lambda s: s.pop("state")), "has 'state'"),
     (malformed(lambda s: s["state"].pop("mt")), "312 integers"),
@@ -198,12 +231,17 @@ def test_jumped_and_spawn_land_where_advances_and_jumps_say():
     assert np.array_equal(bg.jumped().state_array, vs.jumped(mt))
     assert np.array_equal(bg.jumped(2).state_array, vs.jumped(vs.jumped(mt)))
     assert np.array_equal(bg.jumped(0).state_array, mt)
+    # The first spawn's children are those the first varnel_streams.spawn of
+    # the array would give; later calls, either way, continue the count.
     children = bg.spawn(3)
-    for child, expected in zip(children, vs.spawn(mt, 3)):
-        assert isinstance(child, MT64) and np.array_equal(child.state_array, expected)
-    assert np.array_equal(mt, before)
+    for child, expected in zip(children, vs.spawn(before.copy(), 3)):
+        assert isinstance(child, MT64) and np.array_equal(child.state_array[:WORDS], expected[:WORDS])
+    assert np.array_equal(mt[:WORDS], before[:WORDS]) and bg.state["n_children_spawned"] == 3
     kids = Generator(bg).spawn(2)
-    assert np.array_equal(kids[1].bit_generator.state_array, vs.spawn(mt, 2)[1])
+    later = vs.spawn(before.copy(), 5)
+    assert np.array_equal(kids[1].bit_generator.state_array[:WORDS], later[4][:WORDS])
+    assert first_draw(vs.spawn(mt, 1)[0]) == first_draw(vs.spawn(before.copy(), 6)[5])
+    assert kids[0].bit_generator.state["spawn_depth"] == 1 and bg.state["spawn_depth"] == 0
     with pytest.raises(ValueError, match="must not be negative"):
         bg.jumped(-1)
     ahead = varnel.init(15)
@@ -237,8 +275,14 @@ def test_the_lock_is_reentrant_and_refuses_what_would_hang():
     assert not one.lock.locked()
     with pytest.raises(RuntimeError, match="un-acquired"):
         one.lock.release()
-    with pytest.raises(ValueError, match="only taken blocking"):
-        one.lock.acquire(False)
+    assert one.lock.acquire(False) is True and one.lock.acquire(timeout=0.5) is True
+    one.lock.release()
+    one.lock.release()
+    for kwargs, error in [({"blocking": False, "timeout": 1.0}, ValueError),
+                          ({"timeout": -2.0}, ValueError), ({"timeout": math.nan}, ValueError)]:
+        with pytest.raises(error):
+            one.lock.acquire(**kwargs)
+    assert not one.lock.locked()
 
 
 def test_an_uninitialised_mt64_is_refused():

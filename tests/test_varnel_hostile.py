@@ -111,3 +111,143 @@ def test_a_lock_free_call_writes_back_into_the_current_buffer():
     big = varnel.uniform(mt, 100000)
     small = np.concatenate([varnel.uniform(ref, 1000) for _ in range(100)])
     assert np.array_equal(big, small) and np.array_equal(mt, ref)
+
+
+def run_script(script, timeout=60):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=timeout, env=env)
+
+
+# Each once crashed the process or corrupted its heap; each must now end
+# cleanly, printing "ok".
+CRASHES = {
+    "a lock made by hand": """
+try:
+    varnel_streams.MT64Lock()
+except TypeError:
+    pass
+try:
+    type(varnel_streams.MT64(1).lock)()
+except TypeError:
+    print("ok")
+""",
+    "words whose __index__ clears their list and the dicts": """
+bg = varnel_streams.MT64(4)
+state = bg.state
+words = [int(w) for w in state["state"]["mt"]]
+class Evil:
+    def __index__(self):
+        words.clear()
+        state["state"].clear()
+        state.clear()
+        gc.collect()
+        return 1
+words[100] = Evil()
+state["state"]["mt"] = words
+try:
+    bg.state = state
+except ValueError:
+    pass
+print("ok" if bg.random_raw(400).size == 400 else "bad")
+""",
+    "ctypes and cffi interfaces of generators nothing else holds": """
+c = varnel_streams.MT64(1).ctypes
+gc.collect()
+first = [c.next_uint64(c.state) for _ in range(1000)]
+f, s = varnel_streams.MT64(1).ctypes.next_uint64, varnel_streams.MT64(1).ctypes.state
+gc.collect()
+g, t = varnel_streams.MT64(1).ctypes.next_double, varnel_streams.MT64(1).ctypes.state_address
+del c
+gc.collect()
+other = [f(s) for _ in range(1000)]
+try:
+    import cffi
+    d = varnel_streams.MT64(1).cffi
+    gc.collect()
+    other2 = [d.next_uint64(d.state) for _ in range(1000)]
+except ImportError:
+    other2 = first
+print("ok" if first == other == other2 == varnel_streams.random_raw(varnel.init(1), 1000).tolist() else "bad")
+""",
+}
+
+
+@pytest.mark.parametrize("name", CRASHES)
+def test_what_once_crashed_the_process_now_ends_cleanly(name):
+    result = run_script("import gc, numpy as np, varnel, varnel_streams\n" + CRASHES[name])
+    assert result.returncode == 0 and result.stdout == "ok\n", result.stderr[-3000:]
+
+
+WAITS = r"""
+import os, signal, sys, threading, time
+import numpy as np
+import varnel, varnel_streams
+from numpy.random import Generator
+
+bg = varnel_streams.MT64(3)
+held, done = threading.Event(), threading.Event()
+
+def holder():
+    with bg.lock:
+        held.set()
+        done.wait(60)
+
+threading.Thread(target=holder).start()
+held.wait()
+start = time.monotonic()
+assert bg.lock.acquire(blocking=False) is False
+assert bg.lock.acquire(timeout=0.2) is False and time.monotonic() - start >= 0.2
+calls = {"random_raw": lambda: bg.random_raw(), "acquire": lambda: bg.lock.acquire(),
+         "varnel": lambda: varnel.uniform(bg.state_array, 3),
+         "streams": lambda: varnel_streams.uniform_into(bg.state_array, np.empty(3)),
+         "Generator": lambda: Generator(bg).random()}
+for name, call in calls.items():
+    threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()
+    start = time.monotonic()
+    try:
+        call()
+        print(name, "returned")
+    except KeyboardInterrupt:
+        print(name, "interrupted", time.monotonic() - start < 5)
+done.set()
+print(bg.lock.acquire(timeout=30))
+bg.lock.release()
+"""
+
+
+def test_a_wait_for_a_held_array_stops_at_ctrl_c_and_at_its_timeout():
+    result = run_script(WAITS)
+    lines = ["random_raw", "acquire", "varnel", "streams", "Generator"]
+    assert result.stdout.split("\n") == [f"{n} interrupted True" for n in lines] + ["True", ""], \
+        result.stderr[-3000:]
+
+
+SWAPPED = r"""
+import threading
+import numpy as np
+import varnel, varnel_streams
+
+mt = varnel.init(5)
+reference = varnel_streams.random_raw(mt.copy(), 9).tolist()
+bg = varnel_streams.MT64(mt)
+got = []
+with bg.lock:
+    mt.__setstate__(mt.__reduce__()[2])       # a new buffer while held
+    view = mt[:]                               # and a view of the new buffer
+    threads = [threading.Thread(target=lambda a=a: got.append(varnel_streams.random_raw(a, 3).tolist()))
+               for a in (mt, view)]
+    for t in threads:
+        t.start()
+    mine = bg.random_raw(3).tolist()
+for t in threads:
+    t.join()
+print(mine == reference[:3], sorted(got) == sorted([reference[3:6], reference[6:9]]))
+"""
+
+
+def test_a_hold_survives_its_array_getting_a_new_buffer():
+    # The other threads' calls wait for the hold, found by the array and by
+    # its new buffer, and draw after it: no draw is handed out twice.
+    result = run_script(SWAPPED)
+    assert result.stdout.split() == ["True", "True"], result.stderr[-3000:]

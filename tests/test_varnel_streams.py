@@ -1,6 +1,7 @@
 """varnel_streams: seeding from keys, jumps, advances and raw draws on
 varnel's state arrays, each against what plain draws give."""
 
+import ctypes
 import os
 import subprocess
 import sys
@@ -10,7 +11,7 @@ import pytest
 
 import varnel
 import varnel_streams as vs
-from state_tools import WORDS, core, counter_ptr, raw_draws, words
+from state_tools import WORDS, core, counter, counter_ptr, raw_draws, words
 
 
 def test_init_by_array_gives_the_published_sequence():
@@ -24,7 +25,7 @@ def test_init_by_array_gives_the_published_sequence():
 
 
 @pytest.mark.parametrize("keys, error", [
-    ([-1], OverflowError), ([2**64], OverflowError), ([1.5], TypeError), (5, TypeError),
+    ([-1], ValueError), ([2**64], ValueError), ([1.5], TypeError), (5, TypeError),
     # Sequences and collections that are no list of keys.
     (b"\x05", TypeError), (bytearray(b"\x05"), TypeError), ("5", TypeError),
     ({1: 2}, TypeError), ({1, 2}, TypeError), (frozenset([1]), TypeError), (1.0, TypeError),
@@ -33,6 +34,12 @@ def test_init_by_array_gives_the_published_sequence():
 def test_init_by_array_refuses_what_is_no_64_bit_key(keys, error):
     with pytest.raises(error):
         vs.init_by_array(keys)
+
+
+def test_a_key_out_of_range_is_named():
+    with pytest.raises(ValueError, match=r"^varnel_streams: key 2 must be an integer from 0 to "
+                                         r"2\*\*64 - 1, not -5$"):
+        vs.init_by_array([1, 2, -5])
 
 
 def test_init_by_array_takes_sequences_and_integer_arrays_alike():
@@ -93,7 +100,7 @@ def test_jumps_and_spawned_streams_start_where_the_jumps_say():
     varnel.uniform(root, 1000)
     before = root.copy()
     children = vs.spawn(root, 3)
-    assert np.array_equal(root, before)
+    assert np.array_equal(root[:WORDS], before[:WORDS]) and counter(root) == counter(before)
     step = vs.jumped(root)
     for child in children:
         assert np.array_equal(child, step)
@@ -114,7 +121,7 @@ def test_bad_state_arrays_are_refused_with_varnels_messages(call):
 def test_bad_counts_are_refused():
     mt = varnel.init(1)
     before = mt.copy()
-    with pytest.raises(OverflowError):
+    with pytest.raises(ValueError, match=r"^varnel_streams: n must be an integer from 0 to 2\*\*64 - 1, not -1$"):
         vs.advance(mt, -1)
     with pytest.raises(ValueError, match="k must not be negative"):
         vs.spawn(mt, -1)
@@ -148,3 +155,38 @@ except KeyboardInterrupt:
     result = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True,
                             text=True, timeout=60)
     assert result.stdout.split() == ["interrupted", "True", "True"], result.stderr
+
+
+def first_draws(states):
+    return [int(vs.random_raw(s.copy(), 1)[0]) for s in states]
+
+
+def test_spawn_never_hands_out_a_stream_twice_at_any_depth():
+    root = varnel.init(2026)
+    first = vs.spawn(root, 2)
+    # The first call's children are one and two jumps ahead, as they always were.
+    assert np.array_equal(first[0], vs.jumped(root)) and np.array_equal(first[1][:WORDS],
+                                                                          vs.jumped(first[0])[:WORDS])
+    second = vs.spawn(root, 2)
+    assert np.array_equal(second[0][:WORDS], vs.jumped(first[1])[:WORDS])
+    nested = vs.spawn(first[0], 3) + vs.spawn(first[0], 1) + vs.spawn(second[1], 2)
+    deeper = vs.spawn(nested[0], 2)
+    tree = [root] + first + second + nested + deeper
+    assert len(set(first_draws(tree))) == len(tree)
+    # A child's children lie 2^155 apart from it, off every sibling: the
+    # j-th is j * 2^(128 + 27) draws on.
+    advance_pow2 = core.genrand64_advance_pow2
+    advance_pow2.argtypes = [ctypes.c_uint64, ctypes.c_uint, ctypes.POINTER(ctypes.c_uint64),
+                             ctypes.POINTER(ctypes.c_int)]
+    for j, grandchild in enumerate(nested[:3], start=1):
+        ref = first[0].copy()
+        advance_pow2(j, 155, words(ref), counter_ptr(ref))
+        assert np.array_equal(grandchild[:WORDS], ref[:WORDS]) and counter(grandchild) == counter(ref)
+
+
+def test_spawn_counts_in_the_array_and_copies_carry_the_count():
+    root = varnel.init(7)
+    vs.spawn(root, 3)
+    copy = root.copy()
+    assert first_draws(vs.spawn(copy, 1)) == first_draws(vs.spawn(root, 1))
+    assert first_draws(vs.spawn(root, 1)) != first_draws(vs.spawn(varnel.init(7), 1))

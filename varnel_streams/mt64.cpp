@@ -15,9 +15,12 @@
 // for it, and those of the holding thread draw on the held state, so every
 // draw, whichever way it comes, is the next one of the array's sequence.
 // The lock is reentrant, as NumPy 2's is.  Code that calls the functions
-// itself (ctypes, cffi, Numba) keeps the same rule: hold `lock` while it
-// draws.  Without it the functions stay memory-safe, on the lock's memory,
-// but their draws are not taken from the array, and repeat.
+// itself (ctypes, cffi, Numba) holds `lock` while it draws, or draws without
+// it as NumPy's documentation shows: between holds the lock's memory keeps
+// the state the last hold wrote back (or the array's, from the start), and
+// such draws go on from there.  The next hold takes them over if the array
+// has not been drawn from meanwhile; if it has, both went on from one state
+// and gave the same draws, and the hold refuses with a RuntimeError.
 //
 // No deadlock: a thread that holds the lock and calls varnel on the same
 // array draws on its own hold; a hold waits only for a call in flight on
@@ -34,10 +37,13 @@
 // and as long as any Generator that holds the lock.
 #include "streams.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <utility>
 
 using namespace streams;
 
@@ -57,8 +63,10 @@ constexpr const char *kCapsuleName = "BitGenerator";
 
 // The state a Generator draws on, in memory the lock object owns: while the
 // lock is held, the words and counter of the array's state, with the draws
-// of its current block tempered ahead; and the upper half of the last draw
-// of which next_uint32 gave the lower half, kept from one hold to the next.
+// of its current block tempered ahead; between holds, the state the last one
+// wrote back, on which draws without the lock go on; and the upper half of
+// the last draw of which next_uint32 gave the lower half, kept from one hold
+// to the next.
 struct alignas(64) Held {
     uint64_t words[kStateWords];
     // ahead[next .. end) are the draws that follow; the counter stands on
@@ -69,6 +77,11 @@ struct alignas(64) Held {
     int end;
     int has_uint32;
     uint32_t uinteger;
+    // live: the lock is held.  drifted: draws were taken without it since
+    // the last hold, from the state that `synced` keeps a copy of.
+    int live;
+    int drifted;
+    State synced;
     VarnelHold hold;
 };
 
@@ -91,9 +104,16 @@ void settle(VarnelHold *h)
 }
 
 // Out of line, so that the draw functions' common path saves no registers.
+// Between holds `end` is 0, so the first draw without the lock comes here
+// and notes the state it starts from.
 [[gnu::noinline]] uint64_t refill(Held *s)
 {
     s->counter += s->next;
+    if (!s->live && !s->drifted) {
+        std::memcpy(s->synced.words, s->words, sizeof s->words);
+        s->synced.counter = s->counter;
+        s->drifted = 1;
+    }
     s->end = genrand64_int64_ahead(s->words, &s->counter, s->ahead, kStateWords);
     s->next = 1;
     return s->ahead[0];
@@ -132,6 +152,11 @@ uint32_t next_uint32(void *st)
 // genrand64_real2: the upper 53 bits times 2^-53, exact, on [0, 1).
 double next_double(void *st) { return static_cast<double>(next_uint64(st) >> 11) * 0x1.0p-53; }
 
+// A timeout longer than this many seconds (about 32 years) waits as long as it
+// takes: it is beyond any wait a program means, and its deadline stays
+// within the clock's range.
+constexpr double kLongestTimeout = 1e9;
+
 struct Mt64Lock {
     PyObject_HEAD
     PyObject *Omt;
@@ -146,6 +171,8 @@ PyObject *seed_sequence_class;
 PyObject *iseed_sequence_class;
 PyObject *seedless_class;
 PyObject *capsule_descriptor;
+PyObject *ctypes_descriptor;
+PyObject *cffi_descriptor;
 PyObject *uint64_dtype;
 
 bool held_by_this_thread(Mt64Lock *L)
@@ -153,24 +180,58 @@ bool held_by_this_thread(Mt64Lock *L)
     return L->depth > 0 && L->held->hold.owner == PyThread_get_thread_ident();
 }
 
-bool lock_acquire(Mt64Lock *L)
+bool lock_release(Mt64Lock *L);
+
+enum class Acquired { yes, timed_out, failed };
+
+// Takes the lock, waiting at most `timeout` seconds (below 0: as long as it
+// takes) for another thread's hold on the array to end.
+Acquired lock_acquire(Mt64Lock *L, double timeout = -1.0)
 {
     if (held_by_this_thread(L)) {
         ++L->depth;
-        return true;
+        return Acquired::yes;
     }
-    VarnelHold *h = varnel->hold(L->Omt, &L->held->hold);
+    Held *s = L->held;
+    settle(&s->hold);
+    // Draws taken without the lock went on from `synced`; the hold below
+    // overwrites the words with the array's, so they are kept aside.
+    State drifted;
+    const bool had_drifted = s->drifted != 0;
+    if (had_drifted) {
+        std::memcpy(drifted.words, s->words, sizeof drifted.words);
+        drifted.counter = s->counter;
+    }
+    VarnelHold *h = varnel->hold_within(L->Omt, &s->hold, timeout);
     if (h == nullptr)
-        return false;
-    if (h != &L->held->hold) {
+        return PyErr_Occurred() ? Acquired::failed : Acquired::timed_out;
+    if (h != &s->hold) {
         PyErr_SetString(PyExc_RuntimeError,
                         "varnel_streams: this thread holds the state array through the lock of "
                         "another MT64");
-        return false;
+        return Acquired::failed;
     }
-    L->held->next = L->held->end = 0;
+    s->next = s->end = 0;
+    s->live = 1;
     L->depth = 1;
-    return true;
+    if (had_drifted) {
+        s->drifted = 0;
+        const bool array_unchanged =
+            s->counter == s->synced.counter &&
+            std::memcmp(s->words, s->synced.words, sizeof s->words) == 0;
+        if (!array_unchanged) {
+            lock_release(L);
+            PyErr_Clear();
+            PyErr_SetString(PyExc_RuntimeError,
+                            "varnel_streams: draws were taken through this MT64's ctypes or cffi "
+                            "functions without its lock while the state array was drawn from "
+                            "elsewhere, so both gave the same values; those draws are dropped");
+            return Acquired::failed;
+        }
+        std::memcpy(s->words, drifted.words, sizeof s->words);
+        s->counter = drifted.counter;
+    }
+    return Acquired::yes;
 }
 
 bool lock_release(Mt64Lock *L)
@@ -181,7 +242,9 @@ bool lock_release(Mt64Lock *L)
     }
     if (--L->depth > 0)
         return true;
-    return varnel->unhold(L->Omt, &L->held->hold) == 1;
+    const bool written = varnel->unhold(L->Omt, &L->held->hold) == 1;
+    L->held->live = 0;
+    return written;
 }
 
 Mt64Lock *new_lock(PyObject *Omt)
@@ -197,7 +260,10 @@ Mt64Lock *new_lock(PyObject *Omt)
         return nullptr;
     }
     L->held = new (memory) Held{};
-    L->held->counter = PRNGCORE_UNSEEDED;
+    // Draws without the lock start from the array's state as it is now.
+    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
+    std::memcpy(L->held->words, state_words(mt), sizeof L->held->words);
+    L->held->counter = *state_counter(mt);
     L->held->hold.words = L->held->words;
     L->held->hold.counter = &L->held->counter;
     L->held->hold.settle = settle;
@@ -211,7 +277,7 @@ void lock_dealloc(PyObject *self)
 {
     Mt64Lock *L = reinterpret_cast<Mt64Lock *>(self);
     // Taken and then let go of by every reference: what it drew goes back.
-    if (L->depth > 0 && L->held->hold.owner != 0) {
+    if (L->held != nullptr && L->depth > 0 && L->held->hold.owner != 0) {
         PyObject *type, *value, *traceback;
         PyErr_Fetch(&type, &value, &traceback);
         if (varnel->unhold(L->Omt, &L->held->hold) != 1)
@@ -219,10 +285,12 @@ void lock_dealloc(PyObject *self)
         PyErr_Restore(type, value, traceback);
     }
     std::free(L->held);
-    Py_DECREF(L->Omt);
+    Py_XDECREF(L->Omt);
     PyObject_Free(self);
 }
 
+// acquire(blocking=True, timeout=-1), as threading.RLock's: True when taken,
+// False when not within the time; Ctrl-C interrupts the wait.
 PyObject *lock_acquire_method(PyObject *self, PyObject *args, PyObject *kwargs)
 {
     static const char *keywords[] = {"blocking", "timeout", nullptr};
@@ -231,20 +299,29 @@ PyObject *lock_acquire_method(PyObject *self, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|pd", const_cast<char **>(keywords),
                                      &blocking, &timeout))
         return nullptr;
-    if (!blocking || timeout != -1.0) {
-        PyErr_SetString(PyExc_ValueError,
-                        "varnel_streams: the lock of an MT64 is only taken blocking, without a "
-                        "timeout");
+    if (!blocking && timeout != -1.0) {
+        PyErr_SetString(PyExc_ValueError, "can't specify a timeout for a non-blocking call");
         return nullptr;
     }
-    if (!lock_acquire(reinterpret_cast<Mt64Lock *>(self)))
+    if (std::isnan(timeout) || (timeout < 0.0 && timeout != -1.0)) {
+        PyErr_SetString(PyExc_ValueError, "timeout value must be a non-negative number");
         return nullptr;
-    Py_RETURN_TRUE;
+    }
+    if (timeout > kLongestTimeout)
+        timeout = -1.0;
+    switch (lock_acquire(reinterpret_cast<Mt64Lock *>(self), blocking ? timeout : 0.0)) {
+    case Acquired::yes:
+        Py_RETURN_TRUE;
+    case Acquired::timed_out:
+        Py_RETURN_FALSE;
+    default:
+        return nullptr;
+    }
 }
 
 PyObject *lock_enter(PyObject *self, PyObject *)
 {
-    if (!lock_acquire(reinterpret_cast<Mt64Lock *>(self)))
+    if (lock_acquire(reinterpret_cast<Mt64Lock *>(self)) != Acquired::yes)
         return nullptr;
     Py_RETURN_TRUE;
 }
@@ -263,6 +340,13 @@ PyObject *lock_exit(PyObject *self, PyObject *)
     Py_RETURN_FALSE;
 }
 
+PyObject *lock_new(PyTypeObject *type, PyObject *, PyObject *)
+{
+    PyErr_Format(PyExc_TypeError,
+                 "cannot create '%.100s' instances: an MT64 makes its own lock", type->tp_name);
+    return nullptr;
+}
+
 PyObject *lock_locked(PyObject *self, PyObject *)
 {
     return PyBool_FromLong(reinterpret_cast<Mt64Lock *>(self)->held->hold.owner != 0);
@@ -271,8 +355,10 @@ PyObject *lock_locked(PyObject *self, PyObject *)
 PyMethodDef lock_methods[] = {
     {"acquire", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(lock_acquire_method)),
      METH_VARARGS | METH_KEYWORDS,
-     "Takes the lock, waiting for it; reentrant.  While it is held, the state array's state is "
-     "in the lock's memory, and other threads' calls on the array wait."},
+     "acquire(blocking=True, timeout=-1)\n\nTakes the lock, as threading.RLock.acquire does: "
+     "reentrant; waits for it unless blocking is false, at most timeout seconds when timeout is "
+     "not -1; returns True when taken, False otherwise.  While it is held, the state array's "
+     "state is in the lock's memory, and other threads' calls on the array wait."},
     {"release", lock_release_method, METH_NOARGS,
      "Lets go of the lock; the last release writes the state back into the array."},
     {"__enter__", lock_enter, METH_NOARGS, nullptr},
@@ -283,6 +369,7 @@ PyMethodDef lock_methods[] = {
 
 PyType_Slot lock_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void *>(lock_dealloc)},
+    {Py_tp_new, reinterpret_cast<void *>(lock_new)},
     {Py_tp_methods, lock_methods},
     {Py_tp_doc, const_cast<char *>(
                     "The lock of an MT64: holding it holds the state array for this thread.")},
@@ -296,7 +383,7 @@ PyType_Spec lock_spec = {"varnel_streams.MT64Lock", sizeof(Mt64Lock), 0, Py_TPFL
 template <class Body>
 bool with_lock(Mt64Lock *L, Body body)
 {
-    if (!lock_acquire(L))
+    if (lock_acquire(L) != Acquired::yes)
         return false;
     settle(&L->held->hold);
     const bool ok = body(L->held);
@@ -353,28 +440,37 @@ PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
                         &s.counter);
         Py_DECREF(k);
         *seed_seq = sequence;
-    } else if (PyLong_Check(seed) || PyIndex_Check(seed)) {
+    } else if (PyArray_Check(seed) ? PyArray_NDIM(reinterpret_cast<PyArrayObject *>(seed)) == 0
+                                   : PyLong_Check(seed) || PyIndex_Check(seed)) {
+        // Seeds above 64 bits are refused, not cut, so that no two seeds
+        // share a stream; negative ones as by every NumPy bit generator.
         PyObject *index = PyNumber_Index(seed);
         if (index == nullptr)
             return nullptr;
-        // Modulo 2^64, as varnel.init takes its seed.
-        const uint64_t value = PyLong_AsUnsignedLongLongMask(index);
-        Py_DECREF(index);
-        if (value == static_cast<uint64_t>(-1) && PyErr_Occurred())
-            return nullptr;
-        init_genrand64(value, s.words, &s.counter);
-    } else {
-        std::vector<uint64_t> keys;
-        if (!keys_of(seed, keys)) {
-            if (PyErr_ExceptionMatches(PyExc_TypeError)) {
-                PyErr_Clear();
-                PyErr_Format(PyExc_TypeError,
-                             "varnel_streams: MT64 takes a state array, an integer, a sequence of "
-                             "integers, a SeedSequence or None, not %.100s",
-                             Py_TYPE(seed)->tp_name);
-            }
+        const uint64_t value = PyLong_AsUnsignedLongLong(index);
+        if (value == static_cast<uint64_t>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            PyErr_Format(PyExc_ValueError,
+                         "varnel_streams: an integer seed of MT64 is from 0 to 2**64 - 1, not %R; "
+                         "for more entropy pass a list of such integers as keys, or a "
+                         "numpy.random.SeedSequence",
+                         index);
+            Py_DECREF(index);
             return nullptr;
         }
+        Py_DECREF(index);
+        init_genrand64(value, s.words, &s.counter);
+    } else {
+        if (!may_hold_keys(seed)) {
+            PyErr_Format(PyExc_TypeError,
+                         "varnel_streams: MT64 takes a state array, an integer, a sequence of "
+                         "integers, a SeedSequence or None, not %.100s",
+                         Py_TYPE(seed)->tp_name);
+            return nullptr;
+        }
+        std::vector<uint64_t> keys;
+        if (!keys_of(seed, keys))
+            return nullptr;
         init_by_array64(keys.data(), keys.size(), s.words, &s.counter);
     }
     if (*seed_seq == nullptr && (*seed_seq = PyObject_CallNoArgs(seedless_class)) == nullptr)
@@ -392,10 +488,24 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O", const_cast<char **>(keywords), &seed))
         return nullptr;
     PyObject *Omt, *seed_seq;
-    if (PyArray_Check(seed)) {
-        // Wrapped, not copied: draws advance the caller's array in place.
-        if (varnel->check_valid_mt_object(seed) != 1)
+    // An array of an unsigned 64-bit type is a state array, wrapped, not
+    // copied: draws advance the caller's array in place.  Other integer
+    // arrays are keys, as lists are.
+    if (PyArray_Check(seed) && is_unsigned_64(reinterpret_cast<PyArrayObject *>(seed)) &&
+        PyArray_NDIM(reinterpret_cast<PyArrayObject *>(seed)) != 0) {
+        if (varnel->check_valid_mt_object(seed) != 1) {
+            PyObject *type, *value, *traceback;
+            PyErr_Fetch(&type, &value, &traceback);
+            PyErr_Format(PyExc_ValueError,
+                         "%S (MT64 wraps an unsigned 64-bit array as a state array; for keys, pass "
+                         "a list of integers, an array of another integer type, or a "
+                         "numpy.random.SeedSequence)",
+                         value);
+            Py_XDECREF(type);
+            Py_XDECREF(value);
+            Py_XDECREF(traceback);
             return nullptr;
+        }
         Omt = new_ref(seed);
         if ((seed_seq = PyObject_CallNoArgs(seedless_class)) == nullptr) {
             Py_DECREF(Omt);
@@ -440,12 +550,13 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
     Py_RETURN_NONE;
 }
 
-// Calls MT64(state array) on a new array holding s.
-PyObject *new_mt64(const State &s)
+// Calls MT64(state array) on a new array holding s, at `place` in a spawn tree.
+PyObject *new_mt64(const State &s, SpawnPlace place)
 {
     PyObject *Omt = new_state_array(s.words, s.counter);
     if (Omt == nullptr)
         return nullptr;
+    set_spawn_place(Omt, place);
     PyObject *g = PyObject_CallOneArg(mt64_class, Omt);
     Py_DECREF(Omt);
     return g;
@@ -472,14 +583,16 @@ PyObject *get_state(PyObject *self, void *)
     int has_pending;
     if (!copy_state(self, s, &pending, &has_pending))
         return nullptr;
+    const SpawnPlace place = spawn_place(lock_of(self)->Omt);
     npy_intp dims[1] = {kStateWords};
     PyObject *words = PyArray_SimpleNew(1, dims, NPY_UINT64);
     if (words == nullptr)
         return nullptr;
     std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject *>(words)), s.words, sizeof s.words);
-    return Py_BuildValue("{s:s,s:{s:N,s:i},s:i,s:k}", "bit_generator", "MT64", "state", "mt", words,
-                         "mti", s.counter, "has_uint32", has_pending, "uinteger",
-                         static_cast<unsigned long>(pending));
+    return Py_BuildValue("{s:s,s:{s:N,s:i},s:i,s:k,s:I,s:I}", "bit_generator", "MT64", "state", "mt",
+                         words, "mti", s.counter, "has_uint32", has_pending, "uinteger",
+                         static_cast<unsigned long>(pending), "spawn_depth", place.depth,
+                         "n_children_spawned", static_cast<unsigned>(place.children));
 }
 
 int refuse_state(const char *what)
@@ -488,12 +601,47 @@ int refuse_state(const char *what)
     return -1;
 }
 
-// An integer item of a dict, from 0 to `most`; -1 with a ValueError when it
-// is missing or no such integer.
-int item_in_range(PyObject *dict, const char *key, unsigned long long most, unsigned long long &value)
+// The items of a state dict, each a reference of its own, taken before any
+// Python code runs: converting a word may run __index__, which may change
+// the dicts.
+struct StateItems {
+    PyObject *name = nullptr, *words = nullptr, *counter = nullptr, *has_pending = nullptr,
+             *pending = nullptr, *depth = nullptr, *children = nullptr;
+    ~StateItems()
+    {
+        for (PyObject *o : {name, words, counter, has_pending, pending, depth, children})
+            Py_XDECREF(o);
+    }
+};
+
+// Takes dict[key] into *item (null when absent); -1 with a ValueError for a
+// key that is not one of `known`.
+int take_items(PyObject *dict, std::initializer_list<std::pair<const char *, PyObject **>> known)
 {
-    PyObject *item = PyDict_GetItemString(dict, key);
-    PyObject *index = item == nullptr ? nullptr : PyNumber_Index(item);
+    PyObject *key, *value;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(dict, &pos, &key, &value)) {
+        PyObject **slot = nullptr;
+        if (PyUnicode_Check(key))
+            for (const auto &[name, item] : known)
+                if (PyUnicode_CompareWithASCIIString(key, name) == 0)
+                    slot = item;
+        if (slot == nullptr) {
+            PyErr_Format(PyExc_ValueError, "varnel_streams: the state of an MT64 has no item %R",
+                         key);
+            return -1;
+        }
+        Py_INCREF(value);
+        *slot = value;
+    }
+    return 0;
+}
+
+// An integer item from 0 to `most`; -1 with a ValueError when it is missing
+// or no such integer.
+int item_in_range(PyObject *item, const char *key, unsigned long long most, unsigned long long &value)
+{
+    PyObject *index = item == nullptr || PyFloat_Check(item) ? nullptr : PyNumber_Index(item);
     if (index != nullptr) {
         value = PyLong_AsUnsignedLongLong(index);
         Py_DECREF(index);
@@ -507,44 +655,81 @@ int item_in_range(PyObject *dict, const char *key, unsigned long long most, unsi
     return -1;
 }
 
+// The 312 words of 'mt': a sequence of integers, never bytes or text, nor
+// floats however whole; read from a tuple of its own.
+bool parse_words(PyObject *Owords, uint64_t *words)
+{
+    if (Owords == nullptr || PyBytes_Check(Owords) || PyByteArray_Check(Owords) ||
+        PyUnicode_Check(Owords) || PyMemoryView_Check(Owords) || !PySequence_Check(Owords))
+        return false;
+    if (PyArray_Check(Owords) && (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(Owords)) != 1 ||
+                                  !PyArray_ISINTEGER(reinterpret_cast<PyArrayObject *>(Owords))))
+        return false;
+    PyObject *seq = PySequence_Tuple(Owords);
+    if (seq == nullptr)
+        return false;
+    bool ok = PyTuple_GET_SIZE(seq) == kStateWords;
+    for (int i = 0; ok && i < kStateWords; ++i) {
+        PyObject *word = PyTuple_GET_ITEM(seq, i);
+        ok = !PyFloat_Check(word) && parse_u64(word, words[i], "a word");
+    }
+    Py_DECREF(seq);
+    return ok;
+}
+
 int set_state(PyObject *self, PyObject *value, void *)
 {
     if (value == nullptr) {
         PyErr_SetString(PyExc_AttributeError, "varnel_streams: the state of an MT64 cannot be deleted");
         return -1;
     }
-    if (!PyDict_Check(value))
-        return refuse_state("is a dict");
-    PyObject *name = PyDict_GetItemString(value, "bit_generator");
-    if (name == nullptr || !PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, "MT64") != 0)
+    if (!PyDict_Check(value)) {
+        PyErr_Format(PyExc_TypeError, "varnel_streams: the state of an MT64 must be a dict, not %.100s",
+                     Py_TYPE(value)->tp_name);
+        return -1;
+    }
+    StateItems items;
+    PyObject *inner = nullptr;
+    const int taken = take_items(value, {{"bit_generator", &items.name},
+                                         {"state", &inner},
+                                         {"has_uint32", &items.has_pending},
+                                         {"uinteger", &items.pending},
+                                         {"spawn_depth", &items.depth},
+                                         {"n_children_spawned", &items.children}});
+    // Owned from here on, whatever Python code does to the caller's dicts.
+    struct Owned {
+        PyObject *&o;
+        ~Owned() { Py_XDECREF(o); }
+    } own_inner{inner};
+    if (taken < 0)
+        return -1;
+    if (items.name == nullptr || !PyUnicode_Check(items.name) ||
+        PyUnicode_CompareWithASCIIString(items.name, "MT64") != 0)
         return refuse_state("has 'bit_generator': 'MT64'");
-    PyObject *inner = PyDict_GetItemString(value, "state");
     if (inner == nullptr || !PyDict_Check(inner))
         return refuse_state("has 'state', a dict of 'mt' and 'mti'");
-    PyObject *Owords = PyDict_GetItemString(inner, "mt");
-    PyObject *seq = Owords == nullptr ? nullptr : PySequence_Fast(Owords, "");
-    if (seq == nullptr || PySequence_Fast_GET_SIZE(seq) != kStateWords) {
-        Py_XDECREF(seq);
-        PyErr_Clear();
-        return refuse_state("has in 'mt' 312 integers from 0 to 2**64 - 1");
-    }
-    State s;
-    bool ok = true;
-    for (int i = 0; ok && i < kStateWords; ++i) {
-        PyObject *word = PySequence_Fast_GET_ITEM(seq, i);
-        // Integers only: a float is no word of the state, even a whole one.
-        ok = !PyFloat_Check(word) && parse_u64(word, s.words[i]);
-    }
-    Py_DECREF(seq);
-    if (!ok) {
-        PyErr_Clear();
-        return refuse_state("has in 'mt' 312 integers from 0 to 2**64 - 1");
-    }
-    unsigned long long counter, has_pending, pending;
-    if (item_in_range(inner, "mti", 0x7FFFFFFF, counter) < 0 ||
-        item_in_range(value, "has_uint32", 1, has_pending) < 0 ||
-        item_in_range(value, "uinteger", 0xFFFFFFFFu, pending) < 0)
+    if (take_items(inner, {{"mt", &items.words}, {"mti", &items.counter}}) < 0)
         return -1;
+    State s;
+    if (!parse_words(items.words, s.words)) {
+        PyErr_Clear();
+        return refuse_state("has in 'mt' 312 integers from 0 to 2**64 - 1");
+    }
+    unsigned long long counter, has_pending, pending, depth = 0, children = 0;
+    if (item_in_range(items.counter, "mti", 0x7FFFFFFF, counter) < 0 ||
+        item_in_range(items.has_pending, "has_uint32", 1, has_pending) < 0 ||
+        item_in_range(items.pending, "uinteger", 0xFFFFFFFFu, pending) < 0)
+        return -1;
+    // A state from before the spawn tree leaves the array's place in it.
+    const bool has_place = items.depth != nullptr || items.children != nullptr;
+    if (has_place && (item_in_range(items.depth, "spawn_depth", kSpawnDeepest, depth) < 0 ||
+                      item_in_range(items.children, "n_children_spawned", kSpawnMostChildren,
+                                    children) < 0))
+        return -1;
+    if (counter != PRNGCORE_UNSEEDED && state_is_zero(s.words)) {
+        PyErr_SetString(PyExc_ValueError, kZeroStateMessage);
+        return -1;
+    }
     Mt64Lock *L = lock_of(self);
     if (L == nullptr)
         return -1;
@@ -553,6 +738,8 @@ int set_state(PyObject *self, PyObject *value, void *)
                h->counter = static_cast<int>(counter);
                h->has_uint32 = static_cast<int>(has_pending);
                h->uinteger = static_cast<uint32_t>(pending);
+               if (has_place)
+                   set_spawn_place(L->Omt, {static_cast<unsigned>(depth), static_cast<uint32_t>(children)});
                return true;
            })
                ? 0
@@ -630,7 +817,7 @@ PyObject *random_raw(PyObject *self, PyObject *args, PyObject *kwargs)
 PyObject *advance(PyObject *self, PyObject *Odelta)
 {
     uint64_t delta;
-    if (!parse_u64(Odelta, delta))
+    if (!parse_u64(Odelta, delta, "delta"))
         return nullptr;
     Mt64Lock *L = lock_of(self);
     if (L == nullptr || !with_lock(L, [&](Held *h) {
@@ -643,53 +830,66 @@ PyObject *advance(PyObject *self, PyObject *Odelta)
     return new_ref(self);
 }
 
-// `count` new MT64s, the i-th (i + 1) * 2**128 draws ahead of self, or the
-// last of them alone.
-PyObject *jumps_ahead(PyObject *self, Py_ssize_t count, bool list_all)
-{
-    if (count < 0) {
-        PyErr_SetString(PyExc_ValueError, "varnel_streams: the number of jumps must not be negative");
-        return nullptr;
-    }
-    State s;
-    if (!copy_state(self, s))
-        return nullptr;
-    PyObject *list = list_all ? PyList_New(count) : nullptr;
-    if (list_all && list == nullptr)
-        return nullptr;
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        Py_BEGIN_ALLOW_THREADS
-        genrand64_jump(s.words, &s.counter);
-        Py_END_ALLOW_THREADS
-        PyObject *child = nullptr;
-        if (PyErr_CheckSignals() == 0 && list_all)
-            child = new_mt64(s);
-        if (PyErr_Occurred() || (list_all && child == nullptr)) {
-            Py_XDECREF(child);
-            Py_XDECREF(list);
-            return nullptr;
-        }
-        if (list_all)
-            PyList_SET_ITEM(list, i, child);
-    }
-    return list_all ? list : new_mt64(s);
-}
-
+// A new MT64 `jumps` * 2**128 draws ahead of self, on an array of its own at
+// the root of a spawn tree of its own.
 PyObject *jumped(PyObject *self, PyObject *args, PyObject *kwargs)
 {
     static const char *keywords[] = {"jumps", nullptr};
     Py_ssize_t jumps = 1;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|n", const_cast<char **>(keywords), &jumps))
         return nullptr;
-    return jumps_ahead(self, jumps, false);
+    if (jumps < 0) {
+        PyErr_SetString(PyExc_ValueError, "varnel_streams: the number of jumps must not be negative");
+        return nullptr;
+    }
+    State s;
+    if (!copy_state(self, s))
+        return nullptr;
+    for (Py_ssize_t i = 0; i < jumps; ++i) {
+        Py_BEGIN_ALLOW_THREADS
+        genrand64_jump(s.words, &s.counter);
+        Py_END_ALLOW_THREADS
+        if (PyErr_CheckSignals() != 0)
+            return nullptr;
+    }
+    return new_mt64(s, {0, 0});
 }
 
+// Children in the spawn tree that varnel_streams.spawn uses, on the same
+// count: the array's.
 PyObject *spawn(PyObject *self, PyObject *Ocount)
 {
     const Py_ssize_t count = PyNumber_AsSsize_t(Ocount, PyExc_OverflowError);
     if (count == -1 && PyErr_Occurred())
         return nullptr;
-    return jumps_ahead(self, count, true);
+    if (count < 0) {
+        PyErr_SetString(PyExc_ValueError, "varnel_streams: n_children must not be negative");
+        return nullptr;
+    }
+    Mt64Lock *L = lock_of(self);
+    State s;
+    SpawnPlace place;
+    if (L == nullptr || !with_lock(L, [&](Held *h) {
+            std::memcpy(s.words, h->words, sizeof s.words);
+            s.counter = h->counter;
+            return take_children(L->Omt, count, place);
+        }))
+        return nullptr;
+    PyObject *list = PyList_New(count);
+    if (list == nullptr) {
+        give_back_children(L->Omt, place, count);
+        return nullptr;
+    }
+    if (!spawn_children(s, place, count, [&](Py_ssize_t i, const State &child) {
+            PyObject *g = new_mt64(child, child_place(place));
+            if (g != nullptr)
+                PyList_SET_ITEM(list, i, g);
+            return g != nullptr;
+        })) {
+        Py_CLEAR(list);
+        give_back_children(L->Omt, place, count);
+    }
+    return list;
 }
 
 // A copy is a new MT64 on an array of its own, with the same state; NumPy 1
@@ -722,6 +922,112 @@ PyObject *get_state_array(PyObject *self, void *)
     return L == nullptr ? nullptr : new_ref(L->Omt);
 }
 
+// NumPy's ctypes and cffi interfaces point into this MT64's bitgen_t and
+// into its lock's memory, and so must keep the MT64 alive: theirs are made
+// again here with fields that each hold a reference to it, so that any one
+// of them, taken out of the interface, keeps alive what it points to.
+PyObject *base_interface(PyObject *descriptor, PyObject *self)
+{
+    return Py_TYPE(descriptor)->tp_descr_get(descriptor, self, reinterpret_cast<PyObject *>(Py_TYPE(self)));
+}
+
+constexpr int kInterfaceFields = 6;
+
+// The interface's type, called with its six fields, the stolen references
+// in `fields` (null when making one failed).
+PyObject *new_interface(PyObject *base, PyObject *(&fields)[kInterfaceFields])
+{
+    PyObject *made = nullptr;
+    bool complete = true;
+    for (PyObject *f : fields)
+        complete = complete && f != nullptr;
+    if (complete)
+        made = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject *>(Py_TYPE(base)), fields[0],
+                                            fields[1], fields[2], fields[3], fields[4], fields[5],
+                                            nullptr);
+    for (PyObject *f : fields)
+        Py_XDECREF(f);
+    Py_DECREF(base);
+    return made;
+}
+
+// A ctypes object like `like`, made from `value` (an address), holding self.
+PyObject *held_ctypes(PyObject *like, PyObject *value, PyObject *self)
+{
+    PyObject *made = value == nullptr ? nullptr : PyObject_CallOneArg(reinterpret_cast<PyObject *>(Py_TYPE(like)), value);
+    Py_XDECREF(value);
+    if (made != nullptr && PyObject_SetAttrString(made, "_bit_generator", self) < 0)
+        Py_CLEAR(made);
+    return made;
+}
+
+PyObject *address_of(void *p) { return PyLong_FromVoidPtr(p); }
+
+template <class F>
+PyObject *address_of_function(F *f)
+{
+    return PyLong_FromVoidPtr(reinterpret_cast<void *>(f));
+}
+
+PyObject *get_ctypes(PyObject *self, void *)
+{
+    PyObject *base = base_interface(ctypes_descriptor, self);
+    if (base == nullptr)
+        return nullptr;
+    if (!PyTuple_Check(base) || PyTuple_GET_SIZE(base) != kInterfaceFields) {
+        Py_DECREF(base);
+        PyErr_SetString(PyExc_RuntimeError, "varnel_streams: NumPy's ctypes interface has another form");
+        return nullptr;
+    }
+    Mt64Lock *L = lock_of(self);
+    if (L == nullptr) {
+        Py_DECREF(base);
+        return nullptr;
+    }
+    PyObject *bitgen = PyObject_GetAttrString(PyTuple_GET_ITEM(base, 5), "value");
+    PyObject *fields[kInterfaceFields] = {
+        new_ref(PyTuple_GET_ITEM(base, 0)),
+        held_ctypes(PyTuple_GET_ITEM(base, 1), address_of(L->held), self),
+        held_ctypes(PyTuple_GET_ITEM(base, 2), address_of_function(next_uint64), self),
+        held_ctypes(PyTuple_GET_ITEM(base, 3), address_of_function(next_uint32), self),
+        held_ctypes(PyTuple_GET_ITEM(base, 4), address_of_function(next_double), self),
+        held_ctypes(PyTuple_GET_ITEM(base, 5), bitgen, self),
+    };
+    return new_interface(base, fields);
+}
+
+PyObject *keep_alive(PyObject *, PyObject *) { Py_RETURN_NONE; }
+
+PyMethodDef keep_alive_def = {"keep_alive", keep_alive, METH_O,
+                              "Holds an MT64 for as long as a cffi pointer into it lives."};
+
+PyObject *get_cffi(PyObject *self, void *)
+{
+    PyObject *base = base_interface(cffi_descriptor, self);
+    if (base == nullptr)
+        return nullptr;
+    if (!PyTuple_Check(base) || PyTuple_GET_SIZE(base) != kInterfaceFields) {
+        Py_DECREF(base);
+        PyErr_SetString(PyExc_RuntimeError, "varnel_streams: NumPy's cffi interface has another form");
+        return nullptr;
+    }
+    // ffi.gc(p, destructor) is a new pointer to p's target that holds the
+    // destructor, here a function bound to this MT64, until it is collected.
+    PyObject *cffi = PyImport_ImportModule("cffi");
+    PyObject *ffi = cffi == nullptr ? nullptr : PyObject_CallMethod(cffi, "FFI", nullptr);
+    Py_XDECREF(cffi);
+    PyObject *keeper = ffi == nullptr ? nullptr : PyCFunction_New(&keep_alive_def, self);
+    PyObject *fields[kInterfaceFields] = {};
+    if (keeper != nullptr) {
+        fields[0] = new_ref(PyTuple_GET_ITEM(base, 0));
+        for (int i = 1; i < kInterfaceFields; ++i)
+            fields[i] = PyObject_CallMethod(ffi, "gc", "OO", PyTuple_GET_ITEM(base, i), keeper);
+    }
+    Py_XDECREF(keeper);
+    Py_XDECREF(ffi);
+    return new_interface(base, fields);
+}
+
 template <class F>
 PyCFunction as_function(F f)
 {
@@ -741,8 +1047,11 @@ PyMethodDef mt64_methods[] = {
      "jumped(jumps=1)\n\nA new MT64, on an array of its own, jumps * 2**128 draws ahead of this "
      "one, which is left as it is."},
     {"spawn", spawn, METH_O,
-     "spawn(n_children)\n\nA list of new MT64s, the i-th (i+1) * 2**128 draws ahead of this one, "
-     "as varnel_streams.spawn; this one is left as it is."},
+     "spawn(n_children)\n\nA list of n_children new MT64s on arrays of their own, children of "
+     "this one in the spawn tree of varnel_streams.spawn, whose count of children they share "
+     "(it lives in the state array): no call hands out a stream that an earlier one did, and "
+     "children's children are none of their siblings.  The first call's i-th child is "
+     "(i+1) * 2**128 draws ahead; this one's state is left as it is."},
     {"__reduce__", reduce, METH_NOARGS, nullptr},
     {"__setstate__", setstate, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -760,6 +1069,12 @@ PyGetSetDef mt64_getset[] = {
      nullptr},
     {"state_array", get_state_array, nullptr, "The varnel state array this MT64 draws from.",
      nullptr},
+    {"ctypes", get_ctypes, nullptr,
+     "NumPy's ctypes interface (state_address, state, next_uint64, next_uint32, next_double, "
+     "bit_generator), each pointer of which keeps this MT64 alive.",
+     nullptr},
+    {"cffi", get_cffi, nullptr,
+     "NumPy's cffi interface, each pointer of which keeps this MT64 alive.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -797,9 +1112,13 @@ int streams::add_bit_generator(PyObject *module)
         (seed_sequence_class = import_attribute(bit_generator, "SeedSequence")) == nullptr ||
         (iseed_sequence_class = import_attribute(bit_generator, "ISeedSequence")) == nullptr ||
         (seedless_class = import_attribute(bit_generator, "SeedlessSeedSequence")) == nullptr ||
-        (capsule_descriptor = PyObject_GetAttrString(base_class, "capsule")) == nullptr)
+        (capsule_descriptor = PyObject_GetAttrString(base_class, "capsule")) == nullptr ||
+        (ctypes_descriptor = PyObject_GetAttrString(base_class, "ctypes")) == nullptr ||
+        (cffi_descriptor = PyObject_GetAttrString(base_class, "cffi")) == nullptr)
         return -1;
-    if (Py_TYPE(capsule_descriptor)->tp_descr_get == nullptr) {
+    if (Py_TYPE(capsule_descriptor)->tp_descr_get == nullptr ||
+        Py_TYPE(ctypes_descriptor)->tp_descr_get == nullptr ||
+        Py_TYPE(cffi_descriptor)->tp_descr_get == nullptr) {
         PyErr_SetString(PyExc_ImportError, "varnel_streams: NumPy's BitGenerator has no capsule");
         return -1;
     }

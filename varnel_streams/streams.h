@@ -20,6 +20,7 @@
 #include "varnel_api.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace streams {
@@ -32,12 +33,46 @@ struct State {
     int counter;
 };
 
-// A Python integer from 0 to 2**64 - 1; false with the interpreter's
-// exception set otherwise.
-bool parse_u64(PyObject *o, uint64_t &value);
+// An integer (anything with __index__) from 0 to 2**64 - 1; else false with
+// a TypeError, or a ValueError that names `what`.
+bool parse_u64(PyObject *o, uint64_t &value, const char *what);
 
 // Keys for init_by_array64: a sequence of integers or an integer array.
+// may_hold_keys tells whether Okeys is such a container at all.
+bool may_hold_keys(PyObject *Okeys);
 bool keys_of(PyObject *Okeys, std::vector<uint64_t> &keys);
+
+// Where a state array stands in its spawn tree (varnel_streams.cpp says how
+// the tree is laid out): its depth and the children it has handed out.
+struct SpawnPlace {
+    unsigned depth;
+    uint32_t children;
+};
+
+// The children's count takes the low kSpawnCountBits bits of the place's
+// 32, the depth the rest.
+constexpr int kSpawnCountBits = 27;
+constexpr uint32_t kSpawnMostChildren = (uint32_t{1} << kSpawnCountBits) - 1;
+constexpr unsigned kSpawnDeepest = (1u << (32 - kSpawnCountBits)) - 1;
+
+SpawnPlace spawn_place(PyObject *Omt);
+void set_spawn_place(PyObject *Omt, SpawnPlace place);
+SpawnPlace child_place(SpawnPlace parent);
+
+// Validates Omt and counts k more children as handed out by it, giving
+// where it stood; false with a ValueError when it can hand out no more.
+// Under the interpreter lock, right after the state was read.
+bool take_children(PyObject *Omt, Py_ssize_t k, SpawnPlace &place);
+
+// Undoes take_children after a spawn that failed, unless another spawn has
+// taken children from the array since; keeps the exception that is set.
+void give_back_children(PyObject *Omt, SpawnPlace place, Py_ssize_t k);
+
+// The states of the k children that follow `place`, from the parent's
+// state `parent`, each passed to made(i, state) as it is found; stops at
+// the first false, or with an exception set when a signal handler raises.
+bool spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k,
+                    const std::function<bool(Py_ssize_t, const State &)> &made);
 
 // The fills into the caller's arrays, for the module's method table.
 extern PyMethodDef fill_methods[];

@@ -5,6 +5,7 @@
 #define VARNEL_STREAMS_BINDS_NUMPY
 #include "streams.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace streams;
@@ -31,14 +32,20 @@ static bool read_state(PyObject *Omt, State &s)
                &s) != 0;
 }
 
-bool streams::parse_u64(PyObject *o, uint64_t &value)
+bool streams::parse_u64(PyObject *o, uint64_t &value, const char *what)
 {
     PyObject *index = PyNumber_Index(o);
     if (index == nullptr)
         return false;
     value = PyLong_AsUnsignedLongLong(index);
+    const bool ok = !(value == static_cast<uint64_t>(-1) && PyErr_Occurred());
+    if (!ok) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_ValueError,
+                     "varnel_streams: %s must be an integer from 0 to 2**64 - 1, not %R", what, index);
+    }
     Py_DECREF(index);
-    return !(value == static_cast<uint64_t>(-1) && PyErr_Occurred());
+    return ok;
 }
 
 // Signals are looked at once per this many keys, and between spawned
@@ -49,14 +56,16 @@ constexpr Py_ssize_t kKeysPerSignalCheck = 1 << 16;
 // are sequences too, of small integers or of characters, and a dict or a set
 // iterates in an order of its own: none of them is taken as keys, nor is a
 // lone integer or float, nor an array of floats.
+bool streams::may_hold_keys(PyObject *Okeys)
+{
+    return !(PyBytes_Check(Okeys) || PyByteArray_Check(Okeys) || PyUnicode_Check(Okeys) ||
+             PyMemoryView_Check(Okeys) || !PySequence_Check(Okeys) ||
+             (PyArray_Check(Okeys) && !PyArray_ISINTEGER(reinterpret_cast<PyArrayObject *>(Okeys))));
+}
+
 bool streams::keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
 {
-    const bool refused = PyBytes_Check(Okeys) || PyByteArray_Check(Okeys) ||
-                         PyUnicode_Check(Okeys) || PyMemoryView_Check(Okeys) ||
-                         !PySequence_Check(Okeys) ||
-                         (PyArray_Check(Okeys) &&
-                          !PyArray_ISINTEGER(reinterpret_cast<PyArrayObject *>(Okeys)));
-    if (refused) {
+    if (!may_hold_keys(Okeys)) {
         PyErr_Format(PyExc_TypeError,
                      "varnel_streams: keys must be a sequence of integers or an integer "
                      "array, not %.100s",
@@ -72,12 +81,111 @@ bool streams::keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
     keys.resize(static_cast<size_t>(count));
     bool ok = true;
     for (Py_ssize_t i = 0; ok && i < count; ++i) {
-        ok = parse_u64(PyTuple_GET_ITEM(seq, i), keys[i]);
+        char what[40];
+        std::snprintf(what, sizeof what, "key %zd", i);
+        ok = parse_u64(PyTuple_GET_ITEM(seq, i), keys[i], what);
+        if (!ok && PyErr_ExceptionMatches(PyExc_TypeError)) {
+            PyErr_Clear();
+            PyErr_Format(PyExc_TypeError, "varnel_streams: key %zd must be an integer, not %.100s", i,
+                         Py_TYPE(PyTuple_GET_ITEM(seq, i))->tp_name);
+        }
         if (ok && (i + 1) % kKeysPerSignalCheck == 0)
             ok = PyErr_CheckSignals() == 0;
     }
     Py_DECREF(seq);
     return ok;
+}
+
+// The spawn tree.  A state array records, in the last four bytes of element
+// 312, which no draw reads or writes, its depth in the tree (the top
+// 32 - kSpawnCountBits bits; 0 for any array not made by spawn) and how many
+// children it has handed out (the rest).  The j-th child of an array of depth
+// d (j = 1, 2, ... over all its calls) starts j * 2^(128 + kSpawnCountBits d)
+// draws ahead of the array's state at the call, at depth d + 1.  Within one
+// tree every generator thus starts at its own multiple of 2^128 draws (its
+// path's indices are the digits of that multiple, in base 2^kSpawnCountBits,
+// none zero), so none meets another's start within 2^128 draws: children of
+// one call, of later calls, and of children at any depth.  The first call on
+// a new array gives its i-th child (i + 1) * 2^128 draws ahead, as jumped does.
+constexpr unsigned kJumpExponent = 128;
+static_assert(kJumpExponent + kSpawnCountBits * (kSpawnDeepest + 1) < 19937,
+              "the deepest children stay well within the generator's period");
+
+static uint32_t *spawn_slot(PyObject *Omt)
+{
+    char *element = static_cast<char *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(Omt))) +
+                    kCounterOffset;
+    return reinterpret_cast<uint32_t *>(element + sizeof(int));
+}
+
+SpawnPlace streams::spawn_place(PyObject *Omt)
+{
+    const uint32_t slot = *spawn_slot(Omt);
+    return {slot >> kSpawnCountBits, slot & kSpawnMostChildren};
+}
+
+void streams::set_spawn_place(PyObject *Omt, SpawnPlace place)
+{
+    *spawn_slot(Omt) = (place.depth << kSpawnCountBits) | place.children;
+}
+
+SpawnPlace streams::child_place(SpawnPlace parent) { return {parent.depth + 1, 0}; }
+
+bool streams::take_children(PyObject *Omt, Py_ssize_t k, SpawnPlace &place)
+{
+    if (varnel->check_valid_mt_object(Omt) != 1)
+        return false;
+    place = spawn_place(Omt);
+    if (k == 0)
+        return true;
+    if (place.depth >= kSpawnDeepest) {
+        PyErr_Format(PyExc_ValueError,
+                     "varnel_streams: a generator %u levels deep in a spawn tree spawns no "
+                     "children",
+                     place.depth);
+        return false;
+    }
+    if (static_cast<uint64_t>(k) > kSpawnMostChildren - place.children) {
+        PyErr_Format(PyExc_ValueError,
+                     "varnel_streams: this generator has spawned %u children and can spawn %u "
+                     "more",
+                     place.children, kSpawnMostChildren - place.children);
+        return false;
+    }
+    set_spawn_place(Omt, {place.depth, place.children + static_cast<uint32_t>(k)});
+    return true;
+}
+
+void streams::give_back_children(PyObject *Omt, SpawnPlace place, Py_ssize_t k)
+{
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (varnel->check_valid_mt_object(Omt) == 1) {
+        const SpawnPlace now = spawn_place(Omt);
+        if (now.depth == place.depth && now.children == place.children + k)
+            set_spawn_place(Omt, place);
+    }
+    PyErr_Restore(type, value, traceback);
+}
+
+bool streams::spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k,
+                             const std::function<bool(Py_ssize_t, const State &)> &made)
+{
+    const unsigned exponent = kJumpExponent + kSpawnCountBits * place.depth;
+    State s = parent;
+    for (Py_ssize_t i = 0; i < k; ++i) {
+        Py_BEGIN_ALLOW_THREADS
+        // At depth 0 each child after the first, and the first of a first
+        // call, is one jump on: the jump's table is faster than a power.
+        if (place.depth == 0 && (i > 0 || place.children == 0))
+            genrand64_jump(s.words, &s.counter);
+        else
+            genrand64_advance_pow2(i == 0 ? place.children + 1 : 1, exponent, s.words, &s.counter);
+        Py_END_ALLOW_THREADS
+        if (PyErr_CheckSignals() != 0 || !made(i, s))
+            return false;
+    }
+    return true;
 }
 
 static PyObject *init_by_array(PyObject *, PyObject *args)
@@ -120,19 +228,27 @@ static PyObject *spawn(PyObject *, PyObject *args)
     State s;
     if (!read_state(Omt, s))
         return nullptr;
-    PyObject *list = PyList_New(k);
-    if (list == nullptr)
+    // Still under the interpreter lock since the state was read: no other
+    // call has spawned from the array in between.
+    SpawnPlace place;
+    if (!take_children(Omt, k, place))
         return nullptr;
-    for (Py_ssize_t i = 0; i < k; ++i) {
-        Py_BEGIN_ALLOW_THREADS
-        genrand64_jump(s.words, &s.counter);
-        Py_END_ALLOW_THREADS
-        PyObject *child = PyErr_CheckSignals() == 0 ? new_state_array(s) : nullptr;
-        if (child == nullptr) {
-            Py_DECREF(list);
-            return nullptr;
-        }
-        PyList_SET_ITEM(list, i, child);
+    PyObject *list = PyList_New(k);
+    if (list == nullptr) {
+        give_back_children(Omt, place, k);
+        return nullptr;
+    }
+    const bool ok = spawn_children(s, place, k, [&](Py_ssize_t i, const State &child) {
+        PyObject *Ochild = new_state_array(child);
+        if (Ochild == nullptr)
+            return false;
+        set_spawn_place(Ochild, child_place(place));
+        PyList_SET_ITEM(list, i, Ochild);
+        return true;
+    });
+    if (!ok) {
+        Py_CLEAR(list);
+        give_back_children(Omt, place, k);
     }
     return list;
 }
@@ -141,7 +257,7 @@ static PyObject *advance(PyObject *, PyObject *args)
 {
     PyObject *Omt, *On;
     uint64_t n;
-    if (!PyArg_ParseTuple(args, "OO", &Omt, &On) || !parse_u64(On, n))
+    if (!PyArg_ParseTuple(args, "OO", &Omt, &On) || !parse_u64(On, n, "n"))
         return nullptr;
     if (!varnel->with_state(
             Omt, n >= kAdvanceWithoutLock,
