@@ -342,16 +342,36 @@ Poly naive_sqr_mod(const Poly &a)
     return out;
 }
 
+std::vector<ReduceShifted> reductions()
+{
+    std::vector<ReduceShifted> r = {reduce_shifted_kernel(false)};
+    if (reduce_shifted_kernel(true) != r[0])
+        r.push_back(reduce_shifted_kernel(true));
+    return r;
+}
+
+// Every row kernel with every reduction, the AVX-512 one included where the processor has it; all
+// ones below the degree tops every word of the product.
 TEST(Gf2, SquaringMatchesBitwiseReduction)
 {
     std::mt19937_64 rng(2);
     for (int i = 0; i < 3; ++i) {
-        const Poly a = random_poly(rng), want = naive_sqr_mod(a);
-        for (bool hw : {true, false}) {
-            Poly got;
-            sqr_mod(&modulus(hw), a.data(), got.data());
-            EXPECT_EQ(got, want) << (hw ? "hardware" : "portable");
-        }
+        Poly a = random_poly(rng);
+        if (i == 0)
+            for (int j = 0; j < kCharPolyDegree; ++j)
+                a[static_cast<size_t>(j / kWordBits)] |= uint64_t{1} << (j % kWordBits);
+        const Poly want = naive_sqr_mod(a);
+        const std::vector<ClmulRows> rows = kernels();
+        const std::vector<ReduceShifted> reduce = reductions();
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t d = 0; d < reduce.size(); ++d) {
+                Gf2Modulus m = modulus();
+                m.rows = rows[r];
+                m.reduce = reduce[d];
+                Poly got;
+                sqr_mod(&m, a.data(), got.data());
+                EXPECT_EQ(got, want) << "row kernel " << r << ", reduction " << d;
+            }
     }
 }
 
