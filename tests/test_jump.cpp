@@ -259,6 +259,162 @@ TEST(Jump, CommutesWithAdvance)
     }
 }
 
+State pow2(State s, uint64_t k, unsigned e)
+{
+    genrand64_advance_pow2(k, e, s.mt.data(), &s.mti);
+    return s;
+}
+
+// The polynomial path of advance_pow2 alone, for counts that reach a regeneration.
+State pow2_far(State s, uint64_t k, unsigned e)
+{
+    advance_pow2_far(&modulus(), kJumpPoly2To128, k, e, s.mt.data(), &s.mti);
+    return s;
+}
+
+const std::array<int, 6> kPow2Counters = {0, 1, 311, 312, 313, 400};
+
+// k 2^e where it is below 2^64, else 0.
+uint64_t count_below_2to64(uint64_t k, unsigned e)
+{
+    return e < 64 && (k >> (63 - e)) >> 1 == 0 ? k << e : 0;
+}
+
+TEST(AdvancePow2, EqualsAdvanceBelow2To64)
+{
+    struct Case {
+        uint64_t k;
+        unsigned e;
+    };
+    const std::vector<Case> cases = {
+        {0, 0},  {0, 64},  {0, 1000}, {1, 0},  {7, 0},  {kMax64, 0},       {5, 7},
+        {1, 9},  {1, 19},  {3, 62},   {1, 63}, {12345, 20}, {kMax64 >> 5, 5},
+    };
+    int i = 0;
+    for (const Case &k : cases)
+        for (int c : kPow2Counters) {
+            ++i;
+            const State s = with_counter(c, i % 2, 7000 + static_cast<uint64_t>(i));
+            SCOPED_TRACE(::testing::Message() << k.k << " * 2^" << k.e << " from counter " << c);
+            const uint64_t n = count_below_2to64(k.k, k.e);
+            const State want = advanced(s, n);
+            EXPECT_TRUE(same_state(pow2(s, k.k, k.e), want));
+            const int from = c > kStateWords ? kStateWords : c;
+            if (k.k != 0 && n > static_cast<uint64_t>(kStateWords - from)) {
+                EXPECT_TRUE(same_state(pow2_far(s, k.k, k.e), want));
+            }
+        }
+}
+
+// Below 2^128 the u128 path of genrand64_advance is another route to the same state.
+TEST(AdvancePow2, EqualsTheU128PathBelow2To128)
+{
+    struct Case {
+        uint64_t k;
+        unsigned e;
+    };
+    const std::vector<Case> cases = {{1, 64},     {3, 64},   {kMax64, 64},  {kMax64 >> 1, 65},
+                                     {kTwo63 + 1, 63}, {1, 100}, {12345, 100}, {1, 127}};
+    int i = 0;
+    for (const Case &k : cases) {
+        const int c = kPow2Counters[static_cast<size_t>(i) % kPow2Counters.size()];
+        ++i;
+        const State s = with_counter(c, i % 2, 7500 + static_cast<uint64_t>(i));
+        SCOPED_TRACE(::testing::Message() << k.k << " * 2^" << k.e << " from counter " << c);
+        EXPECT_TRUE(same_state(pow2(s, k.k, k.e), far(s, (static_cast<u128>(k.k) << k.e) - 1)));
+    }
+}
+
+TEST(AdvancePow2, At128IsThatManyJumps)
+{
+    int i = 0;
+    for (int c : kPow2Counters) {
+        const State s = with_counter(c, i % 2, 8000 + static_cast<uint64_t>(c));
+        State j = s;
+        for (uint64_t k = 1; k <= 3; ++k) {
+            j = jumped(j);
+            EXPECT_TRUE(same_state(pow2(s, k, 128), j)) << "k " << k << ", counter " << c;
+        }
+        ++i;
+    }
+}
+
+// The counter after k 2^e draws from counter c, by doubling e times modulo 312.
+int counter_after(int c, uint64_t k, unsigned e)
+{
+    int r = static_cast<int>(k % kStateWords);
+    for (unsigned i = 0; i < e; ++i)
+        r = 2 * r % kStateWords;
+    const int from = c > kStateWords ? kStateWords : c;
+    return (from + r + kStateWords - 1) % kStateWords + 1;
+}
+
+// One more exponent doubles the count, and counts at one exponent add up; the counters are those
+// the count gives.
+TEST(AdvancePow2, Composes)
+{
+    struct Case {
+        unsigned e;
+        uint64_t k1, k2;
+        int counter;
+    };
+    const std::vector<Case> cases = {
+        {127, 1, 1, 400},
+        {129, 1, 3, 0},
+        {155, (uint64_t{1} << 27) - 1, 1, 311},
+        {155, 12345, 54321, 313},
+        {300, 2, 5, 1},
+        {300, kTwo63 - 1, kTwo63, 400},
+        {965, 3, 6, 312},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        const State s = with_counter(k.counter, ++i % 2 == 0, 9000 + k.e);
+        SCOPED_TRACE(::testing::Message() << "e " << k.e << ", k " << k.k1 << " + " << k.k2
+                                          << ", counter " << k.counter);
+        const State one = pow2(s, 1, k.e), first = pow2(s, k.k1, k.e);
+        EXPECT_TRUE(same_state(pow2(s, 1, k.e + 1), pow2(one, 1, k.e)));
+        EXPECT_TRUE(same_state(pow2(first, k.k2, k.e), pow2(s, k.k1 + k.k2, k.e)));
+        EXPECT_EQ(one.mti, counter_after(k.counter, 1, k.e));
+        EXPECT_EQ(first.mti, counter_after(k.counter, k.k1, k.e));
+    }
+}
+
+std::vector<uint64_t> next_draws(State s)
+{
+    std::vector<uint64_t> out(kShortDistances);
+    for (auto &v : out)
+        v = genrand64_int64(s.mt.data(), &s.mti);
+    return out;
+}
+
+// The words repeat with period 2^19937 - 1, so k 2^(e + 19937 w) draws lead on to the draws that
+// k 2^e do, though block and counter differ.
+TEST(AdvancePow2, LargeExponentsGoRoundThePeriod)
+{
+    constexpr unsigned kRound = kCharPolyDegree;
+    constexpr unsigned kLastRound = ~0u / kRound * kRound;
+    struct Case {
+        uint64_t k;
+        unsigned e, rounds;
+        int counter;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, kRound, 0},  {3, 5, kRound, 1},        {5, 7, 2 * kRound, 311},
+        {1, 128, kRound, 312}, {kTwo63, 5, kLastRound, 313}, {12345, 155, kRound, 400},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        ++i;
+        const State s = with_counter(k.counter, i % 2, 9500 + static_cast<uint64_t>(i));
+        SCOPED_TRACE(::testing::Message() << k.k << " * 2^(" << k.e << " + " << k.rounds
+                                          << "), counter " << k.counter);
+        const uint64_t n = count_below_2to64(k.k, k.e);
+        const State want = n != 0 && n <= kShortDistances ? drawn(s, n) : pow2(s, k.k, k.e);
+        EXPECT_EQ(next_draws(pow2(s, k.k, k.e + k.rounds)), next_draws(want));
+    }
+}
+
 // Carry-less products bit by bit.
 void naive_clmul(uint64_t a, uint64_t b, uint64_t *lo, uint64_t *hi)
 {
@@ -342,16 +498,36 @@ Poly naive_sqr_mod(const Poly &a)
     return out;
 }
 
+std::vector<ReduceShifted> reductions()
+{
+    std::vector<ReduceShifted> r = {reduce_shifted_kernel(false)};
+    if (reduce_shifted_kernel(true) != r[0])
+        r.push_back(reduce_shifted_kernel(true));
+    return r;
+}
+
+// Every row kernel with every reduction, the AVX-512 one included where the processor has it; all
+// ones below the degree tops every word of the product.
 TEST(Gf2, SquaringMatchesBitwiseReduction)
 {
     std::mt19937_64 rng(2);
     for (int i = 0; i < 3; ++i) {
-        const Poly a = random_poly(rng), want = naive_sqr_mod(a);
-        for (bool hw : {true, false}) {
-            Poly got;
-            sqr_mod(&modulus(hw), a.data(), got.data());
-            EXPECT_EQ(got, want) << (hw ? "hardware" : "portable");
-        }
+        Poly a = random_poly(rng);
+        if (i == 0)
+            for (int j = 0; j < kCharPolyDegree; ++j)
+                a[static_cast<size_t>(j / kWordBits)] |= uint64_t{1} << (j % kWordBits);
+        const Poly want = naive_sqr_mod(a);
+        const std::vector<ClmulRows> rows = kernels();
+        const std::vector<ReduceShifted> reduce = reductions();
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t d = 0; d < reduce.size(); ++d) {
+                Gf2Modulus m = modulus();
+                m.rows = rows[r];
+                m.reduce = reduce[d];
+                Poly got;
+                sqr_mod(&m, a.data(), got.data());
+                EXPECT_EQ(got, want) << "row kernel " << r << ", reduction " << d;
+            }
     }
 }
 

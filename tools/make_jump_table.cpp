@@ -18,7 +18,6 @@ constexpr uint64_t kCheckSeed = 0x243F6A8885A308D3ULL;
 constexpr int kCheckPositions = 4096;
 constexpr int kCheckCounter = 100;
 constexpr uint64_t kCheckDraws = 1000003;
-constexpr int kJumpLog2 = 128;
 constexpr int kTableColumns = 4;
 
 static int fail(const char *what)

@@ -1,5 +1,5 @@
-// genrand64_advance and genrand64_jump: the jumps on the P and J that the build's tool found
-// (prngcore_jump_table.h), and the choice between regenerating and jumping.
+// genrand64_advance, genrand64_jump and genrand64_advance_pow2: the jumps on the P and J that the
+// build's tool found (prngcore_jump_table.h), and the choice between regenerating and jumping.
 #include "jump.h"
 
 #include "prngcore_jump_table.h"
@@ -32,6 +32,20 @@ void genrand64_jump(uint64_t *mt, int *mti)
     Gf2Modulus m;
     modulus_init(&m, kJumpCharPoly, true);
     jump_2to128(&m, kJumpPoly2To128, mt, mti);
+}
+
+void genrand64_advance_pow2(uint64_t k, unsigned e, uint64_t *mt, int *mti)
+{
+    if (k == 0)
+        return;
+    // k < 2^(64 - e), in shifts that stay below 64 bits.
+    if (e < kWordBits && (k >> (kWordBits - 1 - e)) >> 1 == 0) {
+        genrand64_advance(k << e, mt, mti);
+        return;
+    }
+    Gf2Modulus m;
+    modulus_init(&m, kJumpCharPoly, true);
+    advance_pow2_far(&m, kJumpPoly2To128, k, e, mt, mti);
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
-// GF(2) arithmetic modulo P (see gf2.h).  The PCLMUL kernel carries its target attribute and is
-// chosen only after asking the processor.
+// GF(2) arithmetic modulo P (see gf2.h).  The PCLMUL and AVX-512 kernels carry their target
+// attributes and are chosen only after asking the processor.
 #include "gf2.h"
 
 #include <bit>
@@ -10,8 +10,6 @@
 #endif
 
 namespace prngcore::detail {
-
-constexpr int kShiftedProductWords = 2 * kPolyWords + 1;
 
 constexpr uint64_t kLowHalf = 0xFFFFFFFFULL;
 constexpr int kNibbleBits = 4;
@@ -109,13 +107,12 @@ void modulus_init(Gf2Modulus *m, const uint64_t *p, bool allow_hw)
         }
     }
     m->rows = clmul_rows(allow_hw);
+    m->reduce = reduce_shifted_kernel(allow_hw);
 }
 
-// out = A mod P, for A of degree below 2 * kPolyBits - kAlignShift given as A x^kAlignShift in t,
-// which this destroys.  A batch of top words v, from word lo up, is cleared by
-// v x^(64 (lo - kPolyWords)) P x^kAlignShift: its leading term cancels v, and its tail lands
-// wholly below word lo.
-static void reduce_shifted(const Gf2Modulus *m, uint64_t *t, uint64_t *out)
+// A batch of top words v, from word lo up, is cleared by v x^(64 (lo - kPolyWords)) P
+// x^kAlignShift: its leading term cancels v, and its tail lands wholly below word lo.
+static void reduce_shifted_rows(const Gf2Modulus *m, uint64_t *t, uint64_t *out)
 {
     for (int hi = kShiftedProductWords - 1; hi >= kPolyWords; hi -= kReduceBatch) {
         const int lo = hi - kReduceBatch + 1 > kPolyWords ? hi - kReduceBatch + 1 : kPolyWords;
@@ -131,6 +128,94 @@ static void reduce_shifted(const Gf2Modulus *m, uint64_t *t, uint64_t *out)
     }
     for (int j = 0; j < kPolyWords; ++j)
         out[j] = (t[j] >> kAlignShift) | (t[j + 1] << (kWordBits - kAlignShift));
+}
+
+#if defined(PRNGCORE_X86_SIMD)
+// The same batches on AVX-512, where one VPCLMULQDQ multiplies a batch's four words by a word of
+// the tail: product s lands on words d + s and d + s + 1.  The sums are kept in 128-bit slots,
+// slot i holding what lands on words i (low half) and i + 1 (high half), so the four products are
+// added as one 512-bit slice from slot d.  Slices of neighbouring tail words would overlap in
+// part, and a load that overlaps an earlier store in part waits for that store to complete; so
+// the slots have four copies (40 KB of stack) and a slice goes to copy d mod 4, where it starts on
+// a multiple of 4 slots and meets other slices only whole.
+constexpr int kWideLanes = 4;
+static_assert(kWideLanes == kReduceBatch, "a 512-bit product holds one per word of a batch");
+// The batches start kWideLanes apart from the top; the last starts below word kPolyWords, at
+// kWideLastLow, and its slices start up to kWidePad slots below word 0.
+constexpr int kWideTopLow = kShiftedProductWords - kWideLanes;
+constexpr int kWideLastLow =
+    kWideTopLow - (kWideTopLow - (kPolyWords - kWideLanes + 1)) / kWideLanes * kWideLanes;
+static_assert(kWideLastLow <= kPolyWords && kWideLastLow + kWideLanes > kPolyWords,
+              "the last batch holds word kPolyWords");
+constexpr int kWidePad = kWideLanes;
+static_assert(kWideLastLow - kPolyWords + kWidePad >= 0,
+              "the last batch's slices start inside the copies");
+constexpr int kWideSlots =
+    (kShiftedProductWords + 2 * kWidePad + kWideLanes - 1) / kWideLanes * kWideLanes;
+constexpr int kWideCopyWords = 2 * kWideSlots;
+constexpr int kSliceBytes = 64;
+static_assert(kWideCopyWords * sizeof(uint64_t) % kSliceBytes == 0,
+              "every copy starts on a slice boundary");
+
+// Where the low half of copy c's slot for word i lies in the sums; its high half follows.
+static inline int wide_slot(int copy, int word)
+{
+    return copy * kWideCopyWords + 2 * (word + kWidePad - copy);
+}
+
+[[gnu::target("avx512f,vpclmulqdq")]] static void reduce_shifted_wide(const Gf2Modulus *m,
+                                                                     uint64_t *t, uint64_t *out)
+{
+    alignas(kSliceBytes) uint64_t sums[kWideLanes * kWideCopyWords];
+    std::memset(sums, 0, sizeof sums);
+    for (int i = 0; i < kShiftedProductWords; ++i)
+        sums[wide_slot(0, i)] = t[i];
+    const auto word = [&sums](int i) {
+        uint64_t w = 0;
+        for (int c = 0; c < kWideLanes; ++c)
+            w ^= sums[wide_slot(c, i)] ^ sums[wide_slot(c, i - 1) + 1];
+        return w;
+    };
+    // Where each tail word's slice starts in the last batch; a batch kWideLanes words higher
+    // moves it by as many slots and keeps its copy.
+    int at[kPolyWords];
+    for (int b = 0; b < m->tail_count; ++b) {
+        const int d = kWideLastLow - kPolyWords + m->tail_index[b];
+        const int copy = (d + kWidePad) % kWideLanes;
+        at[b] = wide_slot(copy, d);
+    }
+    for (int lo = kWideTopLow; lo >= kWideLastLow; lo -= kWideLanes) {
+        long long v[kWideLanes];
+        for (int s = 0; s < kWideLanes; ++s)
+            v[s] = lo + s >= kPolyWords ? static_cast<long long>(word(lo + s)) : 0;
+        const __m512i batch = _mm512_set_epi64(0, v[3], 0, v[2], 0, v[1], 0, v[0]);
+        uint64_t *moved = sums + 2 * (lo - kWideLastLow);
+        for (int b = 0; b < m->tail_count; ++b) {
+            uint64_t *slice = moved + at[b];
+            const __m512i q = _mm512_set1_epi64(static_cast<long long>(m->tail[b]));
+            _mm512_store_si512(slice, _mm512_xor_si512(_mm512_load_si512(slice),
+                                                       _mm512_clmulepi64_epi128(q, batch,
+                                                                                kClmulLowLow)));
+        }
+    }
+    // Word kPolyWords, the last batch's top word, is left in the sums; it reads as 0.
+    uint64_t next = word(0);
+    for (int j = 0; j < kPolyWords; ++j) {
+        const uint64_t w = next;
+        next = j + 1 < kPolyWords ? word(j + 1) : 0;
+        out[j] = (w >> kAlignShift) | (next << (kWordBits - kAlignShift));
+    }
+}
+#endif
+
+ReduceShifted reduce_shifted_kernel(bool allow_hw)
+{
+#if defined(PRNGCORE_X86_SIMD)
+    if (allow_hw && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
+        return reduce_shifted_wide;
+#endif
+    (void)allow_hw;
+    return reduce_shifted_rows;
 }
 
 static inline uint64_t spread32(uint64_t x)
@@ -153,7 +238,7 @@ void sqr_mod(const Gf2Modulus *m, const uint64_t *a, uint64_t *out)
         t[2 * j + 1] ^= (lo >> (kWordBits - kAlignShift)) | (hi << kAlignShift);
         t[2 * j + 2] ^= hi >> (kWordBits - kAlignShift);
     }
-    reduce_shifted(m, t, out);
+    m->reduce(m, t, out);
 }
 
 void mul_x(const Gf2Modulus *m, uint64_t *a)

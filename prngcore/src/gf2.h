@@ -1,6 +1,7 @@
 // Polynomials over GF(2) modulo P, the characteristic polynomial of the MT19937-64 step: products
-// of rows of words (portable and PCLMUL), squaring, powers of x and division by them.  Internal to
-// the core, shared with the jump-table tool and the jump tests; needs no jump table.
+// of rows of words (portable and PCLMUL), reduction (on those or AVX-512), squaring, powers of x
+// and division by them.  Internal to the core, shared with the jump-table tool and the jump tests;
+// needs no jump table.
 //
 // A polynomial is a bit array: coefficient j is bit j % 64 of word j / 64.
 #ifndef PRNGCORE_SRC_GF2_H
@@ -46,6 +47,18 @@ using ClmulRows = void (*)(const uint64_t *q, const int *offset, int nq, const u
 // no cached answer), else the portable one; both give the same results.
 ClmulRows clmul_rows(bool allow_hw);
 
+// A product before reduction: A x^kAlignShift, for A of degree below 2 kPolyBits - kAlignShift.
+constexpr int kShiftedProductWords = 2 * kPolyWords + 1;
+
+struct Gf2Modulus;
+
+// out = A mod P for A x^kAlignShift in t (kShiftedProductWords words), which this destroys.
+using ReduceShifted = void (*)(const Gf2Modulus *m, uint64_t *t, uint64_t *out);
+
+// The AVX-512 reduction when allowed and the processor has it (asked at every call), else the
+// one on the modulus's row kernel; both give the same results.
+ReduceShifted reduce_shifted_kernel(bool allow_hw);
+
 constexpr bool gf2_coeff(const uint64_t *a, int i)
 {
     return (a[i / kWordBits] >> (i % kWordBits)) & 1;
@@ -72,6 +85,7 @@ struct Gf2Modulus {
     int tail_index[kPolyWords];
     int tail_count;
     ClmulRows rows;
+    ReduceShifted reduce;
 };
 
 void modulus_init(Gf2Modulus *m, const uint64_t *p, bool allow_hw);

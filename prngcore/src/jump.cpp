@@ -14,6 +14,7 @@
 // regenerations of single draws would leave, with their counter beside it.
 #include "jump.h"
 
+#include <bit>
 #include <cstring>
 
 namespace prngcore::detail {
@@ -160,6 +161,54 @@ void jump_2to128(const Gf2Modulus *m, const uint64_t *j128, uint64_t *mt, int *m
     div_x_pow(m, r, kStateWords + l.counter - c);
     apply_poly(m, r, mt);
     *mti = l.counter;
+}
+
+// k 2^e mod `modulus`, by squaring 2 modulo it.
+static inline int pow2_multiple_mod(uint64_t k, unsigned e, int modulus)
+{
+    const auto mod = static_cast<uint64_t>(modulus);
+    uint64_t r = k % mod, square = 2 % mod;
+    for (; e != 0; e >>= 1) {
+        if (e & 1)
+            r = r * square % mod;
+        square = square * square % mod;
+    }
+    return static_cast<int>(r);
+}
+
+// x^(k 2^e) mod P, k >= 1, as x^k squared e times.  On an irreducible P of degree 19937, squaring
+// 19937 times is the identity (a^(2^19937) = a in the field of 2^19937 elements), so only e mod
+// 19937 squarings are due; and when k's odd part is 1, j128 stands for the first 128.
+static void powx_pow2(const Gf2Modulus *m, const uint64_t *j128, uint64_t k, unsigned e,
+                      uint64_t *out)
+{
+    const int zeros = std::countr_zero(k);
+    const uint64_t odd = k >> zeros;
+    int squarings = static_cast<int>((e % kCharPolyDegree + static_cast<unsigned>(zeros)) %
+                                     kCharPolyDegree);
+    if (odd == 1 && squarings >= kJumpLog2) {
+        std::memcpy(out, j128, sizeof(uint64_t) * kPolyWords);
+        squarings -= kJumpLog2;
+    } else {
+        powx(m, odd, out);
+    }
+    for (; squarings > 0; --squarings)
+        sqr_mod(m, out, out);
+}
+
+// k 2^e draws: as in jump_2to128, the jump is by x^(k 2^e) x^-(312 + c' - c), and c' needs only
+// k 2^e mod 312.
+void advance_pow2_far(const Gf2Modulus *m, const uint64_t *j128, uint64_t k, unsigned e,
+                      uint64_t *mt, int *mti)
+{
+    const int c = ready_counter(mt, *mti);
+    const int counter =
+        (c + pow2_multiple_mod(k, e, kStateWords) + kStateWords - 1) % kStateWords + 1;
+    uint64_t r[kPolyWords];
+    powx_pow2(m, j128, k, e, r);
+    div_x_pow(m, r, kStateWords + counter - c);
+    apply_poly(m, r, mt);
+    *mti = counter;
 }
 
 }  // namespace prngcore::detail

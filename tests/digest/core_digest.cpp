@@ -320,6 +320,36 @@ void section_jump_advance()
     print("jump_advance", h);
 }
 
+// k * 2^e draws below and beyond 2^64, at 2^128 and past it, and past the exponents' round of
+// 19937.
+void section_advance_pow2()
+{
+    struct Case {
+        int start;
+        uint64_t k;
+        unsigned e;
+    };
+    const Case cases[] = {
+        {313, 0, 1000},
+        {0, 5, 7},
+        {155, 3, 63},
+        {313, 1, 128},
+        {0, 2, 128},
+        {155, 12345, 155},
+        {313, (uint64_t{1} << 27) - 1, 182},
+        {0, ~uint64_t{0}, 300},
+        {155, 1, 965},
+        {0, 3, 19937 + 5},
+    };
+    Fnv h;
+    for (const Case &c : cases) {
+        Gen g = gen_at(c.start);
+        genrand64_advance_pow2(c.k, c.e, g.mt.data(), &g.mti);
+        after_draws(h, g);
+    }
+    print("advance_pow2", h);
+}
+
 void section_engine()
 {
     Fnv h;
@@ -353,6 +383,7 @@ int main()
     section_init_by_array64();
     section_bulk();
     section_jump_advance();
+    section_advance_pow2();
     section_engine();
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
