@@ -103,7 +103,7 @@ def test_jumps_and_spawned_streams_start_where_the_jumps_say():
     assert np.array_equal(root[:WORDS], before[:WORDS]) and counter(root) == counter(before)
     step = vs.jumped(root)
     for child in children:
-        assert np.array_equal(child, step)
+        assert same_state(child, step)
         step = vs.jumped(step)
     assert not np.array_equal(children[0], root)
     assert vs.spawn(root, 0) == []
@@ -157,6 +157,12 @@ except KeyboardInterrupt:
     assert result.stdout.split() == ["interrupted", "True", "True"], result.stderr
 
 
+def same_state(a, b):
+    """The same words and counter: element 312's other half holds the place
+    in the spawn tree."""
+    return np.array_equal(a[:WORDS], b[:WORDS]) and counter(a) == counter(b)
+
+
 def first_draws(states):
     return [int(vs.random_raw(s.copy(), 1)[0]) for s in states]
 
@@ -165,10 +171,9 @@ def test_spawn_never_hands_out_a_stream_twice_at_any_depth():
     root = varnel.init(2026)
     first = vs.spawn(root, 2)
     # The first call's children are one and two jumps ahead, as they always were.
-    assert np.array_equal(first[0], vs.jumped(root)) and np.array_equal(first[1][:WORDS],
-                                                                          vs.jumped(first[0])[:WORDS])
+    assert same_state(first[0], vs.jumped(root)) and same_state(first[1], vs.jumped(first[0]))
     second = vs.spawn(root, 2)
-    assert np.array_equal(second[0][:WORDS], vs.jumped(first[1])[:WORDS])
+    assert same_state(second[0], vs.jumped(first[1]))
     nested = vs.spawn(first[0], 3) + vs.spawn(first[0], 1) + vs.spawn(second[1], 2)
     deeper = vs.spawn(nested[0], 2)
     tree = [root] + first + second + nested + deeper
@@ -181,7 +186,7 @@ def test_spawn_never_hands_out_a_stream_twice_at_any_depth():
     for j, grandchild in enumerate(nested[:3], start=1):
         ref = first[0].copy()
         advance_pow2(j, 155, words(ref), counter_ptr(ref))
-        assert np.array_equal(grandchild[:WORDS], ref[:WORDS]) and counter(grandchild) == counter(ref)
+        assert same_state(grandchild, ref)
 
 
 def test_spawn_counts_in_the_array_and_copies_carry_the_count():
