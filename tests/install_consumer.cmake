@@ -41,6 +41,20 @@ run(${CC} -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
 run(${CXX} -std=c++20 ${cxx_flags} ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
 expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
+# Under an older standard each C++ header stops with its one message, which
+# says what it needs, and the code it guards gives no errors of its own.
+foreach(header IN ITEMS engine.hpp distributions.hpp)
+  file(WRITE ${WORK_DIR}/cxx17_${header}.cpp "#include <prngcore/${header}>\n")
+  execute_process(COMMAND ${CXX} -std=c++17 ${cxx_flags} -fsyntax-only ${flags}
+                          ${WORK_DIR}/cxx17_${header}.cpp
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  string(REGEX MATCHALL "error:[^\n]*" errors "${err}")
+  list(FILTER errors EXCLUDE REGEX "<prngcore/${header}> needs C\\+\\+20: compile with -std=c\\+\\+20")
+  if(rc EQUAL 0 OR NOT err MATCHES "needs C\\+\\+20" OR errors)
+    message(FATAL_ERROR "<prngcore/${header}> under -std=c++17 did not stop at its one message:\n${err}")
+  endif()
+endforeach()
+
 expect("" ${emulator} ${prefix}/bin/prngstream --count 0)
 if(EXISTS ${prefix}/bin/prngdemo)
   run(${emulator} ${prefix}/bin/prngdemo)
