@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and builds a small C and C++
 # program against it, once through the CMake package and once through
-# pkg-config, as a user would, with the build's own compilers.  Arguments:
+# pkg-config, as a user would, with the build's own compilers; then the
+# README's C and C++ examples by the README's own build lines.  Arguments:
 # BUILD_DIR, SOURCE_DIR, WORK_DIR, CC, CXX; optional: CXX_FLAGS, TOOLCHAIN
 # (a cross build's toolchain file), EMULATOR (the command line that runs its
 # programs, words separated by spaces).
@@ -41,6 +42,70 @@ run(${CC} -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
 run(${CXX} -std=c++20 ${cxx_flags} ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
 expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
+# Under an older standard each C++ header stops with its one message, which
+# says what it needs, and the code it guards gives no errors of its own.
+foreach(header IN ITEMS engine.hpp distributions.hpp)
+  file(WRITE ${WORK_DIR}/cxx17_${header}.cpp "#include <prngcore/${header}>\n")
+  execute_process(COMMAND ${CXX} -std=c++17 ${cxx_flags} -fsyntax-only ${flags}
+                          ${WORK_DIR}/cxx17_${header}.cpp
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  string(REGEX MATCHALL "error:[^\n]*" errors "${err}")
+  list(FILTER errors EXCLUDE REGEX "<prngcore/${header}> needs C\\+\\+20: compile with -std=c\\+\\+20")
+  if(rc EQUAL 0 OR NOT err MATCHES "needs C\\+\\+20" OR errors)
+    message(FATAL_ERROR "<prngcore/${header}> under -std=c++17 did not stop at its one message:\n${err}")
+  endif()
+endforeach()
+
+# The README's C and C++ examples, built as it says: by its compile lines,
+# through pkg-config, and the C++ one by its CMakeLists.txt too.
+file(READ ${SOURCE_DIR}/README.md readme)
+# The README's text from the first `begin` on, up to the next `end`.
+function(readme_text begin end var)
+  string(FIND "${readme}" "${begin}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md has no '${begin}'")
+  endif()
+  string(LENGTH "${begin}" skip)
+  math(EXPR at "${at} + ${skip}")
+  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(FIND "${rest}" "${end}" length)
+  string(SUBSTRING "${rest}" 0 ${length} text)
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+set(example ${WORK_DIR}/readme)
+readme_text("```c\n" "```" c_program)
+readme_text("Build it with `cc " "`" c_line)
+readme_text("```cpp\n" "```" cpp_program)
+readme_text("```sh\nc++ " "\n" cpp_line)
+readme_text("```cmake\n" "```" cmake_lists)
+file(WRITE ${example}/example.c "${c_program}")
+file(WRITE ${example}/example.cpp "${cpp_program}")
+file(WRITE ${example}/CMakeLists.txt "${cmake_lists}")
+
+run(sh -c "cd '${example}' && ${CC} ${c_line}")
+string(REGEX MATCHALL "/\\* [^ ]+ \\*/" comments "${c_program}")
+string(REGEX REPLACE "/\\* ([^ ]+) \\*/" "\\1\n" printed "${comments}")
+string(REPLACE ";" "" printed "${printed}")
+expect("${printed}" ${emulator} ${example}/a.out)
+
+# The example prints a normal deviate, then 1.
+run(sh -c "cd '${example}' && ${CXX} ${CXX_FLAGS} ${cpp_line}")
+run(${emulator} ${example}/example)
+if(NOT out MATCHES "^[-+.0-9e]+\n1\n$")
+  message(FATAL_ERROR "the README's C++ example printed '${out}'")
+endif()
+if(TOOLCHAIN)
+  set(find_prngcore -Dprngcore_DIR=${config_dir})
+else()
+  set(find_prngcore -DCMAKE_PREFIX_PATH=${prefix})
+endif()
+run(${CMAKE_COMMAND} -S ${example} -B ${example}/build ${find_prngcore} ${configure_args})
+run(${CMAKE_COMMAND} --build ${example}/build)
+run(${emulator} ${example}/build/example)
+if(NOT out MATCHES "^[-+.0-9e]+\n1\n$")
+  message(FATAL_ERROR "the README's C++ example, built by its CMakeLists.txt, printed '${out}'")
+endif()
+
 expect("" ${emulator} ${prefix}/bin/prngstream --count 0)
 if(EXISTS ${prefix}/bin/prngdemo)
   run(${emulator} ${prefix}/bin/prngdemo)

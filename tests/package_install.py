@@ -1,6 +1,7 @@
 """Installs varnel with pip into a fresh virtual environment, as a user
-would, then uses it from another directory and type-checks the example
-against the installed stub.  Run by CTest: package_install.py SOURCE WORK."""
+would, with the extras the README names, then uses it from another
+directory, type-checks the example against the installed stub and runs the
+Dask example.  Run by CTest: package_install.py SOURCE WORK."""
 
 import os
 import shutil
@@ -23,7 +24,7 @@ def main(source, work):
     run(sys.executable, "-m", "venv", venv)
     python = os.path.join(venv, "bin", "python")
     run(python, "-m", "pip", "install", "--quiet", "--disable-pip-version-check",
-        source + "[plot]", "mypy")
+        source + "[plot,dask]", "mypy")
 
     elsewhere = os.path.join(work, "elsewhere")
     os.makedirs(elsewhere)
@@ -54,7 +55,11 @@ def main(source, work):
     misused = run(mypy, "--strict", "misuse.py", cwd=elsewhere, ok=False)
     if misused.returncode == 0 or "uniform" not in misused.stdout:
         sys.exit(f"mypy did not use the stub:\n{misused.stdout}")
-    print("installed, imported, drawn and type-checked")
+    # The README's Dask example, with nothing beyond the extra it names.
+    shutil.copy(os.path.join(source, "varnel_streams", "dask_monte_carlo.py"), elsewhere)
+    run(python, "dask_monte_carlo.py", "--workers", "2", "--tasks", "4", "-n", "1000",
+        cwd=elsewhere)
+    print("installed, imported, drawn, type-checked and run on dask")
 
 
 if __name__ == "__main__":

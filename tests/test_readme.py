@@ -1,7 +1,8 @@
 """The README's examples, pasted as they stand: the C and C++ programs
 compile against the core and print what their comments say, the C
 interface listed there is the header's, and the Python session gives the
-output shown."""
+output shown.  Its build lines for an installed library (the compile lines
+and the CMakeLists.txt) are run by tests/install_consumer.cmake."""
 
 import doctest
 import os

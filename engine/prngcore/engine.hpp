@@ -10,6 +10,12 @@
 #ifndef PRNGCORE_ENGINE_HPP
 #define PRNGCORE_ENGINE_HPP
 
+// Under C++17 or older, one message that says what is needed, in place of the
+// errors the code below would give; a C++2a draft mode is let through.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) <= 201703L
+#error "<prngcore/engine.hpp> needs C++20: compile with -std=c++20, or in CMake link prngcore::prngcore, which asks for it"
+#else
+
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
@@ -199,4 +205,5 @@ static_assert(std::uniform_random_bit_generator<mt64>);
 
 }  // namespace prngcore
 
+#endif  // C++20
 #endif  // PRNGCORE_ENGINE_HPP
