@@ -143,6 +143,21 @@ void AdvanceFar(benchmark::State &st)
     }
 }
 
+// k * 2^e draws for the offsets of spawned generators, j * 2^(128 + 27 d) with j < 2^27: the time
+// grows with e = range(0).
+constexpr uint64_t kSpawnIndexMask = (uint64_t{1} << 27) - 1;
+
+void AdvancePow2(benchmark::State &st)
+{
+    State s;
+    std::mt19937_64 counts(kSeed);
+    const auto e = static_cast<unsigned>(st.range(0));
+    for (auto _ : st) {
+        genrand64_advance_pow2((counts() & kSpawnIndexMask) | 1, e, s.mt, &s.mti);
+        benchmark::DoNotOptimize(s.mt);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark *b) { b->RangeMultiplier(10)->Range(100, 10000000); }
 
 BENCHMARK(StdMt19937_64)->Apply(Sizes);
@@ -163,6 +178,10 @@ void register_benchmarks()
     benchmark::RegisterBenchmark("Real1nThreads", Real1nThreads)->ThreadRange(1, 8)->UseRealTime();
     benchmark::RegisterBenchmark("Jump", Jump)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AdvanceFar", AdvanceFar)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AdvancePow2", AdvancePow2)
+        ->Arg(155)
+        ->Arg(965)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

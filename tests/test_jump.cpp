@@ -287,8 +287,8 @@ TEST(AdvancePow2, EqualsAdvanceBelow2To64)
         unsigned e;
     };
     const std::vector<Case> cases = {
-        {0, 0},  {0, 64},  {0, 1000}, {1, 0},  {7, 0},  {kMax64, 0},       {5, 7},
-        {1, 9},  {1, 19},  {3, 62},   {1, 63}, {12345, 20}, {kMax64 >> 5, 5},
+        {0, 0}, {0, 64}, {0, 1000}, {1, 0},  {7, 0},      {kMax64, 0},     {5, 7},
+        {1, 9}, {1, 19}, {3, 62},   {1, 63}, {12345, 20}, {kMax64 >> 5, 5},
     };
     int i = 0;
     for (const Case &k : cases)
@@ -313,7 +313,7 @@ TEST(AdvancePow2, EqualsTheU128PathBelow2To128)
         uint64_t k;
         unsigned e;
     };
-    const std::vector<Case> cases = {{1, 64},     {3, 64},   {kMax64, 64},  {kMax64 >> 1, 65},
+    const std::vector<Case> cases = {{1, 64},          {3, 64},  {kMax64, 64},  {kMax64 >> 1, 65},
                                      {kTwo63 + 1, 63}, {1, 100}, {12345, 100}, {1, 127}};
     int i = 0;
     for (const Case &k : cases) {
@@ -369,7 +369,8 @@ TEST(AdvancePow2, Composes)
     };
     int i = 0;
     for (const Case &k : cases) {
-        const State s = with_counter(k.counter, ++i % 2 == 0, 9000 + k.e);
+        ++i;
+        const State s = with_counter(k.counter, i % 2, 9000 + k.e);
         SCOPED_TRACE(::testing::Message() << "e " << k.e << ", k " << k.k1 << " + " << k.k2
                                           << ", counter " << k.counter);
         const State one = pow2(s, 1, k.e), first = pow2(s, k.k1, k.e);
@@ -400,7 +401,7 @@ TEST(AdvancePow2, LargeExponentsGoRoundThePeriod)
         int counter;
     };
     const std::vector<Case> cases = {
-        {1, 0, kRound, 0},  {3, 5, kRound, 1},        {5, 7, 2 * kRound, 311},
+        {1, 0, kRound, 0},     {3, 5, kRound, 1},            {5, 7, 2 * kRound, 311},
         {1, 128, kRound, 312}, {kTwo63, 5, kLastRound, 313}, {12345, 155, kRound, 400},
     };
     int i = 0;
@@ -506,8 +507,8 @@ std::vector<ReduceShifted> reductions()
     return r;
 }
 
-// Every row kernel with every reduction, the AVX-512 one included where the processor has it; all
-// ones below the degree tops every word of the product.
+// Every row kernel with every reduction, the AVX-512 one included where the processor has it; the
+// polynomial of all ones below the degree fills every word of the product.
 TEST(Gf2, SquaringMatchesBitwiseReduction)
 {
     std::mt19937_64 rng(2);
