@@ -126,7 +126,8 @@ int genrand64_int64_ahead(uint64_t *mt, int *mti, uint64_t *out, int max);
 /*
  * Advances the generator by exactly n draws: afterwards its words and
  * counter are those that n calls of genrand64_int64 would leave.  Long
- * advances jump (about 3 milliseconds for any n), short ones regenerate.
+ * advances jump (about a millisecond for any n with AVX-512, three without),
+ * short ones regenerate.
  */
 void genrand64_advance(uint64_t n, uint64_t *mt, int *mti);
 
