@@ -193,12 +193,14 @@ Acquired lock_acquire(Mt64Lock *L, double timeout = -1.0)
         return Acquired::yes;
     }
     Held *s = L->held;
-    settle(&s->hold);
     // Draws taken without the lock went on from `synced`; the hold below
-    // overwrites the words with the array's, so they are kept aside.
+    // overwrites the words with the array's, so they are kept aside.  While
+    // another thread holds this lock, its draws run on these words, which
+    // are not to be touched.
     State drifted;
-    const bool had_drifted = s->drifted != 0;
+    const bool had_drifted = !s->live && s->drifted;
     if (had_drifted) {
+        settle(&s->hold);
         std::memcpy(drifted.words, s->words, sizeof drifted.words);
         drifted.counter = s->counter;
     }
@@ -214,11 +216,13 @@ Acquired lock_acquire(Mt64Lock *L, double timeout = -1.0)
     s->next = s->end = 0;
     s->live = 1;
     L->depth = 1;
-    if (had_drifted) {
-        s->drifted = 0;
+    if (had_drifted || s->drifted) {
+        // Draws without the lock after another thread let go of it, while
+        // this one waited, are lost with the words: refused as a collision.
         const bool array_unchanged =
-            s->counter == s->synced.counter &&
+            had_drifted && s->counter == s->synced.counter &&
             std::memcmp(s->words, s->synced.words, sizeof s->words) == 0;
+        s->drifted = 0;
         if (!array_unchanged) {
             lock_release(L);
             PyErr_Clear();
@@ -355,15 +359,17 @@ PyObject *lock_locked(PyObject *self, PyObject *)
 PyMethodDef lock_methods[] = {
     {"acquire", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(lock_acquire_method)),
      METH_VARARGS | METH_KEYWORDS,
-     "acquire(blocking=True, timeout=-1)\n\nTakes the lock, as threading.RLock.acquire does: "
+     "acquire($self, /, blocking=True, timeout=-1)\n--\n\nTakes the lock, as threading.RLock.acquire does: "
      "reentrant; waits for it unless blocking is false, at most timeout seconds when timeout is "
      "not -1; returns True when taken, False otherwise.  While it is held, the state array's "
      "state is in the lock's memory, and other threads' calls on the array wait."},
     {"release", lock_release_method, METH_NOARGS,
-     "Lets go of the lock; the last release writes the state back into the array."},
+     "release($self, /)\n--\n\nLets go of the lock; the last release writes the state back into "
+     "the array.  A RuntimeError when this thread does not hold it."},
     {"__enter__", lock_enter, METH_NOARGS, nullptr},
     {"__exit__", lock_exit, METH_VARARGS, nullptr},
-    {"locked", lock_locked, METH_NOARGS, "Whether some thread holds the lock."},
+    {"locked", lock_locked, METH_NOARGS,
+     "locked($self, /)\n--\n\nWhether some thread holds the lock."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -1037,17 +1043,18 @@ PyCFunction as_function(F f)
 PyMethodDef mt64_methods[] = {
     {"__init__", as_function(mt64_init), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"random_raw", as_function(random_raw), METH_VARARGS | METH_KEYWORDS,
-     "random_raw(size=None, output=True)\n\nThe next raw 64-bit draws: one as an int when size "
+     "random_raw($self, /, size=None, output=True)\n--\n\nThe next raw 64-bit draws: one as an int when size "
      "is None, else a uint64 array of that shape; None when output is false, the draws taken "
      "all the same."},
     {"advance", advance, METH_O,
-     "advance(delta)\n\nAdvances the state array in place by exactly delta draws, 0 <= delta < "
-     "2**64, and returns self; a pending half of a draw is dropped."},
+     "advance($self, delta, /)\n--\n\nAdvances the state array in place by exactly delta draws, "
+     "0 <= delta < 2**64, and returns self; a pending half of a draw is dropped.  Another delta "
+     "is a ValueError."},
     {"jumped", as_function(jumped), METH_VARARGS | METH_KEYWORDS,
-     "jumped(jumps=1)\n\nA new MT64, on an array of its own, jumps * 2**128 draws ahead of this "
+     "jumped($self, /, jumps=1)\n--\n\nA new MT64, on an array of its own, jumps * 2**128 draws ahead of this "
      "one, which is left as it is."},
     {"spawn", spawn, METH_O,
-     "spawn(n_children)\n\nA list of n_children new MT64s on arrays of their own, children of "
+     "spawn($self, n_children, /)\n--\n\nA list of n_children new MT64s on arrays of their own, children of "
      "this one in the spawn tree of varnel_streams.spawn, whose count of children they share "
      "(it lives in the state array): no call hands out a stream that an earlier one did, and "
      "children's children are none of their siblings.  The first call's i-th child is "
