@@ -2,6 +2,7 @@
 and the binding of NumPy."""
 
 import ctypes
+import inspect
 import os
 import subprocess
 import sys
@@ -67,12 +68,43 @@ def test_module_docstring():
     assert doc.endswith(". ") and not doc.endswith("\n")
 
 
-def test_help_shows_the_description_and_every_function():
+SIGNATURES = {"init": "(seed, /)", "uniform": "(mt, n, /)", "normal": "(mt, n, /)",
+              "poisson": "(mt, mu, n, /)"}
+
+
+def test_help_shows_the_description_and_every_function_with_its_signature():
     import pydoc
     text = pydoc.render_doc(varnel, renderer=pydoc.plaintext)
     assert "Varnel is a Python version of the Mersenne Twister" in text
-    for name in METHOD_DOCS:
-        assert f"{name}(...)" in text
+    assert "The functions in detail" in text and "taken modulo 2**64" in text
+    for name, signature in SIGNATURES.items():
+        assert f"{name}{signature}" in text
+        assert str(inspect.signature(getattr(varnel, name))) == signature
+
+
+def test_every_function_of_varnel_streams_has_a_signature_and_says_what_it_refuses():
+    import varnel_streams as vs
+    functions = [f for n, f in vars(vs).items() if callable(f) and not n.startswith("_")
+                 and not isinstance(f, type)]
+    methods = [vs.MT64.random_raw, vs.MT64.advance, vs.MT64.jumped, vs.MT64.spawn,
+               vs.MT64Lock.acquire, vs.MT64Lock.release, vs.MT64Lock.locked]
+    assert {f.__name__ for f in functions} >= {"spawn", "uniform_into", "init_by_array"}
+    for f in functions + methods:
+        assert f.__text_signature__ and inspect.signature(f) and f.__doc__
+    for f in functions:
+        assert "Error" in f.__doc__ or "as help(varnel_streams) says" in f.__doc__ or \
+            f.__name__ == "jumped", f.__name__
+
+
+def test_both_modules_have_the_packages_version():
+    import re
+    import varnel_streams as vs
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "pyproject.toml")) as f:
+        version = re.search(r'^version = "([^"]+)"', f.read(), re.M).group(1)
+    with open(os.path.join(here, "..", "CMakeLists.txt")) as f:
+        assert f"project(prngcore VERSION {version} " in f.read()
+    assert varnel.__version__ == vs.__version__ == version
 
 
 @pytest.mark.parametrize("call", [

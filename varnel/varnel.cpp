@@ -74,6 +74,23 @@ extern "C" const char *const doc_string =
     "This is because the 313th element stores the associated counter (mti).\n"
     "\n"
     "\n"
+    "The functions in detail (each takes its arguments by position):\n"
+    "- init(seed): a new state array of 313 unsigned 64-bit elements, seeded from seed, any "
+    "integer (NumPy's too), taken modulo 2**64; its counter is 312. A seed that is no integer is "
+    "a TypeError.\n"
+    "- uniform(mt, n): a float64 array of the next n values of mt on [0, 1], both ends "
+    "included; mt advances in place by n draws.\n"
+    "- normal(mt, n): a tuple (x, y) of two float64 arrays of n standard normal deviates each, "
+    "by the Box-Muller method: draws 2i and 2i+1 give x[i] and y[i].\n"
+    "- poisson(mt, mu, n): a float64 array of n Poisson deviates of mean mu, whole numbers; the "
+    "direct method below a mean of 12, rejection from 12 up. A negative, NaN or infinite mu is "
+    "a ValueError.\n"
+    "Each of uniform, normal and poisson refuses, with a ValueError that begins \"Varnel: \", "
+    "a state array that is not a one-dimensional NumPy array of at least 313 unsigned 64-bit "
+    "elements, contiguous, aligned, writeable and in the machine's byte order, with a counter "
+    "(the first four bytes of element 312) that is not negative and words that are not all "
+    "zero; a negative n is NumPy's ValueError. A call that fails draws nothing.\n"
+    "\n"
     "Author: the prngcore project, 2026\n"
     "\n"
     "References:\n"
@@ -541,14 +558,21 @@ static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, 
                                      hold_state,         unhold_state,          hold_within};
 
 static PyMethodDef varnelMethods[] = {
+    // Each text opens with the signature that help() shows, which Python
+    // takes off __doc__ (the lines up to "--"); the module's docstring says
+    // what each function takes, returns and refuses.
     {"uniform", uniform_wrap, METH_VARARGS,
+     "uniform($module, mt, n, /)\n--\n\n"
      "x = uniform(mt,n)\n\nGenerates n random numbers on [0,1]-real-interval"},
     {"normal", normal_wrap, METH_VARARGS,
+     "normal($module, mt, n, /)\n--\n\n"
      "(x,y) = normal(mt,n)\n\nGenerates two random series of size n Normally distributed with "
      "zero mean and variance one. "},
     {"poisson", poisson_wrap, METH_VARARGS,
+     "poisson($module, mt, mu, n, /)\n--\n\n"
      "x = poisson(mt,mu,n)\n\nGenerates a Poisson distribution of mean mu."},
     {"init", init, METH_VARARGS,
+     "init($module, seed, /)\n--\n\n"
      "mt = init(seed)\n\nFunction used to initialise the state vector mt used by the "
      "pseudorandom number generator. "},
     {nullptr, nullptr, 0, nullptr},
@@ -571,6 +595,10 @@ PyMODINIT_FUNC PyInit_varnel(void)
     PyObject *module = PyModule_Create(&varnel_module);
     if (module == nullptr)
         return nullptr;
+    if (PyModule_AddStringConstant(module, "__version__", PRNG_VERSION) < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
     if (bind_numpy() < 0) {
         Py_DECREF(module);
         return nullptr;

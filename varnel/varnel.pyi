@@ -1,7 +1,7 @@
 """Type stub of varnel: the reentrant MT19937-64 generator on NumPy state
 arrays.  Every function takes its arguments by position only."""
 
-from typing import Tuple
+from typing import SupportsIndex, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -10,7 +10,9 @@ import numpy.typing as npt
 # the state vector and element 312 holds the counter.
 StateArray = npt.NDArray[np.unsignedinteger]
 
-def init(seed: int, /) -> npt.NDArray[np.uint64]:
+__version__: str
+
+def init(seed: SupportsIndex, /) -> npt.NDArray[np.uint64]:
     """mt = init(seed)
 
     Function used to initialise the state vector mt used by the pseudorandom number generator. """

@@ -225,18 +225,26 @@ PyObject *random_raw_into(PyObject *, PyObject *args)
 
 }  // namespace
 
+// Each text opens with the signature help() shows; the module's docstring
+// says how the outputs are checked (check_output and fill_into above).
 PyMethodDef streams::fill_methods[] = {
     {"uniform_into", uniform_into, METH_VARARGS,
+     "uniform_into($module, mt, out, /)\n--\n\n"
      "out = uniform_into(mt, out)\n\nFills the float64 array out with uniform deviates on [0, 1], "
-     "the values varnel.uniform(mt, out.size) would give, and returns it."},
+     "the values varnel.uniform(mt, out.size) would give, and returns it.  Its outputs are checked as help(varnel_streams) says."},
     {"normal_into", normal_into, METH_VARARGS,
+     "normal_into($module, mt, x, y, /)\n--\n\n"
      "x, y = normal_into(mt, x, y)\n\nFills the float64 arrays x and y, of one shape, with the "
-     "standard normal pairs varnel.normal(mt, x.size) would give, and returns them."},
+     "standard normal pairs varnel.normal(mt, x.size) would give, and returns them.  x and y "
+     "must have one shape and share no memory.  Its outputs are checked as help(varnel_streams) says."},
     {"poisson_into", poisson_into, METH_VARARGS,
+     "poisson_into($module, mt, mu, out, /)\n--\n\n"
      "out = poisson_into(mt, mu, out)\n\nFills the float64 array out with the Poisson deviates of "
-     "mean mu that varnel.poisson(mt, mu, out.size) would give, and returns it."},
+     "mean mu that varnel.poisson(mt, mu, out.size) would give, and returns it.  A negative, "
+     "NaN or infinite mu is a ValueError.  Its outputs are checked as help(varnel_streams) says."},
     {"random_raw_into", random_raw_into, METH_VARARGS,
+     "random_raw_into($module, mt, out, /)\n--\n\n"
      "out = random_raw_into(mt, out)\n\nFills the uint64 array out with the next raw 64-bit draws "
-     "of mt, those random_raw(mt, out.size) would give, and returns it."},
+     "of mt, those random_raw(mt, out.size) would give, and returns it.  Its outputs are checked as help(varnel_streams) says."},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -300,20 +300,37 @@ static PyObject *random_raw(PyObject *, PyObject *args)
     return Ox;
 }
 
+// Each text opens with the signature that help() shows (the lines up to
+// "--", which Python takes off __doc__).  Every function that takes a state
+// array refuses one that varnel refuses, with varnel's ValueError, and draws
+// nothing when it fails.
 static PyMethodDef streamsMethods[] = {
     {"init_by_array", init_by_array, METH_VARARGS,
+     "init_by_array($module, keys, /)\n--\n\n"
      "mt = init_by_array(keys)\n\nA new state array seeded from a sequence of 64-bit keys "
-     "(init_by_array64), for seed material of more than 64 bits."},
+     "(init_by_array64), for seed material of more than 64 bits.  keys is a sequence of "
+     "integers or an integer array; a key outside 0 to 2**64 - 1 is a ValueError that names it, "
+     "and anything else (floats, bytes, text, dicts, sets) a TypeError."},
     {"jumped", jumped, METH_VARARGS,
+     "jumped($module, mt, /)\n--\n\n"
      "mt2 = jumped(mt)\n\nA new state array 2**128 draws ahead of mt; mt is left as it is."},
     {"spawn", spawn, METH_VARARGS,
-     "states = spawn(mt, k)\n\nA list of k new state arrays, the i-th (i+1)*2**128 draws ahead "
-     "of mt, so that none of them and mt itself overlap; mt is left as it is."},
+     "spawn($module, mt, k, /)\n--\n\n"
+     "states = spawn(mt, k)\n\nA list of k new state arrays, children of mt in its spawn tree: "
+     "the j-th child mt ever hands out, at depth d, is j * 2**(128 + 27 d) draws ahead of mt, "
+     "so that no call hands out a stream an earlier one did, and children's children are none "
+     "of their siblings; the first call's i-th child is (i+1)*2**128 draws ahead.  mt's state "
+     "is left as it is; the last four bytes of its element 312 count its children.  A negative "
+     "k, more than 2**27 - 1 children in all, or a tree deeper than 31 levels is a ValueError."},
     {"advance", advance, METH_VARARGS,
+     "advance($module, mt, n, /)\n--\n\n"
      "advance(mt, n)\n\nAdvances mt in place by exactly n draws, 0 <= n < 2**64, as n draws "
-     "would, in about a millisecond however large n is."},
+     "would, in about a millisecond however large n is; returns None.  An n outside that range "
+     "is a ValueError."},
     {"random_raw", random_raw, METH_VARARGS,
-     "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array."},
+     "random_raw($module, mt, n, /)\n--\n\n"
+     "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array; a negative "
+     "n is NumPy's ValueError."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -323,8 +340,14 @@ static PyModuleDef streams_module = {
     "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
     "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
     "normal_into, poisson_into, random_raw_into); and MT64, a bit generator that puts "
-    "numpy.random.Generator on a state array.\n\n"
-    "\timport varnel, varnel_streams\n"
+    "numpy.random.Generator on a state array.  Every function takes its arguments by position, "
+    "and refuses a state array that varnel refuses with varnel's ValueError; a call that fails "
+    "draws nothing.  The fills refuse, with a ValueError beginning \"varnel_streams: \" and "
+    "before any draw, an output that is no NumPy array of their type (float64; uint64 for the "
+    "raw draws), C-contiguous, aligned, writeable and in the machine's byte order, or that "
+    "shares memory with the state array or with the other output; an output that another "
+    "thread changes during a long fill stops it with a ValueError.\n\n"
+    "\timport numpy, varnel, varnel_streams\n"
     "\troot = varnel.init(2026)\n"
     "\tworkers = varnel_streams.spawn(root, 8)  # one state array per worker\n"
     "\tg = numpy.random.Generator(varnel_streams.MT64(root))\n",
@@ -341,6 +364,10 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
     PyObject *module = PyModule_Create(&streams_module);
     if (module == nullptr)
         return nullptr;
+    if (PyModule_AddStringConstant(module, "__version__", PRNG_VERSION) < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
     if (bind_numpy() < 0) {
         Py_DECREF(module);
         return nullptr;
