@@ -170,7 +170,95 @@ except ImportError:
     other2 = first
 print("ok" if first == other == other2 == varnel_streams.random_raw(varnel.init(1), 1000).tolist() else "bad")
 """,
+    "the lock replaced under a ctypes interface, an __index__ and a waiting call": """
+bg = varnel_streams.MT64(1)
+c = bg.ctypes
+bg.__init__(2)
+gc.collect()
+junk = [bytearray(5120) for _ in range(2000)]
+old = [c.next_uint64(c.state) for _ in range(3)]
+class Reinit:
+    def __index__(self):
+        bg.__init__(3)
+        return 4
+bg.random_raw(Reinit())
+import threading, time
+held = threading.Event()
+def holder():
+    with bg.lock:
+        held.set()
+        time.sleep(0.2)
+        bg.__init__(4)
+    junk = [bytearray(5200) for _ in range(500)]
+t = threading.Thread(target=holder)
+t.start()
+held.wait()
+state = bg.state
+t.join()
+print("ok" if old == varnel_streams.random_raw(varnel.init(1), 3).tolist() else "bad")
+""",
+    "a held array made too short for its spawn place": """
+mt = varnel.init(1)
+bg = varnel_streams.MT64(mt)
+state = bg.state
+try:
+    with bg.lock:
+        mt.__setstate__(np.zeros(1, np.uint64).__reduce__()[2])
+        for call in (lambda: bg.state, lambda: setattr(bg, "state", state)):
+            try:
+                call()
+            except ValueError:
+                pass
+except ValueError:
+    print("ok")
+""",
 }
+
+
+def test_reading_the_state_while_another_thread_draws_loses_no_draw():
+    result = run_script("""
+import threading, numpy as np, varnel, varnel_streams as vs
+mt = varnel.init(7)
+start = mt.copy()
+bg = vs.MT64(mt)
+g = np.random.Generator(bg)
+done = threading.Event()
+def draw():
+    for _ in range(100):
+        g.random(100000)
+    done.set()
+def read():
+    while not done.is_set():
+        bg.state
+threads = [threading.Thread(target=draw), threading.Thread(target=read)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+vs.advance(start, 100 * 100000)
+print(np.array_equal(start, mt))
+""")
+    assert result.stdout == "True\n", result.stderr[-3000:]
+
+
+def test_a_freed_buffer_of_a_held_array_is_no_hold_on_the_array_that_gets_it():
+    result = run_script("""
+import numpy as np, varnel, varnel_streams as vs
+X = varnel.init(1)
+bg = vs.MT64(X)
+bg.lock.acquire()
+D = X.ctypes.data
+X.__setstate__(varnel.init(1).__reduce__()[2])
+pool = [np.empty(313, np.uint64) for _ in range(200)]
+Y = next((a for a in pool if a.ctypes.data == D), None)
+if Y is None:
+    print("True")
+else:
+    Y[:] = varnel.init(999)
+    print(np.array_equal(varnel.uniform(Y, 5), varnel.uniform(varnel.init(999), 5)))
+bg.lock.release()
+""")
+    assert result.stdout == "True\n", result.stderr[-3000:]
 
 
 @pytest.mark.parametrize("name", CRASHES)

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 // What the module's library exports beside the core's functions.
 extern "C" {
@@ -215,10 +216,11 @@ private:
 
 // Holds (varnel_api.h) keep an array's state privately across Python code,
 // so they cannot be slots of the claim table, which a thread must never hold
-// while it runs Python code: a hold is found by its array, by the address of
-// the data it had when the hold began, or by the address it has now (its
-// holder may give it a new buffer, to which views may then be made), and two
-// arrays never wait for each other's holds.  The list is read and changed
+// while it runs Python code: a hold is found by its array, or by the address
+// of the data that array has now (views of it start there too; its holder
+// may have given it a new buffer meanwhile, and the old address, freed, may
+// belong to another array by now), and two arrays never wait for each
+// other's holds.  The list is read and changed
 // under the interpreter lock only.  A call that finds the array held by
 // another thread waits, without the interpreter lock, until some hold ends,
 // then looks again; a holder only ever waits for a claim, which no claimant
@@ -228,8 +230,8 @@ static VarnelHold *holds;
 static VarnelHold *find_hold(PyArrayObject *Omt, const void *data)
 {
     for (VarnelHold *h = holds; h != nullptr; h = h->next)
-        if (h->data == data || h->array == reinterpret_cast<PyObject *>(Omt) ||
-            (h->array != nullptr && PyArray_DATA(reinterpret_cast<PyArrayObject *>(h->array)) == data))
+        if (h->array == reinterpret_cast<PyObject *>(Omt) ||
+            PyArray_DATA(reinterpret_cast<PyArrayObject *>(h->array)) == data)
             return h;
     return nullptr;
 }
@@ -295,6 +297,10 @@ static void end_hold(VarnelHold *h)
 // child's arrays keep the state they had at the fork.
 static void release_all_claims_after_fork()
 {
+    // A thread that waited for a hold may have had the mutex, or been among
+    // the condition's waiters, at the fork; the child has neither thread.
+    new (&hold_end_mutex) std::mutex;
+    new (&hold_ended) std::condition_variable;
     for (auto &slot : state_claims)
         slot.store(0, std::memory_order_relaxed);
     const unsigned long me = PyThread_get_thread_ident();

@@ -216,6 +216,10 @@ Acquired lock_acquire(Mt64Lock *L, double timeout = -1.0)
     s->next = s->end = 0;
     s->live = 1;
     L->depth = 1;
+    // A held lock keeps itself alive: its holder draws on its memory, also
+    // without the interpreter lock, while other threads may drop the last
+    // MT64 or Generator that refers to it.
+    Py_INCREF(reinterpret_cast<PyObject *>(L));
     if (had_drifted || s->drifted) {
         // Draws without the lock after another thread let go of it, while
         // this one waited, are lost with the words: refused as a collision.
@@ -248,6 +252,7 @@ bool lock_release(Mt64Lock *L)
         return true;
     const bool written = varnel->unhold(L->Omt, &L->held->hold) == 1;
     L->held->live = 0;
+    Py_DECREF(reinterpret_cast<PyObject *>(L));
     return written;
 }
 
@@ -398,21 +403,40 @@ bool with_lock(Mt64Lock *L, Body body)
     return ok;
 }
 
+// A reference of its own to an MT64's lock: Python code that runs while it
+// is in use (an __index__, or another thread calling __init__ again while
+// this one waits) may replace the MT64's capsule and so drop the lock.
+class LockRef {
+public:
+    explicit LockRef(Mt64Lock *L = nullptr) : L_(L) {}
+    LockRef(LockRef &&other) noexcept : L_(other.L_) { other.L_ = nullptr; }
+    LockRef(const LockRef &) = delete;
+    LockRef &operator=(const LockRef &) = delete;
+    ~LockRef() { Py_XDECREF(reinterpret_cast<PyObject *>(L_)); }
+    Mt64Lock *get() const { return L_; }
+    Mt64Lock *operator->() const { return L_; }
+    explicit operator bool() const { return L_ != nullptr; }
+
+private:
+    Mt64Lock *L_;
+};
+
 // The lock of an initialised MT64; else null with a TypeError set.
-Mt64Lock *lock_of(PyObject *self)
+LockRef lock_of(PyObject *self)
 {
     PyObject *capsule = Py_TYPE(capsule_descriptor)->tp_descr_get(capsule_descriptor, self,
                                                                    reinterpret_cast<PyObject *>(Py_TYPE(self)));
     if (capsule == nullptr)
-        return nullptr;
+        return LockRef();
     void *context = PyCapsule_IsValid(capsule, kCapsuleName) ? PyCapsule_GetContext(capsule) : nullptr;
+    Py_XINCREF(static_cast<PyObject *>(context));
     Py_DECREF(capsule);
     if (context == nullptr) {
         PyErr_Clear();
         PyErr_SetString(PyExc_TypeError, "varnel_streams: this MT64 has not been initialised");
-        return nullptr;
+        return LockRef();
     }
-    return static_cast<Mt64Lock *>(context);
+    return LockRef(static_cast<Mt64Lock *>(context));
 }
 
 void release_lock_reference(PyObject *capsule)
@@ -525,7 +549,7 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
     Mt64Lock *L = done == nullptr ? nullptr : new_lock(Omt);
     Py_XDECREF(done);
     Py_DECREF(Omt);
-    if (L == nullptr)
+    if (!L)
         return nullptr;
     PyObject *capsule = Py_TYPE(capsule_descriptor)->tp_descr_get(capsule_descriptor, self,
                                                                    reinterpret_cast<PyObject *>(Py_TYPE(self)));
@@ -570,8 +594,8 @@ PyObject *new_mt64(const State &s, SpawnPlace place)
 
 bool copy_state(PyObject *self, State &s, uint32_t *pending = nullptr, int *has_pending = nullptr)
 {
-    Mt64Lock *L = lock_of(self);
-    return L != nullptr && with_lock(L, [&](Held *h) {
+    LockRef L = lock_of(self);
+    return L && with_lock(L.get(), [&](Held *h) {
                std::memcpy(s.words, h->words, sizeof s.words);
                s.counter = h->counter;
                if (pending != nullptr) {
@@ -589,7 +613,12 @@ PyObject *get_state(PyObject *self, void *)
     int has_pending;
     if (!copy_state(self, s, &pending, &has_pending))
         return nullptr;
-    const SpawnPlace place = spawn_place(lock_of(self)->Omt);
+    // Checked again: a reentrant hold does not look at the array, which its
+    // holder may have made too short for element 312.
+    LockRef L = lock_of(self);
+    if (!L || varnel->check_valid_mt_object(L->Omt) != 1)
+        return nullptr;
+    const SpawnPlace place = spawn_place(L->Omt);
     npy_intp dims[1] = {kStateWords};
     PyObject *words = PyArray_SimpleNew(1, dims, NPY_UINT64);
     if (words == nullptr)
@@ -605,6 +634,15 @@ int refuse_state(const char *what)
 {
     PyErr_Format(PyExc_ValueError, "varnel_streams: the state of an MT64 %s", what);
     return -1;
+}
+
+// Whether the pending exception, if any, says only that a value was of the
+// wrong kind, so that a clearer one may replace it; a KeyboardInterrupt or a
+// MemoryError from an __index__ stands.
+bool is_value_fault()
+{
+    return !PyErr_Occurred() || PyErr_ExceptionMatches(PyExc_TypeError) ||
+           PyErr_ExceptionMatches(PyExc_ValueError) || PyErr_ExceptionMatches(PyExc_OverflowError);
 }
 
 // The items of a state dict, each a reference of its own, taken before any
@@ -654,6 +692,8 @@ int item_in_range(PyObject *item, const char *key, unsigned long long most, unsi
         if (!PyErr_Occurred() && value <= most)
             return 0;
     }
+    if (!is_value_fault())
+        return -1;
     PyErr_Clear();
     PyErr_Format(PyExc_ValueError,
                  "varnel_streams: the state of an MT64 needs '%s', an integer from 0 to %llu", key,
@@ -718,6 +758,8 @@ int set_state(PyObject *self, PyObject *value, void *)
         return -1;
     State s;
     if (!parse_words(items.words, s.words)) {
+        if (!is_value_fault())
+            return -1;
         PyErr_Clear();
         return refuse_state("has in 'mt' 312 integers from 0 to 2**64 - 1");
     }
@@ -736,16 +778,19 @@ int set_state(PyObject *self, PyObject *value, void *)
         PyErr_SetString(PyExc_ValueError, kZeroStateMessage);
         return -1;
     }
-    Mt64Lock *L = lock_of(self);
-    if (L == nullptr)
+    LockRef L = lock_of(self);
+    if (!L)
         return -1;
-    return with_lock(L, [&](Held *h) {
+    return with_lock(L.get(), [&](Held *h) {
                std::memcpy(h->words, s.words, sizeof s.words);
                h->counter = static_cast<int>(counter);
                h->has_uint32 = static_cast<int>(has_pending);
                h->uinteger = static_cast<uint32_t>(pending);
-               if (has_place)
-                   set_spawn_place(L->Omt, {static_cast<unsigned>(depth), static_cast<uint32_t>(children)});
+               if (!has_place)
+                   return true;
+               if (varnel->check_valid_mt_object(L->Omt) != 1)
+                   return false;
+               set_spawn_place(L->Omt, {static_cast<unsigned>(depth), static_cast<uint32_t>(children)});
                return true;
            })
                ? 0
@@ -777,12 +822,12 @@ PyObject *random_raw(PyObject *self, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|Op", const_cast<char **>(keywords), &size,
                                      &output))
         return nullptr;
-    Mt64Lock *L = lock_of(self);
-    if (L == nullptr)
+    LockRef L = lock_of(self);
+    if (!L)
         return nullptr;
     if (size == Py_None) {
         uint64_t draw = 0;
-        if (!with_lock(L, [&](Held *h) {
+        if (!with_lock(L.get(), [&](Held *h) {
                 draw = next_uint64(h);
                 return true;
             }))
@@ -801,7 +846,7 @@ PyObject *random_raw(PyObject *self, PyObject *args, PyObject *kwargs)
     PyArrayObject *x = reinterpret_cast<PyArrayObject *>(Ox);
     const npy_intp n = PyArray_SIZE(x);
     uint64_t *out = static_cast<uint64_t *>(PyArray_DATA(x));
-    if (!with_lock(L, [&](Held *h) {
+    if (!with_lock(L.get(), [&](Held *h) {
             run(n >= kRawWithoutLock, [&] {
                 if (output)
                     genrand64_int64n(h->words, &h->counter, out, static_cast<long>(n));
@@ -825,8 +870,8 @@ PyObject *advance(PyObject *self, PyObject *Odelta)
     uint64_t delta;
     if (!parse_u64(Odelta, delta, "delta"))
         return nullptr;
-    Mt64Lock *L = lock_of(self);
-    if (L == nullptr || !with_lock(L, [&](Held *h) {
+    LockRef L = lock_of(self);
+    if (!L || !with_lock(L.get(), [&](Held *h) {
             run(delta >= kAdvanceWithoutLock,
                 [&] { genrand64_advance(delta, h->words, &h->counter); });
             h->has_uint32 = 0;
@@ -872,10 +917,10 @@ PyObject *spawn(PyObject *self, PyObject *Ocount)
         PyErr_SetString(PyExc_ValueError, "varnel_streams: n_children must not be negative");
         return nullptr;
     }
-    Mt64Lock *L = lock_of(self);
+    LockRef L = lock_of(self);
     State s;
     SpawnPlace place;
-    if (L == nullptr || !with_lock(L, [&](Held *h) {
+    if (!L || !with_lock(L.get(), [&](Held *h) {
             std::memcpy(s.words, h->words, sizeof s.words);
             s.counter = h->counter;
             return take_children(L->Omt, count, place);
@@ -918,14 +963,14 @@ PyObject *setstate(PyObject *self, PyObject *state)
 
 PyObject *get_lock(PyObject *self, void *)
 {
-    Mt64Lock *L = lock_of(self);
-    return L == nullptr ? nullptr : new_ref(reinterpret_cast<PyObject *>(L));
+    LockRef L = lock_of(self);
+    return L ? new_ref(reinterpret_cast<PyObject *>(L.get())) : nullptr;
 }
 
 PyObject *get_state_array(PyObject *self, void *)
 {
-    Mt64Lock *L = lock_of(self);
-    return L == nullptr ? nullptr : new_ref(L->Omt);
+    LockRef L = lock_of(self);
+    return L ? new_ref(L->Omt) : nullptr;
 }
 
 // NumPy's ctypes and cffi interfaces point into this MT64's bitgen_t and
@@ -957,12 +1002,13 @@ PyObject *new_interface(PyObject *base, PyObject *(&fields)[kInterfaceFields])
     return made;
 }
 
-// A ctypes object like `like`, made from `value` (an address), holding self.
-PyObject *held_ctypes(PyObject *like, PyObject *value, PyObject *self)
+// A ctypes object like `like`, made from `value` (an address, stolen),
+// holding `owners`: the MT64 and its lock, whose memory the pointers reach.
+PyObject *held_ctypes(PyObject *like, PyObject *value, PyObject *owners)
 {
     PyObject *made = value == nullptr ? nullptr : PyObject_CallOneArg(reinterpret_cast<PyObject *>(Py_TYPE(like)), value);
     Py_XDECREF(value);
-    if (made != nullptr && PyObject_SetAttrString(made, "_bit_generator", self) < 0)
+    if (made != nullptr && PyObject_SetAttrString(made, "_bit_generator", owners) < 0)
         Py_CLEAR(made);
     return made;
 }
@@ -985,20 +1031,23 @@ PyObject *get_ctypes(PyObject *self, void *)
         PyErr_SetString(PyExc_RuntimeError, "varnel_streams: NumPy's ctypes interface has another form");
         return nullptr;
     }
-    Mt64Lock *L = lock_of(self);
-    if (L == nullptr) {
+    LockRef L = lock_of(self);
+    PyObject *owners = L ? PyTuple_Pack(2, self, reinterpret_cast<PyObject *>(L.get())) : nullptr;
+    if (owners == nullptr) {
         Py_DECREF(base);
         return nullptr;
     }
-    PyObject *bitgen = PyObject_GetAttrString(PyTuple_GET_ITEM(base, 5), "value");
-    PyObject *fields[kInterfaceFields] = {
-        new_ref(PyTuple_GET_ITEM(base, 0)),
-        held_ctypes(PyTuple_GET_ITEM(base, 1), address_of(L->held), self),
-        held_ctypes(PyTuple_GET_ITEM(base, 2), address_of_function(next_uint64), self),
-        held_ctypes(PyTuple_GET_ITEM(base, 3), address_of_function(next_uint32), self),
-        held_ctypes(PyTuple_GET_ITEM(base, 4), address_of_function(next_double), self),
-        held_ctypes(PyTuple_GET_ITEM(base, 5), bitgen, self),
-    };
+    // Each made only while no exception is pending.
+    PyObject *fields[kInterfaceFields] = {new_ref(PyTuple_GET_ITEM(base, 0))};
+    for (int i = 1; i < kInterfaceFields && fields[i - 1] != nullptr; ++i) {
+        PyObject *value = i == 1 ? address_of(L->held)
+                          : i == 2 ? address_of_function(next_uint64)
+                          : i == 3 ? address_of_function(next_uint32)
+                          : i == 4 ? address_of_function(next_double)
+                                   : PyObject_GetAttrString(PyTuple_GET_ITEM(base, 5), "value");
+        fields[i] = held_ctypes(PyTuple_GET_ITEM(base, i), value, owners);
+    }
+    Py_DECREF(owners);
     return new_interface(base, fields);
 }
 
@@ -1022,11 +1071,14 @@ PyObject *get_cffi(PyObject *self, void *)
     PyObject *cffi = PyImport_ImportModule("cffi");
     PyObject *ffi = cffi == nullptr ? nullptr : PyObject_CallMethod(cffi, "FFI", nullptr);
     Py_XDECREF(cffi);
-    PyObject *keeper = ffi == nullptr ? nullptr : PyCFunction_New(&keep_alive_def, self);
+    LockRef L = ffi == nullptr ? LockRef() : lock_of(self);
+    PyObject *owners = L ? PyTuple_Pack(2, self, reinterpret_cast<PyObject *>(L.get())) : nullptr;
+    PyObject *keeper = owners == nullptr ? nullptr : PyCFunction_New(&keep_alive_def, owners);
+    Py_XDECREF(owners);
     PyObject *fields[kInterfaceFields] = {};
     if (keeper != nullptr) {
         fields[0] = new_ref(PyTuple_GET_ITEM(base, 0));
-        for (int i = 1; i < kInterfaceFields; ++i)
+        for (int i = 1; i < kInterfaceFields && fields[i - 1] != nullptr; ++i)
             fields[i] = PyObject_CallMethod(ffi, "gc", "OO", PyTuple_GET_ITEM(base, i), keeper);
     }
     Py_XDECREF(keeper);

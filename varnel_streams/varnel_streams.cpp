@@ -313,7 +313,9 @@ static PyMethodDef streamsMethods[] = {
      "and anything else (floats, bytes, text, dicts, sets) a TypeError."},
     {"jumped", jumped, METH_VARARGS,
      "jumped($module, mt, /)\n--\n\n"
-     "mt2 = jumped(mt)\n\nA new state array 2**128 draws ahead of mt; mt is left as it is."},
+     "mt2 = jumped(mt)\n\nA new state array 2**128 draws ahead of mt; mt is left as it is.  It "
+     "starts where the first child of a first spawn(mt, ...) does, at the root of a tree of its "
+     "own: hand out streams by spawn or by jumps, not both."},
     {"spawn", spawn, METH_VARARGS,
      "spawn($module, mt, k, /)\n--\n\n"
      "states = spawn(mt, k)\n\nA list of k new state arrays, children of mt in its spawn tree: "
