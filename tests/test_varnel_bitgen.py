@@ -360,3 +360,15 @@ def test_threads_mixing_generators_and_varnel_on_one_array_draw_the_serial_seque
     result = subprocess.run([sys.executable, "-c", MIXED, str(seed)], capture_output=True,
                             text=True, timeout=240, env=env)
     assert result.returncode == 0 and result.stdout == "ok\n", result.stderr[-3000:]
+
+
+def test_pickles_keep_the_seed_sequence_and_the_spawn_place():
+    bg = MT64(SeedSequence(100))
+    bg.seed_seq.spawn(10)
+    bg.spawn(3)
+    bg.random_raw(7)
+    again = pickle.loads(pickle.dumps(bg))
+    assert again.seed_seq.state == bg.seed_seq.state and again.seed_seq.n_children_spawned == 10
+    assert again.state["n_children_spawned"] == 3
+    assert again.spawn(1)[0].random_raw() == bg.spawn(1)[0].random_raw()
+    assert again.random_raw() == bg.random_raw()

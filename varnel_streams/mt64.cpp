@@ -943,20 +943,35 @@ PyObject *spawn(PyObject *self, PyObject *Ocount)
     return list;
 }
 
-// A copy is a new MT64 on an array of its own, with the same state; NumPy 1
-// pickles a Generator as this constructor, its argument, and the state it
-// then sets.
+// A copy is a new MT64 on an array of its own, with the same state and the
+// same seed sequence, as NumPy's bit generators pickle: made from its
+// SeedSequence (or from 0 when it has none), then given the state.  NumPy 1
+// pickles a Generator through it too.
 PyObject *reduce(PyObject *self, PyObject *)
 {
     PyObject *state = get_state(self, nullptr);
-    if (state == nullptr)
-        return nullptr;
-    return Py_BuildValue("O(i)N", mt64_class, 0, state);
+    PyObject *seed_seq = state == nullptr ? nullptr : PyObject_GetAttrString(self, "_seed_seq");
+    const int seeded = seed_seq == nullptr ? -1 : PyObject_IsInstance(seed_seq, seed_sequence_class);
+    PyObject *reduced = seeded < 0 ? nullptr
+                        : seeded   ? Py_BuildValue("O(O)O", mt64_class, seed_seq, state)
+                                   : Py_BuildValue("O(i)O", mt64_class, 0, state);
+    Py_XDECREF(seed_seq);
+    Py_XDECREF(state);
+    return reduced;
 }
 
-PyObject *setstate(PyObject *self, PyObject *state)
+// A state dict, or the (state dict, seed sequence) of NumPy's __getstate__,
+// whose seed sequence the MT64 keeps from its making.
+PyObject *setstate(PyObject *self, PyObject *pickled)
 {
-    if (set_state(self, state, nullptr) < 0)
+    PyObject *state = pickled;
+    if (PyTuple_Check(pickled) && PyTuple_GET_SIZE(pickled) == 2)
+        state = PyTuple_GET_ITEM(pickled, 0);
+    // The tuple holds its items for the call, whatever __index__ does.
+    Py_INCREF(pickled);
+    const int set = set_state(self, state, nullptr);
+    Py_DECREF(pickled);
+    if (set < 0)
         return nullptr;
     Py_RETURN_NONE;
 }
