@@ -8,6 +8,11 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 PYTHON ?= python3
 
+# The builds' own makes, started by cmake --build, would each say when they
+# enter and leave the build directory, which only adds noise: the paths in
+# their messages are whole.
+MAKEFLAGS += --no-print-directory
+
 # The Python tests run twice, against NumPy 1.x and 2.x, each in a virtual
 # environment of its own made from requirements.txt.
 VENV         := $(abspath $(BUILD))/venv-numpy
