@@ -51,8 +51,8 @@ void ScalarInt64(benchmark::State &st)
 }
 
 // The C++ engine beside the core it wraps: one draw at a time, and its fill.
-// A draw comes from the block tempered ahead, so it should cost within twice
-// a fill's share.
+// A draw comes from the block tempered ahead, so it should cost a small
+// multiple of a fill's share: twice on AVX2, three to four times on AVX-512.
 void EngineDraw(benchmark::State &st)
 {
     prngcore::mt64 g(kSeed);
