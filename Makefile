@@ -116,7 +116,8 @@ test-legs: deps
 # A leg alone, outside a parallel make, has all $(JOBS) to itself.  The +
 # would run the leg under make -n too, which only prints it instead.
 leg-%: deps
-	+@mkdir -p $(BUILD); $(if $(findstring n,$(firstword -$(MAKEFLAGS))),echo) sh tests/leg.sh $* $(BUILD)/leg-$* \
+	+@mkdir -p $(BUILD); \
+	$(if $(findstring n,$(firstword -$(MAKEFLAGS))),echo) sh tests/leg.sh $* $(BUILD)/leg-$* \
 	  "$(if $(findstring jobserver,$(MAKEFLAGS)),,$(JOBS))" $(or $(LEG_TEST_JOBS),$(JOBS)) \
 	  -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF -DPRNG_BENCH=OFF $(LEG_$*)
 
