@@ -8,6 +8,11 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 PYTHON ?= python3
 
+# The builds' own makes, started by cmake --build, would each say when they
+# enter and leave the build directory, which only adds noise: the paths in
+# their messages are whole.
+MAKEFLAGS += --no-print-directory
+
 # The Python tests run twice, against NumPy 1.x and 2.x, each in a virtual
 # environment of its own made from requirements.txt.
 VENV         := $(abspath $(BUILD))/venv-numpy
@@ -25,7 +30,9 @@ APT_LIBS  := libgtest-dev libbenchmark-dev libmpfr-dev
 # the programs and the C and C++ tests, and checks the x86-64 digest of the
 # core's outputs.  Google Test is built from Debian's source for the legs
 # whose standard library or processor differs from the installed one's.
-LEGS        := clang libcxx aarch64 s390x i686
+# The slowest come first, so that on a small machine, which runs only some
+# at a time, the quick ones fill the end.
+LEGS        := i686 aarch64 s390x libcxx clang
 GTEST_SRC   := -DPRNG_GTEST_SOURCE=/usr/src/googletest
 LEG_clang   := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 LEG_libcxx  := $(LEG_clang) -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DPRNG_PORTABLE=ON $(GTEST_SRC)
@@ -98,19 +105,21 @@ test: deps $(VENV)2/ready
 	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/test_varnel_hostile.py
 	$(MAKE) --no-print-directory test-legs
 
-# The legs run side by side, each printing its output when it is done.
+# The legs run side by side on one budget of $(JOBS) jobs.  Their builds
+# take jobs from make's jobserver (the + of leg-% passes it on to them);
+# CTest cannot, so each leg's tests run its share of the budget.  Each leg
+# says what it is doing as it goes (tests/leg.sh).
 test-legs: deps
-	$(MAKE) --no-print-directory -j $(words $(LEGS)) --output-sync=target $(addprefix leg-,$(LEGS))
+	$(MAKE) --no-print-directory -j $(JOBS) \
+	  LEG_TEST_JOBS=$(shell expr $(JOBS) / $(words $(LEGS)) \| 1) $(addprefix leg-,$(LEGS))
 
+# A leg alone, outside a parallel make, has all $(JOBS) to itself.  The +
+# would run the leg under make -n too, which only prints it instead.
 leg-%: deps
-	@mkdir -p $(BUILD); start=$$(date +%s); \
-	cmake -S . -B $(BUILD)/leg-$* -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF \
-	  -DPRNG_BENCH=OFF $(LEG_$*) >$(BUILD)/leg-$*.configure.log || \
-	  { cat $(BUILD)/leg-$*.configure.log; exit 1; }; \
-	cmake --build $(BUILD)/leg-$* -j $(JOBS) >$(BUILD)/leg-$*.build.log || \
-	  { tail -50 $(BUILD)/leg-$*.build.log; exit 1; }; \
-	ctest --test-dir $(BUILD)/leg-$* --output-on-failure -j $(JOBS) && \
-	echo "leg $*: passed in $$(( $$(date +%s) - start )) s"
+	+@mkdir -p $(BUILD); \
+	$(if $(findstring n,$(firstword -$(MAKEFLAGS))),echo) sh tests/leg.sh $* $(BUILD)/leg-$* \
+	  "$(if $(findstring jobserver,$(MAKEFLAGS)),,$(JOBS))" $(or $(LEG_TEST_JOBS),$(JOBS)) \
+	  -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF -DPRNG_BENCH=OFF $(LEG_$*)
 
 test-numpy1:
 ifeq ($(NUMPY1_PYTHON),1)
@@ -129,10 +138,17 @@ BENCH_ENV := env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1
 bench: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_exact_math varnel varnel_streams
+	@echo; echo "== The core one draw at a time and in bulk fills on each level, the C++ engine" \
+	  "and std::mt19937_64, 10^2 to 10^7 values a row; threads; jumps (bench_core)"
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
+	@echo; echo "== The correctly rounded functions' kernels on each level against the C" \
+	  "library's, per value, on the samplers' arguments (bench_exact_math)"
 	$(BUILD)/test/bench/bench_exact_math --benchmark_min_time=0.2
+	@echo; echo "== varnel against NumPy's generators, and threads (bench_numpy.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_numpy.py \
 	  --plot $(BUILD)/bench.png
+	@echo; echo "== NumPy's Generator on MT64 against NumPy's bit generators, and the fills" \
+	  "into existing arrays (bench_bitgen.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel \
 	  $(VENV)2/bin/python bench/bench_bitgen.py
 

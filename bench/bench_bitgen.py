@@ -4,13 +4,14 @@ and varnel_streams' fills into existing arrays against NumPy's out= and
 against the allocating calls, in one run, and prints ratios.
 
 Each case times the two sides alternately, several rounds, and keeps each
-side's best round, so that both meet the same machine load.  A ratio is the
-other side's time divided by ours: above 1, ours is faster.
+side's best round, so that both meet the same machine load.  A speed-up is
+the other side's time divided by ours: above 1, ours is faster.
 
     python3 bench/bench_bitgen.py [--quick | --smoke]
 """
 
 import argparse
+from types import SimpleNamespace
 
 import numpy as np
 from numpy.random import MT19937, PCG64, SFC64, Generator
@@ -28,36 +29,46 @@ METHODS = {
 }
 
 
-def generator_cases(sizes):
+def generator_rows():
+    """(label, cases) for each method and peer: cases(n) gives our call and
+    the peer's for n values."""
     ours = Generator(vs.MT64(varnel.init(20261222)))
     peers = {name: Generator(bg(20261222)) for name, bg in
              [("PCG64", PCG64), ("MT19937", MT19937), ("SFC64", SFC64)]}
     for method, call in METHODS.items():
         for peer, g in peers.items():
-            for n in sizes:
-                yield (f"{method}: MT64 / {peer}", n, lambda n=n, call=call: call(ours, n),
-                       lambda n=n, call=call, g=g: call(g, n))
+            yield (f"{method}: MT64 against {peer}",
+                   lambda n, call=call, g=g: (lambda: call(ours, n), lambda: call(g, n)))
 
 
-def fill_cases(sizes):
+def fill_rows():
+    """(label, cases) for each fill into existing arrays, against NumPy's
+    out= and against the call that makes new arrays."""
     mt = varnel.init(20261222)
     pcg = Generator(PCG64(20261222))
-    for n in sizes:
-        out, x, y, raw = np.zeros(n), np.zeros(n // 2), np.zeros(n // 2), np.zeros(n, np.uint64)
-        yield ("uniform_into / Generator(PCG64).random(out=)", n,
-               lambda out=out: vs.uniform_into(mt, out), lambda out=out: pcg.random(out=out))
-        yield ("uniform_into / varnel.uniform", n,
-               lambda out=out: vs.uniform_into(mt, out), lambda n=n: varnel.uniform(mt, n))
-        yield ("uniform_into / filling with a constant", n,
-               lambda out=out: vs.uniform_into(mt, out), lambda out=out: out.fill(0.5))
-        yield ("normal_into / varnel.normal", n,
-               lambda x=x, y=y: vs.normal_into(mt, x, y), lambda n=n: varnel.normal(mt, n // 2))
-        yield ("normal_into / Generator(PCG64).standard_normal(out=)", n,
-               lambda x=x, y=y: vs.normal_into(mt, x, y), lambda out=out: pcg.standard_normal(out=out))
-        yield ("poisson_into(3.5) / varnel.poisson", n,
-               lambda out=out: vs.poisson_into(mt, 3.5, out), lambda n=n: varnel.poisson(mt, 3.5, n))
-        yield ("random_raw_into / random_raw", n,
-               lambda raw=raw: vs.random_raw_into(mt, raw), lambda n=n: vs.random_raw(mt, n))
+    rows = [
+        ("uniform_into against Generator(PCG64).random(out=)",
+         lambda a: vs.uniform_into(mt, a.out), lambda a: pcg.random(out=a.out)),
+        ("uniform_into against varnel.uniform",
+         lambda a: vs.uniform_into(mt, a.out), lambda a: varnel.uniform(mt, a.n)),
+        ("uniform_into against filling with a constant",
+         lambda a: vs.uniform_into(mt, a.out), lambda a: a.out.fill(0.5)),
+        ("normal_into against varnel.normal",
+         lambda a: vs.normal_into(mt, a.x, a.y), lambda a: varnel.normal(mt, a.n // 2)),
+        ("normal_into against Generator(PCG64).standard_normal(out=)",
+         lambda a: vs.normal_into(mt, a.x, a.y), lambda a: pcg.standard_normal(out=a.out)),
+        ("poisson_into(3.5) against varnel.poisson",
+         lambda a: vs.poisson_into(mt, 3.5, a.out), lambda a: varnel.poisson(mt, 3.5, a.n)),
+        ("random_raw_into against random_raw",
+         lambda a: vs.random_raw_into(mt, a.raw), lambda a: vs.random_raw(mt, a.n)),
+    ]
+    for label, ours, theirs in rows:
+        def cases(n, ours=ours, theirs=theirs):
+            # NumPy maps zeroed pages lazily: the arrays a row does not use cost nothing.
+            a = SimpleNamespace(n=n, out=np.zeros(n), x=np.zeros(n // 2), y=np.zeros(n // 2),
+                                raw=np.zeros(n, np.uint64))
+            return lambda: ours(a), lambda: theirs(a)
+        yield label, cases
 
 
 def main():
@@ -70,18 +81,22 @@ def main():
     sizes = [10**3, 10**6, 10**7]
     if args.smoke:
         rounds, budget, sizes = 1, 0.0, [10**3]
-    print(f"NumPy {np.__version__}; ratio = the other side's time / ours")
-    rows = {}
-    for cases in (generator_cases(sizes), fill_cases(sizes)):
-        for label, n, ours, theirs in cases:
-            a, b = compare(ours, theirs, rounds, budget)
-            rows.setdefault(label, {})[n] = (b / a, a / n * 1e9)
-    width = max(map(len, rows))
-    print(f"{'':{width}}  " + "  ".join(f"{f'n = 10^{len(str(n)) - 1}':>18}" for n in sizes))
-    for label, by_n in rows.items():
-        cells = "  ".join(f"{by_n[n][0]:6.2f}x {by_n[n][1]:6.2f} ns" for n in sizes)
-        print(f"{label:{width}}  {cells}")
-    print("(each cell: the ratio, then our nanoseconds per value)")
+    groups = [("timing numpy.random.Generator on MT64 against PCG64, MT19937 and SFC64 ...",
+               list(generator_rows())),
+              ("timing the fills into existing arrays ...", list(fill_rows()))]
+    width = max(len(label) for _, rows in groups for label, _ in rows)
+    print(f"NumPy {np.__version__}, best of {rounds} alternating rounds.  Each cell: our "
+          "speed-up\n(the other side's time / ours; above 1, ours is faster), then our time "
+          "per value.")
+    print(f"{'':{width}}  " + "  ".join(f"{f'n = 10^{len(str(n)) - 1}':>17}" for n in sizes))
+    for title, rows in groups:
+        print(title, flush=True)
+        for label, cases in rows:
+            cells = []
+            for n in sizes:
+                a, b = compare(*cases(n), rounds, budget)
+                cells.append(f"{b / a:6.2f}x {a / n * 1e9:6.2f} ns")
+            print(f"{label:{width}}  " + "  ".join(cells), flush=True)
 
 
 if __name__ == "__main__":

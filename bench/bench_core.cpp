@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_notes.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -49,8 +51,8 @@ void ScalarInt64(benchmark::State &st)
 }
 
 // The C++ engine beside the core it wraps: one draw at a time, and its fill.
-// A draw comes from the block tempered ahead, so it should cost within twice
-// a fill's share.
+// A draw comes from the block tempered ahead, so it should cost a small
+// multiple of a fill's share: twice on AVX2, three to four times on AVX-512.
 void EngineDraw(benchmark::State &st)
 {
     prngcore::mt64 g(kSeed);
@@ -91,10 +93,6 @@ void EngineFill(benchmark::State &st)
 template <class T, void (*Fill)(int, uint64_t *, int *, T *, long)>
 void BulkAt(benchmark::State &st, int level)
 {
-    if (!prngcore_level_supported(level)) {
-        st.SkipWithError("this processor lacks the level");
-        return;
-    }
     State s;
     std::vector<T> out(st.range(0));
     for (auto _ : st) {
@@ -112,6 +110,7 @@ void Real1n(benchmark::State &st, int level) { BulkAt<double, genrand64_real1n_a
 // not fall as threads are added (up to the machine's cores).
 void Real1nThreads(benchmark::State &st)
 {
+    bench_notes::label_if_oversubscribed(st);
     State s;
     std::vector<double> out(1 << 16);
     for (auto _ : st) {
@@ -158,27 +157,39 @@ void AdvancePow2(benchmark::State &st)
     }
 }
 
-void Sizes(benchmark::internal::Benchmark *b) { b->RangeMultiplier(10)->Range(100, 10000000); }
+void Sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("n")->RangeMultiplier(10)->Range(100, 10000000);
+}
 
-BENCHMARK(StdMt19937_64)->Apply(Sizes);
-BENCHMARK(ScalarInt64)->Apply(Sizes);
-BENCHMARK(EngineDraw)->Apply(Sizes);
-BENCHMARK(EngineFill)->Apply(Sizes);
-BENCHMARK(EngineUniformReal)->Apply(Sizes);
-BENCHMARK(StdMt19937_64UniformReal)->Apply(Sizes);
-
-// The bulk fills on every level this build has, from the core's own list, then the rest.
+// Rows named for what they time, with the level where there is one; the
+// bulk fills on every level this build and processor can run.
 void register_benchmarks()
 {
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("std::mt19937_64, one at a time", StdMt19937_64)->Apply(Sizes);
+    RegisterBenchmark("genrand64_int64, one at a time", ScalarInt64)->Apply(Sizes);
+    RegisterBenchmark("prngcore::mt64, one at a time", EngineDraw)->Apply(Sizes);
+    RegisterBenchmark("prngcore::mt64::fill", EngineFill)->Apply(Sizes);
+    RegisterBenchmark("uniform_real_distribution on prngcore::mt64", EngineUniformReal)
+        ->Apply(Sizes);
+    RegisterBenchmark("uniform_real_distribution on std::mt19937_64", StdMt19937_64UniformReal)
+        ->Apply(Sizes);
     using Fill = void (*)(benchmark::State &, int);
-    for (auto [name, fill] : {std::pair<const char *, Fill>{"Int64n", Int64n}, {"Real1n", Real1n}})
-        for (int l = 0; const char *level = prngcore_level_name(l); ++l)
-            benchmark::RegisterBenchmark((std::string(name) + "/" + level).c_str(), fill, l)
-                ->Apply(Sizes);
-    benchmark::RegisterBenchmark("Real1nThreads", Real1nThreads)->ThreadRange(1, 8)->UseRealTime();
-    benchmark::RegisterBenchmark("Jump", Jump)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AdvanceFar", AdvanceFar)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AdvancePow2", AdvancePow2)
+    for (auto [name, fill] :
+         {std::pair<const char *, Fill>{"genrand64_int64n", Int64n}, {"genrand64_real1n", Real1n}})
+        for (int l = 0; prngcore_level_name(l); ++l)
+            if (prngcore_level_supported(l))
+                RegisterBenchmark((name + (", " + bench_notes::level_label(l))).c_str(), fill, l)
+                    ->Apply(Sizes);
+    RegisterBenchmark("genrand64_real1n, a generator a thread", Real1nThreads)
+        ->ThreadRange(1, 8)
+        ->UseRealTime();
+    RegisterBenchmark("genrand64_jump, 2^128 draws", Jump)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("genrand64_advance, a random 64-bit count", AdvanceFar)
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("genrand64_advance_pow2, k * 2^e draws", AdvancePow2)
+        ->ArgName("e")
         ->Arg(155)
         ->Arg(965)
         ->Unit(benchmark::kMillisecond);
@@ -192,6 +203,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    bench_notes::print_notes();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

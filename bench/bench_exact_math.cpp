@@ -1,7 +1,7 @@
 // The correctly rounded functions' kernels, per value, on each instruction-set level, against the
 // C library's functions called one value at a time; and the share of the samplers' arguments
-// that each fast path decides by itself (the counter fast_path_share).  Reads the fast paths
-// through the samplers' internal header, for that share alone.
+// that each fast path decides by itself (each row's label).  Reads the fast paths through the
+// samplers' internal header, for that share alone.
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
@@ -9,9 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_notes.h"
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +25,8 @@ namespace exact = prngcore_samplers::exact;
 constexpr long kValues = 4096;
 
 enum Which { kLog, kExp, kSinCos, kTan };
+const char *const kNames[] = {"log", "exp", "sincos", "tan"};
+const char *const kCNames[] = {"log", "exp", "sin and cos", "tan"};
 
 // The samplers' arguments: Box-Muller's radius draws and angles, the Poisson tangents' angles
 // and the acceptance test's exponents.
@@ -55,14 +61,17 @@ double fast_path_share(Which f, const std::vector<double> &x)
     return static_cast<double>(decided) / static_cast<double>(x.size());
 }
 
-void Exact(benchmark::State &state)
+// Each row's time per value, in the column per_value.
+void count_values(benchmark::State &state)
 {
-    const Which f = static_cast<Which>(state.range(0));
-    const int level = static_cast<int>(state.range(1));
-    if (!prngcore_level_supported(level)) {
-        state.SkipWithError("this processor lacks the level");
-        return;
-    }
+    state.counters["per_value"] =
+        benchmark::Counter(static_cast<double>(kValues),
+                           benchmark::Counter::kIsIterationInvariantRate |
+                               benchmark::Counter::kInvert);
+}
+
+void Exact(benchmark::State &state, Which f, int level)
+{
     const std::vector<double> x = arguments(f);
     std::vector<double> y(kValues), c(kValues);
     for (auto _ : state) {
@@ -77,13 +86,14 @@ void Exact(benchmark::State &state)
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kValues);
-    state.counters["fast_path_share"] = fast_path_share(f, x);
+    count_values(state);
+    char label[64];
+    std::snprintf(label, sizeof label, "fast path decides %.2f %%", 100.0 * fast_path_share(f, x));
+    state.SetLabel(label);
 }
 
-void CLibrary(benchmark::State &state)
+void CLibrary(benchmark::State &state, Which f)
 {
-    const Which f = static_cast<Which>(state.range(0));
     const std::vector<double> x = arguments(f);
     std::vector<double> y(kValues), c(kValues);
     for (auto _ : state) {
@@ -101,27 +111,34 @@ void CLibrary(benchmark::State &state)
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kValues);
+    count_values(state);
 }
 
-void Functions(benchmark::internal::Benchmark *b)
+// Rows named for the function and the level ("log, AVX2"), on every level this build and
+// processor can run, then the C library's.
+void register_benchmarks()
 {
-    b->ArgNames({"log0_exp1_sincos2_tan3"});
-    for (int f = kLog; f <= kTan; ++f)
-        b->Args({f});
-}
-
-void FunctionsAndLevels(benchmark::internal::Benchmark *b)
-{
-    b->ArgNames({"log0_exp1_sincos2_tan3", "level"});
     for (int f = kLog; f <= kTan; ++f)
         for (int level = 0; prngcore_level_name(level); ++level)
-            b->Args({f, level});
+            if (prngcore_level_supported(level))
+                benchmark::RegisterBenchmark(
+                    (kNames[f] + (", " + bench_notes::level_label(level))).c_str(), Exact,
+                    static_cast<Which>(f), level);
+    for (int f = kLog; f <= kTan; ++f)
+        benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(), CLibrary,
+                                     static_cast<Which>(f));
 }
 
 }  // namespace
 
-BENCHMARK(Exact)->Apply(FunctionsAndLevels);
-BENCHMARK(CLibrary)->Apply(Functions);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    register_benchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench_notes::print_notes();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,7 @@ NumPy's time divided by varnel's: above 1, varnel is faster.
 """
 
 import argparse
+import os
 import sys
 import threading
 import time
@@ -88,6 +89,18 @@ def first_touch(n):
     return a
 
 
+def processors():
+    """The processors this process may run on, as nproc counts them."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 0
+
+
+def plural(count, noun):
+    return f"{count} {noun}" + ("" if count == 1 else "s")
+
+
 def threaded_rate(make_call, threads, calls, n):
     """Values per second when `threads` threads, each with a generator of
     its own, make `calls` calls of n values each."""
@@ -119,17 +132,24 @@ def threads_section(counts, calls, n, rounds):
                                      g.random(n)),
     }
     rates = {name: {} for name in sides}
+    listed = ", ".join(map(str, counts[:-1])) + f" and {counts[-1]}"
+    print(f"timing {listed} threads, each with its own generator making {plural(calls, 'call')} "
+          f"of n = {n}, best of {plural(rounds, 'round')} ...", flush=True)
     for _ in range(rounds):
         for t in counts:
             for name, make in sides.items():
                 rate = threaded_rate(make, t, calls, n)
                 rates[name][t] = max(rates[name].get(t, 0.0), rate)
-    print(f"threads, each with its own generator, n = {n}: speed-up over one thread "
-          "(values per second in all threads)")
-    print(f"{'threads':<10}" + "".join(f"{name:>30}" for name in sides))
+    print("speed-up = values per second on all threads / on one thread "
+          "(and the values per second)")
+    print(f"{'threads':<10}" + "".join(f"{name:>26}" for name in sides))
     for t in counts:
-        print(f"{t:<10}" + "".join(f"{rates[name][t] / rates[name][1]:>12.2f}x "
-                                   f"({rates[name][t] / 1e9:6.2f} G/s)      " for name in sides))
+        print(f"{t:<10}" + "".join(f"{f'{rates[name][t] / rates[name][1]:.2f}x':>10}"
+                                   f"{f'({rates[name][t] / 1e9:.2f} G/s)':>16}" for name in sides))
+    cpus = processors()
+    if cpus and counts[-1] > cpus:
+        print(f"(this machine has {plural(cpus, 'processor')}: the rows with more threads "
+              "than that overload it)")
     return {name: rates[name][counts[-1]] / rates[name][1] for name in sides}
 
 
@@ -153,23 +173,24 @@ def main(argv=None):
         threads_section(counts, calls, n_threads, rounds)
         return 0
 
-    print(f"varnel against NumPy {np.__version__} (and mkl_random, where it installs); "
-          f"times per value, best of {rounds} alternating rounds")
+    print(f"varnel against NumPy {np.__version__} (and mkl_random, where it installs): "
+          f"times per value, best of {rounds} alternating rounds;")
+    print("speed-up = NumPy's time / varnel's (above 1, varnel is faster)")
     print(f"{'varnel':<14}{'NumPy':<28}{'n':>9}{'varnel ns':>12}{'NumPy ns':>12}{'speed-up':>10}")
     results = []
     for ours_name, theirs_name, n, ours, theirs in cases(sizes):
         a, b = compare(ours, theirs, rounds, budget)
         per = max(n, 1)
-        results.append((f"{ours_name} / {theirs_name}", n, b / a))
+        results.append((f"{ours_name} against {theirs_name}", n, b / a))
         print(f"{ours_name:<14}{theirs_name:<28}{n:>9}{a / per * 1e9:>12.3f}"
-              f"{b / per * 1e9:>12.3f}{b / a:>9.2f}x")
+              f"{b / per * 1e9:>12.3f}{b / a:>9.2f}x", flush=True)
 
     n = sizes[-1]
     mt = varnel.init(1)
     a, b = compare(lambda: varnel.uniform(mt, n), lambda: first_touch(n), rounds, budget)
     print(f"uniform at n = {n} takes {a / b:.2f} times as long as making and writing "
           f"an array of {n} doubles once ({b / n * 1e9:.3f} ns per value)")
-    print()
+    print(flush=True)
     threads_section(counts, calls, n_threads, max(1, rounds // 3))
 
     if args.plot:
