@@ -155,10 +155,10 @@ constexpr long kPoissonWithoutLock = 256;
 // fill(mt, mti, outputs) and hands them to the caller, so that a failure at
 // any step leaves the state array untouched and releases what was made.
 template <int kOutputs, class Fill>
-static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, Fill fill)
+static PyObject *fill_new_arrays(PyObject *array, long n, long without_lock_from, Fill fill)
 {
     static_assert(kOutputs == 1 || kOutputs == 2, "one result array or a pair");
-    if (check_valid_mt_object(Omt) != 1)
+    if (check_valid_mt_object(array) != 1)
         return nullptr;
     PyObject *out[kOutputs] = {};
     double *data[kOutputs];
@@ -173,7 +173,7 @@ static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, 
             return release();
         data[k] = doubles(out[k]);
     }
-    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= without_lock_from,
+    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(array), n >= without_lock_from,
                           [&](uint64_t *mt, int *mti) { fill(mt, mti, data); }))
         return release();
     if constexpr (kOutputs == 1)
@@ -184,40 +184,44 @@ static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, 
 
 static PyObject *uniform_wrap(PyObject *, PyObject *args)
 {
-    PyObject *Omt;
+    PyObject *array;
     long n;
-    if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
+    if (!PyArg_ParseTuple(args, "Ol", &array, &n))
         return nullptr;
-    return fill_new_arrays<1>(Omt, n, kUniformWithoutLock, [n](uint64_t *mt, int *mti, double **x) {
-        uniformn(mt, mti, x[0], n);
-    });
+    return fill_new_arrays<1>(array, n, kUniformWithoutLock,
+                              [n](uint64_t *mt, int *mti, double **x) {
+                                  genrand64_real1n(mt, mti, x[0], n);
+                              });
 }
 
 static PyObject *normal_wrap(PyObject *, PyObject *args)
 {
-    PyObject *Omt;
+    PyObject *array;
     long n;
-    if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
+    if (!PyArg_ParseTuple(args, "Ol", &array, &n))
         return nullptr;
-    return fill_new_arrays<2>(Omt, n, kNormalWithoutLock, [n](uint64_t *mt, int *mti, double **xy) {
-        normaln(mt, mti, xy[0], xy[1], n);
-    });
+    return fill_new_arrays<2>(array, n, kNormalWithoutLock,
+                              [n](uint64_t *mt, int *mti, double **xy) {
+                                  prngcore_normal_pairs(mt, mti, xy[0], xy[1], n);
+                              });
 }
 
 static PyObject *poisson_wrap(PyObject *, PyObject *args)
 {
-    PyObject *Omt;
-    double xm;
+    PyObject *array;
+    double mean;
     long n;
-    if (!PyArg_ParseTuple(args, "Odl", &Omt, &xm, &n))
+    if (!PyArg_ParseTuple(args, "Odl", &array, &mean, &n))
         return nullptr;
-    if (check_valid_mt_object(Omt) != 1)
+    if (check_valid_mt_object(array) != 1)
         return nullptr;
-    if (!valid_poisson_mean(xm))
-        return refuse_poisson_mean("Varnel: ", xm);
+    if (!valid_poisson_mean(mean))
+        return refuse_poisson_mean("Varnel: ", mean);
     return fill_new_arrays<1>(
-        Omt, n, kPoissonWithoutLock,
-        [xm, n](uint64_t *mt, int *mti, double **x) { poissonn(mt, mti, xm, x[0], n); });
+        array, n, kPoissonWithoutLock,
+        [mean, n](uint64_t *mt, int *mti, double **x) {
+            prngcore_poisson_fill(mt, mti, mean, x[0], n);
+        });
 }
 
 static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, with_state,
