@@ -260,7 +260,10 @@ PyType_Spec lock_spec = {"varnel_streams.MT64Lock", sizeof(Mt64Lock), 0, Py_TPFL
 
 }  // namespace
 
-PyTypeObject *make_lock_type() { return reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&lock_spec)); }
+PyTypeObject *make_lock_type()
+{
+    return reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&lock_spec));
+}
 
 LockRef lock_of(PyObject *self)
 {
