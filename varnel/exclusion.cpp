@@ -71,7 +71,6 @@ private:
 
 }  // namespace
 
-
 // Holds (varnel_api.h) keep an array's state privately across Python code,
 // so they cannot be slots of the claim table, which a thread must never hold
 // while it runs Python code: a hold is found by its array, or by the address
