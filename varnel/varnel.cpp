@@ -2,33 +2,18 @@
 // generator is a NumPy state array that the Python caller owns: elements 0 to
 // 311 are the state vector and the first four bytes of element 312 are the
 // counter.  The module keeps no generator of its own.
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
-#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
-#include <numpy/arrayobject.h>
+#define VARNEL_BINDS_NUMPY
+#include "exclusion.h"
 
 #include <pthread.h>
 
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
-#include "state_array.h"
-#include "varnel_api.h"
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <new>
 
 // What the module's library exports beside the core's functions.
 extern "C" {
-int check_valid_mt_object(PyObject *Omt);
 void uniformn(uint64_t *mt, int *mti, double *x, long n);
 void normaln(uint64_t *mt, int *mti, double *x, double *y, long n);
 void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n);
@@ -158,165 +143,6 @@ void poissonn(uint64_t *mt, int *mti, double xm, double *x, long n)
 
 }  // extern "C"
 
-// One state array is drawn from by one call at a time; calls on different
-// arrays run in parallel once the interpreter lock is released.  A call
-// claims a slot chosen by the address of the array's data (so views that
-// start at the same address share it) for its whole fill.  The claim is taken
-// after everything that may run Python code, so a thread never waits for a
-// slot it holds itself; a thread waits only without the interpreter lock,
-// which the holder needs to finish; and a holder waits for nothing but the
-// interpreter lock.  Two arrays whose addresses share a slot merely take
-// turns.  An uncontended claim is one compare-and-swap and one store.
-constexpr int kClaimSlotBits = 8;
-static std::atomic<uint32_t> state_claims[1 << kClaimSlotBits];
-
-class StateClaim {
-public:
-    explicit StateClaim(const void *data) : slot_(&slot_for(data))
-    {
-        uint32_t free = 0;
-        if (slot_->compare_exchange_strong(free, 1, std::memory_order_acquire))
-            return;
-        waited_ = true;
-        Py_BEGIN_ALLOW_THREADS
-        for (;;) {
-            free = 0;
-            if (slot_->compare_exchange_weak(free, 1, std::memory_order_acquire))
-                break;
-            slot_->wait(1, std::memory_order_relaxed);
-        }
-        Py_END_ALLOW_THREADS
-    }
-    StateClaim(const StateClaim &) = delete;
-    StateClaim &operator=(const StateClaim &) = delete;
-    ~StateClaim() { release(); }
-
-    // Whether the claim had to wait, letting other threads run meanwhile.
-    bool waited() const { return waited_; }
-
-    void release()
-    {
-        if (slot_ == nullptr)
-            return;
-        slot_->store(0, std::memory_order_release);
-        slot_->notify_all();
-        slot_ = nullptr;
-    }
-
-private:
-    static std::atomic<uint32_t> &slot_for(const void *data)
-    {
-        const uint64_t h = (reinterpret_cast<uintptr_t>(data) >> 3) * 0x9E3779B97F4A7C15ULL;
-        return state_claims[h >> (64 - kClaimSlotBits)];
-    }
-
-    std::atomic<uint32_t> *slot_;
-    bool waited_ = false;
-};
-
-// Holds (varnel_api.h) keep an array's state privately across Python code,
-// so they cannot be slots of the claim table, which a thread must never hold
-// while it runs Python code: a hold is found by its array, or by the address
-// of the data that array has now (views of it start there too; its holder
-// may have given it a new buffer meanwhile, and the old address, freed, may
-// belong to another array by now), and two arrays never wait for each
-// other's holds.  The list is read and changed
-// under the interpreter lock only.  A call that finds the array held by
-// another thread waits, without the interpreter lock, until some hold ends,
-// then looks again; a holder only ever waits for a claim, which no claimant
-// keeps while it waits for anything but the interpreter lock.
-static VarnelHold *holds;
-
-static VarnelHold *find_hold(PyArrayObject *Omt, const void *data)
-{
-    for (VarnelHold *h = holds; h != nullptr; h = h->next)
-        if (h->array == reinterpret_cast<PyObject *>(Omt) ||
-            PyArray_DATA(reinterpret_cast<PyArrayObject *>(h->array)) == data)
-            return h;
-    return nullptr;
-}
-
-// The end of a hold is announced under this mutex; the count only grows, and
-// changes under the interpreter lock too, so a waiter reads it under either.
-static std::mutex hold_end_mutex;
-static std::condition_variable hold_ended;
-static uint64_t holds_ended;
-
-// A wait looks for signals this often, so that Ctrl-C stops it at once, as
-// it stops threading.Lock.acquire.
-constexpr auto kWaitSlice = std::chrono::milliseconds(20);
-
-enum class Waited { hold_ended, timed_out, interrupted };
-
-// Waits until some hold ends, or until `deadline` when `limited`.  Runs the
-// signal handlers between slices; interrupted leaves their exception set.
-static Waited wait_for_a_hold_to_end(bool limited, std::chrono::steady_clock::time_point deadline)
-{
-    const uint64_t seen = holds_ended;
-    for (;;) {
-        auto until = std::chrono::steady_clock::now() + kWaitSlice;
-        if (limited && deadline < until)
-            until = deadline;
-        bool ended;
-        Py_BEGIN_ALLOW_THREADS
-        {
-            // Let go of before the interpreter lock is taken back: a hold
-            // ends with the interpreter lock held and takes this mutex.
-            std::unique_lock<std::mutex> lock(hold_end_mutex);
-            ended = hold_ended.wait_until(lock, until, [seen] { return holds_ended != seen; });
-        }
-        Py_END_ALLOW_THREADS
-        if (ended)
-            return Waited::hold_ended;
-        if (PyErr_CheckSignals() != 0)
-            return Waited::interrupted;
-        if (limited && std::chrono::steady_clock::now() >= deadline)
-            return Waited::timed_out;
-    }
-}
-
-static void end_hold(VarnelHold *h)
-{
-    for (VarnelHold **link = &holds; *link != nullptr; link = &(*link)->next)
-        if (*link == h) {
-            *link = h->next;
-            break;
-        }
-    h->owner = 0;
-    h->next = nullptr;
-    h->array = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(hold_end_mutex);
-        ++holds_ended;
-    }
-    hold_ended.notify_all();
-}
-
-// A child of fork() has only the thread that forked: a claim or a hold that
-// another thread had at that moment would never end in the child.  The
-// child's arrays keep the state they had at the fork.
-static void release_all_claims_after_fork()
-{
-    // A thread that waited for a hold may have had the mutex, or been among
-    // the condition's waiters, at the fork; the child has neither thread.
-    new (&hold_end_mutex) std::mutex;
-    new (&hold_ended) std::condition_variable;
-    for (auto &slot : state_claims)
-        slot.store(0, std::memory_order_relaxed);
-    const unsigned long me = PyThread_get_thread_ident();
-    for (VarnelHold **link = &holds; *link != nullptr;) {
-        VarnelHold *h = *link;
-        if (h->owner == me) {
-            link = &h->next;
-            continue;
-        }
-        *link = h->next;
-        h->owner = 0;
-        h->next = nullptr;
-        h->array = nullptr;
-    }
-}
-
 // Calls at least this large release the interpreter lock while they fill:
 // below it, releasing and taking the lock back costs more than the threads
 // gain (measured with bench/bench_numpy.py --threads).
@@ -324,92 +150,15 @@ constexpr long kUniformWithoutLock = 4096;
 constexpr long kNormalWithoutLock = 256;
 constexpr long kPoissonWithoutLock = 256;
 
-constexpr const char *kChangedMessage =
-    "Varnel: the state array was changed during the call and can no longer hold the state";
-
-// Draws from a validated state array with the array to itself.  Under the
-// interpreter lock, fill(mt, mti) runs on the array's own words and a copy of
-// its counter.  Without it, Python code in other threads may change the array
-// meanwhile, even give it a new buffer and free the old one
-// (ndarray.__setstate__), so the fill runs on a private copy of the state,
-// which goes back, with the lock held again, into the buffer the array has
-// then, once that is checked to be a valid state array still.  The counter is
-// checked again once the array is ours, as another call may have changed it
-// while this one waited.  Returns false with a ValueError set if the array is
-// no longer valid: then nothing has been drawn from it, or, if it was changed
-// during a fill, its state is left as the change left it.
-//
-// An array held by this thread is drawn from in its hold, which no other
-// thread touches; one held by another thread is waited for.
-template <class Fill>
-static bool draw_exclusively(PyArrayObject *Omt, bool without_lock, Fill fill)
-{
-    for (;;) {
-        void *data = PyArray_DATA(Omt);
-        if (VarnelHold *h = find_hold(Omt, data)) {
-            if (h->owner == PyThread_get_thread_ident()) {
-                if (h->settle != nullptr)
-                    h->settle(h);
-                if (!without_lock) {
-                    fill(h->words, h->counter);
-                    return true;
-                }
-                Py_BEGIN_ALLOW_THREADS
-                fill(h->words, h->counter);
-                Py_END_ALLOW_THREADS
-                return true;
-            }
-            if (wait_for_a_hold_to_end(false, {}) == Waited::interrupted ||
-                check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
-                return false;
-            continue;
-        }
-        StateClaim claim(data);
-        if (claim.waited()) {
-            // Other threads ran while this one waited, and may have changed
-            // the array: its flags, or even its buffer, so it is checked
-            // again, and claimed again if its data has moved or another
-            // thread has taken a hold on it meanwhile.
-            if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1)
-                return false;
-            if (PyArray_DATA(Omt) != data || find_hold(Omt, data) != nullptr)
-                continue;
-        }
-        int counter = *state_counter(Omt);
-        if (counter < 0) {
-            claim.release();
-            return refuse(kNegativeCounterMessage);
-        }
-        if (!without_lock) {
-            fill(state_words(Omt), &counter);
-            *state_counter(Omt) = counter;
-            return true;
-        }
-        // A cache line's alignment, as NumPy gives its own buffers.
-        alignas(64) uint64_t words[kStateWords];
-        std::memcpy(words, state_words(Omt), sizeof words);
-        Py_BEGIN_ALLOW_THREADS
-        fill(words, &counter);
-        Py_END_ALLOW_THREADS
-        if (check_valid_mt_object(reinterpret_cast<PyObject *>(Omt)) != 1) {
-            PyErr_Clear();
-            return refuse(kChangedMessage);
-        }
-        std::memcpy(state_words(Omt), words, sizeof words);
-        *state_counter(Omt) = counter;
-        return true;
-    }
-}
-
 // The wrappers' common part, after parsing: validates the state array,
 // creates the result arrays (x, then y) of n doubles, fills them with
 // fill(mt, mti, outputs) and hands them to the caller, so that a failure at
 // any step leaves the state array untouched and releases what was made.
 template <int kOutputs, class Fill>
-static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, Fill fill)
+static PyObject *fill_new_arrays(PyObject *array, long n, long without_lock_from, Fill fill)
 {
     static_assert(kOutputs == 1 || kOutputs == 2, "one result array or a pair");
-    if (check_valid_mt_object(Omt) != 1)
+    if (check_valid_mt_object(array) != 1)
         return nullptr;
     PyObject *out[kOutputs] = {};
     double *data[kOutputs];
@@ -424,7 +173,7 @@ static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, 
             return release();
         data[k] = doubles(out[k]);
     }
-    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), n >= without_lock_from,
+    if (!draw_exclusively(reinterpret_cast<PyArrayObject *>(array), n >= without_lock_from,
                           [&](uint64_t *mt, int *mti) { fill(mt, mti, data); }))
         return release();
     if constexpr (kOutputs == 1)
@@ -435,129 +184,44 @@ static PyObject *fill_new_arrays(PyObject *Omt, long n, long without_lock_from, 
 
 static PyObject *uniform_wrap(PyObject *, PyObject *args)
 {
-    PyObject *Omt;
+    PyObject *array;
     long n;
-    if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
+    if (!PyArg_ParseTuple(args, "Ol", &array, &n))
         return nullptr;
-    return fill_new_arrays<1>(Omt, n, kUniformWithoutLock, [n](uint64_t *mt, int *mti, double **x) {
-        uniformn(mt, mti, x[0], n);
-    });
+    return fill_new_arrays<1>(array, n, kUniformWithoutLock,
+                              [n](uint64_t *mt, int *mti, double **x) {
+                                  genrand64_real1n(mt, mti, x[0], n);
+                              });
 }
 
 static PyObject *normal_wrap(PyObject *, PyObject *args)
 {
-    PyObject *Omt;
+    PyObject *array;
     long n;
-    if (!PyArg_ParseTuple(args, "Ol", &Omt, &n))
+    if (!PyArg_ParseTuple(args, "Ol", &array, &n))
         return nullptr;
-    return fill_new_arrays<2>(Omt, n, kNormalWithoutLock, [n](uint64_t *mt, int *mti, double **xy) {
-        normaln(mt, mti, xy[0], xy[1], n);
-    });
+    return fill_new_arrays<2>(array, n, kNormalWithoutLock,
+                              [n](uint64_t *mt, int *mti, double **xy) {
+                                  prngcore_normal_pairs(mt, mti, xy[0], xy[1], n);
+                              });
 }
 
 static PyObject *poisson_wrap(PyObject *, PyObject *args)
 {
-    PyObject *Omt;
-    double xm;
+    PyObject *array;
+    double mean;
     long n;
-    if (!PyArg_ParseTuple(args, "Odl", &Omt, &xm, &n))
+    if (!PyArg_ParseTuple(args, "Odl", &array, &mean, &n))
         return nullptr;
-    if (check_valid_mt_object(Omt) != 1)
+    if (check_valid_mt_object(array) != 1)
         return nullptr;
-    if (!valid_poisson_mean(xm))
-        return refuse_poisson_mean("Varnel: ", xm);
+    if (!valid_poisson_mean(mean))
+        return refuse_poisson_mean("Varnel: ", mean);
     return fill_new_arrays<1>(
-        Omt, n, kPoissonWithoutLock,
-        [xm, n](uint64_t *mt, int *mti, double **x) { poissonn(mt, mti, xm, x[0], n); });
-}
-
-static int with_state(PyObject *Omt, int without_lock, void (*fn)(uint64_t *, int *, void *),
-                      void *ctx)
-{
-    if (check_valid_mt_object(Omt) != 1)
-        return 0;
-    return draw_exclusively(reinterpret_cast<PyArrayObject *>(Omt), without_lock != 0,
-                            [fn, ctx](uint64_t *mt, int *mti) { fn(mt, mti, ctx); });
-}
-
-static VarnelHold *hold_within(PyObject *O, VarnelHold *h, double timeout)
-{
-    if (check_valid_mt_object(O) != 1)
-        return nullptr;
-    PyArrayObject *Omt = reinterpret_cast<PyArrayObject *>(O);
-    const unsigned long me = PyThread_get_thread_ident();
-    const bool limited = timeout >= 0.0;
-    const auto deadline =
-        limited ? std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(timeout))
-                : std::chrono::steady_clock::time_point{};
-    for (;;) {
-        void *data = PyArray_DATA(Omt);
-        if (VarnelHold *held = find_hold(Omt, data)) {
-            if (held->owner == me) {
-                if (held->settle != nullptr)
-                    held->settle(held);
-                return held;
-            }
-            if (limited && timeout == 0.0)
-                return nullptr;
-            const Waited w = wait_for_a_hold_to_end(limited, deadline);
-            if (w != Waited::hold_ended)
-                return nullptr;
-            if (check_valid_mt_object(O) != 1)
-                return nullptr;
-            continue;
-        }
-        // Listed first, so that calls that come after wait for this hold;
-        // then the claim lets a call already drawing from the array finish.
-        h->data = data;
-        h->owner = me;
-        h->array = O;
-        h->next = holds;
-        holds = h;
-        StateClaim claim(data);
-        if (claim.waited()) {
-            const bool valid = check_valid_mt_object(O) == 1;
-            if (!valid || PyArray_DATA(Omt) != data) {
-                end_hold(h);
-                if (!valid)
-                    return nullptr;
-                continue;
-            }
-        }
-        const int counter = *state_counter(Omt);
-        if (counter < 0) {
-            end_hold(h);
-            refuse(kNegativeCounterMessage);
-            return nullptr;
-        }
-        std::memcpy(h->words, state_words(Omt), kStateWords * sizeof(uint64_t));
-        *h->counter = counter;
-        return h;
-    }
-}
-
-static VarnelHold *hold_state(PyObject *O, VarnelHold *h) { return hold_within(O, h, -1.0); }
-
-static int unhold_state(PyObject *O, VarnelHold *h)
-{
-    if (h->settle != nullptr)
-        h->settle(h);
-    // While held, no call has drawn from the array's buffer; Python code may
-    // have given it a new one, or made it unfit.
-    const bool valid = check_valid_mt_object(O) == 1;
-    if (valid) {
-        PyArrayObject *Omt = reinterpret_cast<PyArrayObject *>(O);
-        std::memcpy(state_words(Omt), h->words, kStateWords * sizeof(uint64_t));
-        *state_counter(Omt) = *h->counter;
-    }
-    end_hold(h);
-    if (!valid) {
-        PyErr_Clear();
-        return refuse(kChangedMessage);
-    }
-    return 1;
+        array, n, kPoissonWithoutLock,
+        [mean, n](uint64_t *mt, int *mti, double **x) {
+            prngcore_poisson_fill(mt, mti, mean, x[0], n);
+        });
 }
 
 static const VarnelApi varnel_api = {VARNEL_API_VERSION, check_valid_mt_object, with_state,

@@ -1,33 +1,7 @@
 // MT64: a bit generator for numpy.random.Generator whose state is a varnel
-// state array.  Python and NumPy C API code, except the draw functions at the
-// top, which NumPy calls with or without the interpreter lock and which touch
-// nothing but the memory their lock object owns.
-//
-// How it stays safe and exact.  A Generator copies the bit generator's
-// bitgen_t when it is made and calls its functions holding `lock`, often
-// with the interpreter lock let go.  Those functions cannot read the state
-// array: Python code in another thread may meanwhile give it a new buffer
-// and free the old one.  So `lock` is no plain lock: taking it takes
-// varnel's hold on the array (varnel_api.h), which copies the state into
-// memory the lock owns, and the functions draw there; letting it go writes
-// the state back into the array's current buffer.  While the lock is held,
-// varnel's and varnel_streams' calls on the array from other threads wait
-// for it, and those of the holding thread draw on the held state, so every
-// draw, whichever way it comes, is the next one of the array's sequence.
-// The lock is reentrant, as NumPy 2's is.  Code that calls the functions
-// itself (ctypes, cffi, Numba) holds `lock` while it draws, or draws without
-// it as NumPy's documentation shows: between holds the lock's memory keeps
-// the state the last hold wrote back (or the array's, from the start), and
-// such draws go on from there.  The next hold takes them over if the array
-// has not been drawn from meanwhile; if it has, both went on from one state
-// and gave the same draws, and the hold refuses with a RuntimeError.
-//
-// No deadlock: a thread that holds the lock and calls varnel on the same
-// array draws on its own hold; a hold waits only for a call in flight on
-// the array, which waits for nothing but the interpreter lock; holds are
-// found by the array's exact address, so arrays never wait for each other.
-// What remains is what any two locks have: two threads that each hold one
-// array's lock and draw from the other's array wait for each other.
+// state array.  Python and NumPy C API code, run under the interpreter lock;
+// the draw functions NumPy calls are in mt64_draws.h, the lock that keeps
+// them safe in mt64_lock.cpp.
 //
 // The class is made at import as a subclass of numpy.random.BitGenerator, so
 // that Generators made on it pickle and numpy.random.default_rng takes it;
@@ -35,413 +9,28 @@
 // The base class's capsule carries the bitgen_t; its context is the lock
 // object, so the memory the draw functions use lives as long as the capsule,
 // and as long as any Generator that holds the lock.
-#include "streams.h"
+#include "mt64_lock.h"
+#include "mt64_state.h"
 
-#include <cmath>
-#include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <new>
-#include <utility>
 
 using namespace streams;
 
 namespace {
 
-// NumPy's interface for bit generators, as its documentation of the C API
-// for random describes it.
-struct bitgen_t {
-    void *state;
-    uint64_t (*next_uint64)(void *st);
-    uint32_t (*next_uint32)(void *st);
-    double (*next_double)(void *st);
-    uint64_t (*next_raw)(void *st);
-};
-
-constexpr const char *kCapsuleName = "BitGenerator";
-
-// The state a Generator draws on, in memory the lock object owns: while the
-// lock is held, the words and counter of the array's state, with the draws
-// of its current block tempered ahead; between holds, the state the last one
-// wrote back, on which draws without the lock go on; and the upper half of
-// the last draw of which next_uint32 gave the lower half, kept from one hold
-// to the next.
-struct alignas(64) Held {
-    uint64_t words[kStateWords];
-    // ahead[next .. end) are the draws that follow; the counter stands on
-    // ahead[0]'s draw, so the state itself is `counter + next`.
-    uint64_t ahead[kStateWords];
-    int counter;
-    int next;
-    int end;
-    int has_uint32;
-    uint32_t uinteger;
-    // live: the lock is held.  drifted: draws were taken without it since
-    // the last hold, from the state that `synced` keeps a copy of.
-    int live;
-    int drifted;
-    State synced;
-    VarnelHold hold;
-};
-
-PyObject *new_ref(PyObject *o)
-{
-    Py_INCREF(o);
-    return o;
-}
-
-Held *held_of(VarnelHold *h)
-{
-    return reinterpret_cast<Held *>(reinterpret_cast<char *>(h) - offsetof(Held, hold));
-}
-
-void settle(VarnelHold *h)
-{
-    Held *s = held_of(h);
-    s->counter += s->next;
-    s->next = s->end = 0;
-}
-
-// Out of line, so that the draw functions' common path saves no registers.
-// Between holds `end` is 0, so the first draw without the lock comes here
-// and notes the state it starts from.
-[[gnu::noinline]] uint64_t refill(Held *s)
-{
-    s->counter += s->next;
-    if (!s->live && !s->drifted) {
-        std::memcpy(s->synced.words, s->words, sizeof s->words);
-        s->synced.counter = s->counter;
-        s->drifted = 1;
-    }
-    s->end = genrand64_int64_ahead(s->words, &s->counter, s->ahead, kStateWords);
-    s->next = 1;
-    return s->ahead[0];
-}
-
-// NumPy's BitGenerator.__init__, run again on an object, leaves a null state.
-uint64_t next_uint64(void *st)
-{
-    Held *s = static_cast<Held *>(st);
-    if (s == nullptr) [[unlikely]]
-        return 0;
-    const int i = s->next;
-    if (i < s->end) [[likely]] {
-        s->next = i + 1;
-        return s->ahead[i];
-    }
-    return refill(s);
-}
-
-// Both halves of one draw, the lower first.
-uint32_t next_uint32(void *st)
-{
-    Held *s = static_cast<Held *>(st);
-    if (s == nullptr)
-        return 0;
-    if (s->has_uint32) {
-        s->has_uint32 = 0;
-        return s->uinteger;
-    }
-    const uint64_t draw = next_uint64(s);
-    s->has_uint32 = 1;
-    s->uinteger = static_cast<uint32_t>(draw >> 32);
-    return static_cast<uint32_t>(draw);
-}
-
-// genrand64_real2: the upper 53 bits times 2^-53, exact, on [0, 1).
-double next_double(void *st) { return static_cast<double>(next_uint64(st) >> 11) * 0x1.0p-53; }
-
-// A timeout longer than this many seconds (about 32 years) waits as long as it
-// takes: it is beyond any wait a program means, and its deadline stays
-// within the clock's range.
-constexpr double kLongestTimeout = 1e9;
-
-struct Mt64Lock {
-    PyObject_HEAD
-    PyObject *Omt;
-    Held *held;
-    long depth;
-};
-
-PyTypeObject *lock_type;
 PyObject *mt64_class;
 PyObject *base_class;
 PyObject *seed_sequence_class;
 PyObject *iseed_sequence_class;
 PyObject *seedless_class;
-PyObject *capsule_descriptor;
 PyObject *ctypes_descriptor;
 PyObject *cffi_descriptor;
 PyObject *uint64_dtype;
 
-bool held_by_this_thread(Mt64Lock *L)
+PyObject *new_ref(PyObject *o)
 {
-    return L->depth > 0 && L->held->hold.owner == PyThread_get_thread_ident();
-}
-
-bool lock_release(Mt64Lock *L);
-
-enum class Acquired { yes, timed_out, failed };
-
-// Takes the lock, waiting at most `timeout` seconds (below 0: as long as it
-// takes) for another thread's hold on the array to end.
-Acquired lock_acquire(Mt64Lock *L, double timeout = -1.0)
-{
-    if (held_by_this_thread(L)) {
-        ++L->depth;
-        return Acquired::yes;
-    }
-    Held *s = L->held;
-    // Draws taken without the lock went on from `synced`; the hold below
-    // overwrites the words with the array's, so they are kept aside.  While
-    // another thread holds this lock, its draws run on these words, which
-    // are not to be touched.
-    State drifted;
-    const bool had_drifted = !s->live && s->drifted;
-    if (had_drifted) {
-        settle(&s->hold);
-        std::memcpy(drifted.words, s->words, sizeof drifted.words);
-        drifted.counter = s->counter;
-    }
-    VarnelHold *h = varnel->hold_within(L->Omt, &s->hold, timeout);
-    if (h == nullptr)
-        return PyErr_Occurred() ? Acquired::failed : Acquired::timed_out;
-    if (h != &s->hold) {
-        PyErr_SetString(PyExc_RuntimeError,
-                        "varnel_streams: this thread holds the state array through the lock of "
-                        "another MT64");
-        return Acquired::failed;
-    }
-    s->next = s->end = 0;
-    s->live = 1;
-    L->depth = 1;
-    // A held lock keeps itself alive: its holder draws on its memory, also
-    // without the interpreter lock, while other threads may drop the last
-    // MT64 or Generator that refers to it.
-    Py_INCREF(reinterpret_cast<PyObject *>(L));
-    if (had_drifted || s->drifted) {
-        // Draws without the lock after another thread let go of it, while
-        // this one waited, are lost with the words: refused as a collision.
-        const bool array_unchanged =
-            had_drifted && s->counter == s->synced.counter &&
-            std::memcmp(s->words, s->synced.words, sizeof s->words) == 0;
-        s->drifted = 0;
-        if (!array_unchanged) {
-            lock_release(L);
-            PyErr_Clear();
-            PyErr_SetString(PyExc_RuntimeError,
-                            "varnel_streams: draws were taken through this MT64's ctypes or cffi "
-                            "functions without its lock while the state array was drawn from "
-                            "elsewhere, so both gave the same values; those draws are dropped");
-            return Acquired::failed;
-        }
-        std::memcpy(s->words, drifted.words, sizeof s->words);
-        s->counter = drifted.counter;
-    }
-    return Acquired::yes;
-}
-
-bool lock_release(Mt64Lock *L)
-{
-    if (!held_by_this_thread(L)) {
-        PyErr_SetString(PyExc_RuntimeError, "cannot release un-acquired lock");
-        return false;
-    }
-    if (--L->depth > 0)
-        return true;
-    const bool written = varnel->unhold(L->Omt, &L->held->hold) == 1;
-    L->held->live = 0;
-    Py_DECREF(reinterpret_cast<PyObject *>(L));
-    return written;
-}
-
-Mt64Lock *new_lock(PyObject *Omt)
-{
-    void *memory = std::aligned_alloc(alignof(Held), sizeof(Held));
-    if (memory == nullptr) {
-        PyErr_NoMemory();
-        return nullptr;
-    }
-    Mt64Lock *L = PyObject_New(Mt64Lock, lock_type);
-    if (L == nullptr) {
-        std::free(memory);
-        return nullptr;
-    }
-    L->held = new (memory) Held{};
-    // Draws without the lock start from the array's state as it is now.
-    PyArrayObject *mt = reinterpret_cast<PyArrayObject *>(Omt);
-    std::memcpy(L->held->words, state_words(mt), sizeof L->held->words);
-    L->held->counter = *state_counter(mt);
-    L->held->hold.words = L->held->words;
-    L->held->hold.counter = &L->held->counter;
-    L->held->hold.settle = settle;
-    Py_INCREF(Omt);
-    L->Omt = Omt;
-    L->depth = 0;
-    return L;
-}
-
-void lock_dealloc(PyObject *self)
-{
-    Mt64Lock *L = reinterpret_cast<Mt64Lock *>(self);
-    // Taken and then let go of by every reference: what it drew goes back.
-    if (L->held != nullptr && L->depth > 0 && L->held->hold.owner != 0) {
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        if (varnel->unhold(L->Omt, &L->held->hold) != 1)
-            PyErr_Clear();
-        PyErr_Restore(type, value, traceback);
-    }
-    std::free(L->held);
-    Py_XDECREF(L->Omt);
-    PyObject_Free(self);
-}
-
-// acquire(blocking=True, timeout=-1), as threading.RLock's: True when taken,
-// False when not within the time; Ctrl-C interrupts the wait.
-PyObject *lock_acquire_method(PyObject *self, PyObject *args, PyObject *kwargs)
-{
-    static const char *keywords[] = {"blocking", "timeout", nullptr};
-    int blocking = 1;
-    double timeout = -1.0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|pd", const_cast<char **>(keywords),
-                                     &blocking, &timeout))
-        return nullptr;
-    if (!blocking && timeout != -1.0) {
-        PyErr_SetString(PyExc_ValueError, "can't specify a timeout for a non-blocking call");
-        return nullptr;
-    }
-    if (std::isnan(timeout) || (timeout < 0.0 && timeout != -1.0)) {
-        PyErr_SetString(PyExc_ValueError, "timeout value must be a non-negative number");
-        return nullptr;
-    }
-    if (timeout > kLongestTimeout)
-        timeout = -1.0;
-    switch (lock_acquire(reinterpret_cast<Mt64Lock *>(self), blocking ? timeout : 0.0)) {
-    case Acquired::yes:
-        Py_RETURN_TRUE;
-    case Acquired::timed_out:
-        Py_RETURN_FALSE;
-    default:
-        return nullptr;
-    }
-}
-
-PyObject *lock_enter(PyObject *self, PyObject *)
-{
-    if (lock_acquire(reinterpret_cast<Mt64Lock *>(self)) != Acquired::yes)
-        return nullptr;
-    Py_RETURN_TRUE;
-}
-
-PyObject *lock_release_method(PyObject *self, PyObject *)
-{
-    if (!lock_release(reinterpret_cast<Mt64Lock *>(self)))
-        return nullptr;
-    Py_RETURN_NONE;
-}
-
-PyObject *lock_exit(PyObject *self, PyObject *)
-{
-    if (!lock_release(reinterpret_cast<Mt64Lock *>(self)))
-        return nullptr;
-    Py_RETURN_FALSE;
-}
-
-PyObject *lock_new(PyTypeObject *type, PyObject *, PyObject *)
-{
-    PyErr_Format(PyExc_TypeError,
-                 "cannot create '%.100s' instances: an MT64 makes its own lock", type->tp_name);
-    return nullptr;
-}
-
-PyObject *lock_locked(PyObject *self, PyObject *)
-{
-    return PyBool_FromLong(reinterpret_cast<Mt64Lock *>(self)->held->hold.owner != 0);
-}
-
-PyMethodDef lock_methods[] = {
-    {"acquire", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(lock_acquire_method)),
-     METH_VARARGS | METH_KEYWORDS,
-     "acquire($self, /, blocking=True, timeout=-1)\n--\n\nTakes the lock, as threading.RLock.acquire does: "
-     "reentrant; waits for it unless blocking is false, at most timeout seconds when timeout is "
-     "not -1; returns True when taken, False otherwise.  While it is held, the state array's "
-     "state is in the lock's memory, and other threads' calls on the array wait."},
-    {"release", lock_release_method, METH_NOARGS,
-     "release($self, /)\n--\n\nLets go of the lock; the last release writes the state back into "
-     "the array.  A RuntimeError when this thread does not hold it."},
-    {"__enter__", lock_enter, METH_NOARGS, nullptr},
-    {"__exit__", lock_exit, METH_VARARGS, nullptr},
-    {"locked", lock_locked, METH_NOARGS,
-     "locked($self, /)\n--\n\nWhether some thread holds the lock."},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyType_Slot lock_slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void *>(lock_dealloc)},
-    {Py_tp_new, reinterpret_cast<void *>(lock_new)},
-    {Py_tp_methods, lock_methods},
-    {Py_tp_doc, const_cast<char *>(
-                    "The lock of an MT64: holding it holds the state array for this thread.")},
-    {0, nullptr},
-};
-
-PyType_Spec lock_spec = {"varnel_streams.MT64Lock", sizeof(Mt64Lock), 0, Py_TPFLAGS_DEFAULT,
-                         lock_slots};
-
-// Runs body(held) with the lock held and the state settled, then lets go.
-template <class Body>
-bool with_lock(Mt64Lock *L, Body body)
-{
-    if (lock_acquire(L) != Acquired::yes)
-        return false;
-    settle(&L->held->hold);
-    const bool ok = body(L->held);
-    if (!lock_release(L))
-        return false;
-    return ok;
-}
-
-// A reference of its own to an MT64's lock: Python code that runs while it
-// is in use (an __index__, or another thread calling __init__ again while
-// this one waits) may replace the MT64's capsule and so drop the lock.
-class LockRef {
-public:
-    explicit LockRef(Mt64Lock *L = nullptr) : L_(L) {}
-    LockRef(LockRef &&other) noexcept : L_(other.L_) { other.L_ = nullptr; }
-    LockRef(const LockRef &) = delete;
-    LockRef &operator=(const LockRef &) = delete;
-    ~LockRef() { Py_XDECREF(reinterpret_cast<PyObject *>(L_)); }
-    Mt64Lock *get() const { return L_; }
-    Mt64Lock *operator->() const { return L_; }
-    explicit operator bool() const { return L_ != nullptr; }
-
-private:
-    Mt64Lock *L_;
-};
-
-// The lock of an initialised MT64; else null with a TypeError set.
-LockRef lock_of(PyObject *self)
-{
-    PyObject *capsule = Py_TYPE(capsule_descriptor)->tp_descr_get(capsule_descriptor, self,
-                                                                   reinterpret_cast<PyObject *>(Py_TYPE(self)));
-    if (capsule == nullptr)
-        return LockRef();
-    void *context = PyCapsule_IsValid(capsule, kCapsuleName) ? PyCapsule_GetContext(capsule) : nullptr;
-    Py_XINCREF(static_cast<PyObject *>(context));
-    Py_DECREF(capsule);
-    if (context == nullptr) {
-        PyErr_Clear();
-        PyErr_SetString(PyExc_TypeError, "varnel_streams: this MT64 has not been initialised");
-        return LockRef();
-    }
-    return LockRef(static_cast<Mt64Lock *>(context));
-}
-
-void release_lock_reference(PyObject *capsule)
-{
-    Py_XDECREF(static_cast<PyObject *>(PyCapsule_GetContext(capsule)));
+    Py_INCREF(o);
+    return o;
 }
 
 // A new state array seeded from `seed` as MT64(seed) describes; sets
@@ -505,10 +94,10 @@ PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
     }
     if (*seed_seq == nullptr && (*seed_seq = PyObject_CallNoArgs(seedless_class)) == nullptr)
         return nullptr;
-    PyObject *Omt = new_state_array(s.words, s.counter);
-    if (Omt == nullptr)
+    PyObject *array = new_state_array(s.words, s.counter);
+    if (array == nullptr)
         Py_CLEAR(*seed_seq);
-    return Omt;
+    return array;
 }
 
 PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
@@ -517,7 +106,7 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
     PyObject *seed = Py_None;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O", const_cast<char **>(keywords), &seed))
         return nullptr;
-    PyObject *Omt, *seed_seq;
+    PyObject *array, *seed_seq;
     // An array of an unsigned 64-bit type is a state array, wrapped, not
     // copied: draws advance the caller's array in place.  Other integer
     // arrays are keys, as lists are.
@@ -536,19 +125,19 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
             Py_XDECREF(traceback);
             return nullptr;
         }
-        Omt = new_ref(seed);
+        array = new_ref(seed);
         if ((seed_seq = PyObject_CallNoArgs(seedless_class)) == nullptr) {
-            Py_DECREF(Omt);
+            Py_DECREF(array);
             return nullptr;
         }
-    } else if ((Omt = seeded_array(seed, &seed_seq)) == nullptr) {
+    } else if ((array = seeded_array(seed, &seed_seq)) == nullptr) {
         return nullptr;
     }
     PyObject *done = PyObject_CallMethod(base_class, "__init__", "OO", self, seed_seq);
     Py_DECREF(seed_seq);
-    Mt64Lock *L = done == nullptr ? nullptr : new_lock(Omt);
+    Mt64Lock *L = done == nullptr ? nullptr : new_lock(array);
     Py_XDECREF(done);
-    Py_DECREF(Omt);
+    Py_DECREF(array);
     if (!L)
         return nullptr;
     PyObject *capsule = Py_TYPE(capsule_descriptor)->tp_descr_get(capsule_descriptor, self,
@@ -583,218 +172,13 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
 // Calls MT64(state array) on a new array holding s, at `place` in a spawn tree.
 PyObject *new_mt64(const State &s, SpawnPlace place)
 {
-    PyObject *Omt = new_state_array(s.words, s.counter);
-    if (Omt == nullptr)
+    PyObject *array = new_state_array(s.words, s.counter);
+    if (array == nullptr)
         return nullptr;
-    set_spawn_place(Omt, place);
-    PyObject *g = PyObject_CallOneArg(mt64_class, Omt);
-    Py_DECREF(Omt);
+    set_spawn_place(array, place);
+    PyObject *g = PyObject_CallOneArg(mt64_class, array);
+    Py_DECREF(array);
     return g;
-}
-
-bool copy_state(PyObject *self, State &s, uint32_t *pending = nullptr, int *has_pending = nullptr)
-{
-    LockRef L = lock_of(self);
-    return L && with_lock(L.get(), [&](Held *h) {
-               std::memcpy(s.words, h->words, sizeof s.words);
-               s.counter = h->counter;
-               if (pending != nullptr) {
-                   *pending = h->uinteger;
-                   *has_pending = h->has_uint32;
-               }
-               return true;
-           });
-}
-
-PyObject *get_state(PyObject *self, void *)
-{
-    State s;
-    uint32_t pending;
-    int has_pending;
-    if (!copy_state(self, s, &pending, &has_pending))
-        return nullptr;
-    // Checked again: a reentrant hold does not look at the array, which its
-    // holder may have made too short for element 312.
-    LockRef L = lock_of(self);
-    if (!L || varnel->check_valid_mt_object(L->Omt) != 1)
-        return nullptr;
-    const SpawnPlace place = spawn_place(L->Omt);
-    npy_intp dims[1] = {kStateWords};
-    PyObject *words = PyArray_SimpleNew(1, dims, NPY_UINT64);
-    if (words == nullptr)
-        return nullptr;
-    std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject *>(words)), s.words, sizeof s.words);
-    return Py_BuildValue("{s:s,s:{s:N,s:i},s:i,s:k,s:I,s:I}", "bit_generator", "MT64", "state", "mt",
-                         words, "mti", s.counter, "has_uint32", has_pending, "uinteger",
-                         static_cast<unsigned long>(pending), "spawn_depth", place.depth,
-                         "n_children_spawned", static_cast<unsigned>(place.children));
-}
-
-int refuse_state(const char *what)
-{
-    PyErr_Format(PyExc_ValueError, "varnel_streams: the state of an MT64 %s", what);
-    return -1;
-}
-
-// Whether the pending exception, if any, says only that a value was of the
-// wrong kind, so that a clearer one may replace it; a KeyboardInterrupt or a
-// MemoryError from an __index__ stands.
-bool is_value_fault()
-{
-    return !PyErr_Occurred() || PyErr_ExceptionMatches(PyExc_TypeError) ||
-           PyErr_ExceptionMatches(PyExc_ValueError) || PyErr_ExceptionMatches(PyExc_OverflowError);
-}
-
-// The items of a state dict, each a reference of its own, taken before any
-// Python code runs: converting a word may run __index__, which may change
-// the dicts.
-struct StateItems {
-    PyObject *name = nullptr, *words = nullptr, *counter = nullptr, *has_pending = nullptr,
-             *pending = nullptr, *depth = nullptr, *children = nullptr;
-    ~StateItems()
-    {
-        for (PyObject *o : {name, words, counter, has_pending, pending, depth, children})
-            Py_XDECREF(o);
-    }
-};
-
-// Takes dict[key] into *item (null when absent); -1 with a ValueError for a
-// key that is not one of `known`.
-int take_items(PyObject *dict, std::initializer_list<std::pair<const char *, PyObject **>> known)
-{
-    PyObject *key, *value;
-    Py_ssize_t pos = 0;
-    while (PyDict_Next(dict, &pos, &key, &value)) {
-        PyObject **slot = nullptr;
-        if (PyUnicode_Check(key))
-            for (const auto &[name, item] : known)
-                if (PyUnicode_CompareWithASCIIString(key, name) == 0)
-                    slot = item;
-        if (slot == nullptr) {
-            PyErr_Format(PyExc_ValueError, "varnel_streams: the state of an MT64 has no item %R",
-                         key);
-            return -1;
-        }
-        Py_INCREF(value);
-        *slot = value;
-    }
-    return 0;
-}
-
-// An integer item from 0 to `most`; -1 with a ValueError when it is missing
-// or no such integer.
-int item_in_range(PyObject *item, const char *key, unsigned long long most, unsigned long long &value)
-{
-    PyObject *index = item == nullptr || PyFloat_Check(item) ? nullptr : PyNumber_Index(item);
-    if (index != nullptr) {
-        value = PyLong_AsUnsignedLongLong(index);
-        Py_DECREF(index);
-        if (!PyErr_Occurred() && value <= most)
-            return 0;
-    }
-    if (!is_value_fault())
-        return -1;
-    PyErr_Clear();
-    PyErr_Format(PyExc_ValueError,
-                 "varnel_streams: the state of an MT64 needs '%s', an integer from 0 to %llu", key,
-                 most);
-    return -1;
-}
-
-// The 312 words of 'mt': a sequence of integers, never bytes or text, nor
-// floats however whole; read from a tuple of its own.
-bool parse_words(PyObject *Owords, uint64_t *words)
-{
-    if (Owords == nullptr || PyBytes_Check(Owords) || PyByteArray_Check(Owords) ||
-        PyUnicode_Check(Owords) || PyMemoryView_Check(Owords) || !PySequence_Check(Owords))
-        return false;
-    if (PyArray_Check(Owords) && (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(Owords)) != 1 ||
-                                  !PyArray_ISINTEGER(reinterpret_cast<PyArrayObject *>(Owords))))
-        return false;
-    PyObject *seq = PySequence_Tuple(Owords);
-    if (seq == nullptr)
-        return false;
-    bool ok = PyTuple_GET_SIZE(seq) == kStateWords;
-    for (int i = 0; ok && i < kStateWords; ++i) {
-        PyObject *word = PyTuple_GET_ITEM(seq, i);
-        ok = !PyFloat_Check(word) && parse_u64(word, words[i], "a word");
-    }
-    Py_DECREF(seq);
-    return ok;
-}
-
-int set_state(PyObject *self, PyObject *value, void *)
-{
-    if (value == nullptr) {
-        PyErr_SetString(PyExc_AttributeError, "varnel_streams: the state of an MT64 cannot be deleted");
-        return -1;
-    }
-    if (!PyDict_Check(value)) {
-        PyErr_Format(PyExc_TypeError, "varnel_streams: the state of an MT64 must be a dict, not %.100s",
-                     Py_TYPE(value)->tp_name);
-        return -1;
-    }
-    StateItems items;
-    PyObject *inner = nullptr;
-    const int taken = take_items(value, {{"bit_generator", &items.name},
-                                         {"state", &inner},
-                                         {"has_uint32", &items.has_pending},
-                                         {"uinteger", &items.pending},
-                                         {"spawn_depth", &items.depth},
-                                         {"n_children_spawned", &items.children}});
-    // Owned from here on, whatever Python code does to the caller's dicts.
-    struct Owned {
-        PyObject *&o;
-        ~Owned() { Py_XDECREF(o); }
-    } own_inner{inner};
-    if (taken < 0)
-        return -1;
-    if (items.name == nullptr || !PyUnicode_Check(items.name) ||
-        PyUnicode_CompareWithASCIIString(items.name, "MT64") != 0)
-        return refuse_state("has 'bit_generator': 'MT64'");
-    if (inner == nullptr || !PyDict_Check(inner))
-        return refuse_state("has 'state', a dict of 'mt' and 'mti'");
-    if (take_items(inner, {{"mt", &items.words}, {"mti", &items.counter}}) < 0)
-        return -1;
-    State s;
-    if (!parse_words(items.words, s.words)) {
-        if (!is_value_fault())
-            return -1;
-        PyErr_Clear();
-        return refuse_state("has in 'mt' 312 integers from 0 to 2**64 - 1");
-    }
-    unsigned long long counter, has_pending, pending, depth = 0, children = 0;
-    if (item_in_range(items.counter, "mti", 0x7FFFFFFF, counter) < 0 ||
-        item_in_range(items.has_pending, "has_uint32", 1, has_pending) < 0 ||
-        item_in_range(items.pending, "uinteger", 0xFFFFFFFFu, pending) < 0)
-        return -1;
-    // A state from before the spawn tree leaves the array's place in it.
-    const bool has_place = items.depth != nullptr || items.children != nullptr;
-    if (has_place && (item_in_range(items.depth, "spawn_depth", kSpawnDeepest, depth) < 0 ||
-                      item_in_range(items.children, "n_children_spawned", kSpawnMostChildren,
-                                    children) < 0))
-        return -1;
-    if (counter != PRNGCORE_UNSEEDED && state_is_zero(s.words)) {
-        PyErr_SetString(PyExc_ValueError, kZeroStateMessage);
-        return -1;
-    }
-    LockRef L = lock_of(self);
-    if (!L)
-        return -1;
-    return with_lock(L.get(), [&](Held *h) {
-               std::memcpy(h->words, s.words, sizeof s.words);
-               h->counter = static_cast<int>(counter);
-               h->has_uint32 = static_cast<int>(has_pending);
-               h->uinteger = static_cast<uint32_t>(pending);
-               if (!has_place)
-                   return true;
-               if (varnel->check_valid_mt_object(L->Omt) != 1)
-                   return false;
-               set_spawn_place(L->Omt, {static_cast<unsigned>(depth), static_cast<uint32_t>(children)});
-               return true;
-           })
-               ? 0
-               : -1;
 }
 
 constexpr npy_intp kRawWithoutLock = 4096;
@@ -923,12 +307,12 @@ PyObject *spawn(PyObject *self, PyObject *Ocount)
     if (!L || !with_lock(L.get(), [&](Held *h) {
             std::memcpy(s.words, h->words, sizeof s.words);
             s.counter = h->counter;
-            return take_children(L->Omt, count, place);
+            return take_children(L->array, count, place);
         }))
         return nullptr;
     PyObject *list = PyList_New(count);
     if (list == nullptr) {
-        give_back_children(L->Omt, place, count);
+        give_back_children(L->array, place, count);
         return nullptr;
     }
     if (!spawn_children(s, place, count, [&](Py_ssize_t i, const State &child) {
@@ -938,7 +322,7 @@ PyObject *spawn(PyObject *self, PyObject *Ocount)
             return g != nullptr;
         })) {
         Py_CLEAR(list);
-        give_back_children(L->Omt, place, count);
+        give_back_children(L->array, place, count);
     }
     return list;
 }
@@ -985,7 +369,7 @@ PyObject *get_lock(PyObject *self, void *)
 PyObject *get_state_array(PyObject *self, void *)
 {
     LockRef L = lock_of(self);
-    return L ? new_ref(L->Omt) : nullptr;
+    return L ? new_ref(L->array) : nullptr;
 }
 
 // NumPy's ctypes and cffi interfaces point into this MT64's bitgen_t and
@@ -1178,7 +562,7 @@ PyObject *import_attribute(const char *module, const char *name)
 
 int streams::add_bit_generator(PyObject *module)
 {
-    lock_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&lock_spec));
+    lock_type = make_lock_type();
     if (lock_type == nullptr)
         return -1;
     const char *bit_generator = "numpy.random.bit_generator";
