@@ -7,7 +7,7 @@
 
 #include "exact_constants.h"
 
-#include <prngcore/uint128.h>
+#include <prngcore/internal/uint128.h>
 
 #include <algorithm>
 #include <bit>

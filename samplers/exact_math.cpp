@@ -3,7 +3,7 @@
 #include <prngcore/exact_math.h>
 
 #include "exact_levels.h"
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 
 #if defined(__FAST_MATH__)
 #error "the exact maths must be built without -ffast-math"

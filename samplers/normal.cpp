@@ -4,7 +4,7 @@
 #include <prngcore/samplers.h>
 
 #include "exact_levels.h"
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 
 #include <prngcore/prngcore.h>
 

@@ -5,7 +5,7 @@
 
 #include "draws_ahead.h"
 #include "exact_levels.h"
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 #include "poisson_runs.h"
 
 #include <prngcore/exact_math.h>
