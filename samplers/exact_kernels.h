@@ -569,56 +569,6 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     }
 }
 
-// Box-Muller on W pairs in place: the radius draws u in x and the angle draws v in y become
-// sqrt(-2 log u) cos(2 pi v) and sqrt(-2 log u) sin(2 pi v), with the functions of map_lanes.
-constexpr double kTwoPi = 6.283185307179586;
-
-template <int W>
-PRNGCORE_EXACT_INLINE void box_muller_lanes(double *x, double *y)
-{
-    using D = typename Lanes<W>::D;
-    using I = typename Lanes<W>::I;
-    const D u = load<D>(x);
-    const D angle = load<D>(y) * kTwoPi;
-    I log_decided, trig_decided;
-    D log_u = log_fast<W>(u, log_decided);
-    D s, c;
-    sincos_fast<W>(angle, s, c, trig_decided);
-    if (any_undecided(log_decided & trig_decided)) [[unlikely]] {
-        for (int l = 0; l < W; ++l) {
-            if (!log_decided[l])
-                log_u[l] = accurate_log(u[l]);
-            if (!trig_decided[l]) {
-                s[l] = accurate_sin(angle[l]);
-                c[l] = accurate_cos(angle[l]);
-            }
-        }
-    }
-    const D radius = square_root(log_u * -2.0);
-    store(x, radius * c);
-    store(y, radius * s);
-}
-
-template <int W>
-PRNGCORE_EXACT_INLINE void box_muller_array(double *x, double *y, long n)
-{
-    long i = 0;
-    for (; i + W <= n; i += W)
-        box_muller_lanes<W>(x + i, y + i);
-    if (i < n) {
-        double px[W], py[W];
-        for (int l = 0; l < W; ++l) {
-            px[l] = i + l < n ? x[i + l] : 1.0;
-            py[l] = i + l < n ? y[i + l] : 0.0;
-        }
-        box_muller_lanes<W>(px, py);
-        for (int l = 0; i + l < n; ++l) {
-            x[i + l] = px[l];
-            y[i + l] = py[l];
-        }
-    }
-}
-
 // The array kernels of one level, defined in its source file by this, in a namespace named
 // for the level.
 #define PRNGCORE_EXACT_ARRAY_KERNELS(W)                                                          \
@@ -628,8 +578,7 @@ PRNGCORE_EXACT_INLINE void box_muller_array(double *x, double *y, long n)
     void sincos_n(const double *x, double *s, double *c, long n)                                  \
     {                                                                                             \
         map_array<W, Function::sincos>(x, s, c, n);                                               \
-    }                                                                                             \
-    void box_muller_n(double *x, double *y, long n) { box_muller_array<W>(x, y, n); }
+    }
 
 #undef PRNGCORE_EXACT_INLINE
 

@@ -10,8 +10,7 @@ namespace prngcore_samplers::exact {
     void log_n(const double *x, double *y, long n);                                   \
     void exp_n(const double *x, double *y, long n);                                   \
     void tan_n(const double *x, double *y, long n);                                   \
-    void sincos_n(const double *x, double *s, double *c, long n);                     \
-    void box_muller_n(double *x, double *y, long n);
+    void sincos_n(const double *x, double *s, double *c, long n);
 
 // Two lanes of portable vector code, and the one-value forms.
 namespace plain {
@@ -39,8 +38,6 @@ struct ArrayKernels {
     void (*exp_n)(const double *x, double *y, long n);
     void (*tan_n)(const double *x, double *y, long n);
     void (*sincos_n)(const double *x, double *s, double *c, long n);
-    // Box-Muller in place on n pairs of draws (normal.cpp).
-    void (*box_muller_n)(double *x, double *y, long n);
 };
 ArrayKernels kernels_at(int level);
 

@@ -19,12 +19,12 @@ ArrayKernels kernels_at(int level)
     return prngcore::detail::with_level(level, [](auto l) -> ArrayKernels {
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n, avx512::box_muller_n};
+            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n};
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n, avx2::box_muller_n};
+            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n};
 #endif
         (void)l;
-        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n, plain::box_muller_n};
+        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n};
     });
 }
 

@@ -4,7 +4,6 @@
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
-#include "exact_levels.h"
 #include <prngcore/internal/levels.h>
 #include "poisson_runs.h"
 
@@ -258,8 +257,8 @@ double negative_below(double xm, PoissonCache &c)
 // alone tells; so the candidates of a block are found first, their tangents and e^a computed by
 // the vector kernels, and the decisions then read off.  A candidate whose acceptance draw lies
 // past the block is made by rejection_deviate itself.
-void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, double xm,
-                      PoissonCache &c, double *x, long n, LnGammaMemo &lngamma)
+void rejection_series(int level, uint64_t *mt, int *mti, double xm, PoissonCache &c, double *x,
+                      long n, LnGammaMemo &lngamma)
 {
     const double u_star = negative_below(xm, c);
     DrawsAhead next(mt, mti, 4 * n);
@@ -282,12 +281,12 @@ void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, doub
             x[i++] = rejection_deviate(xm, c, next, lngamma);
             continue;
         }
-        k.tan_n(y, y, m);
+        prngcore_tan_n_at(level, y, y, m);
         for (int j = 0; j < m; ++j) {
             em[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + xm);
             a[j] = em[j] * c.log_mean - lngamma(em[j] + 1.0) - c.log_norm;
         }
-        k.exp_n(a, e_a, m);
+        prngcore_exp_n_at(level, a, e_a, m);
         int used = p;
         for (int j = 0; j < m; ++j) {
             const double scale = kAcceptScale * (1.0 + y[j] * y[j]);
@@ -361,7 +360,7 @@ void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double xm, doub
     if (xm < kDirectBelow) {
         direct_series(direct_runs_kernel(level), mt, mti, xm, c.exp_minus_mean, x, n);
     } else {
-        rejection_series(exact::kernels_at(level), mt, mti, xm, c, x, n, lngamma_memo);
+        rejection_series(level, mt, mti, xm, c, x, n, lngamma_memo);
     }
 }
 
