@@ -1,11 +1,11 @@
 // The correctly rounded functions' kernels, per value, on each instruction-set level, against the
 // C library's functions called one value at a time; and the share of the samplers' arguments
 // that each fast path decides by itself (the counter fast_path_share).  Reads the fast paths
-// through the samplers' internal header, for that share alone.
+// through the maths' internal headers, for that share alone.
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
-#include "exact_kernels.h"
+#include <exactmath/internal/kernels.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace exact = prngcore_samplers::exact;
+namespace exact = prngcore::exact;
 
 constexpr long kValues = 4096;
 

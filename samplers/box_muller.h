@@ -5,9 +5,11 @@
 #ifndef PRNGCORE_SAMPLERS_BOX_MULLER_H
 #define PRNGCORE_SAMPLERS_BOX_MULLER_H
 
-#include "exact_kernels.h"
+#include <exactmath/internal/kernels.h>
 
 namespace prngcore_samplers {
+
+namespace exact = prngcore::exact;
 
 // Box-Muller on W pairs in place: the radius draws u in x and the angle draws v in y become
 // sqrt(-2 log u) cos(2 pi v) and sqrt(-2 log u) sin(2 pi v), by the fast paths of the correctly
@@ -28,10 +30,10 @@ template <int W>
     if (exact::any_undecided(log_decided & trig_decided)) [[unlikely]] {
         for (int l = 0; l < W; ++l) {
             if (!log_decided[l])
-                log_u[l] = accurate_log(u[l]);
+                log_u[l] = exact::accurate_log(u[l]);
             if (!trig_decided[l]) {
-                s[l] = accurate_sin(angle[l]);
-                c[l] = accurate_cos(angle[l]);
+                s[l] = exact::accurate_sin(angle[l]);
+                c[l] = exact::accurate_cos(angle[l]);
             }
         }
     }

@@ -5,8 +5,8 @@
 #include <prngcore/samplers.h>
 
 #include "normal_levels.h"
-#include <prngcore/internal/levels.h>
 
+#include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
 #include <cstdint>

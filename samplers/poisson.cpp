@@ -4,10 +4,10 @@
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
-#include <prngcore/internal/levels.h>
 #include "poisson_runs.h"
 
 #include <prngcore/exact_math.h>
+#include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // when the bound decides the rounding (Ziv's strategy), else again with twice the limbs.
 // Integer and exact double operations only, no C library maths: the bits are the same on every
 // platform.  No state; any thread.
-#include "exact_accurate.h"
+#include <exactmath/internal/accurate.h>
 
-#include "exact_constants.h"
+#include "constants.h"
 
 #include <prngcore/internal/uint128.h>
 
@@ -19,7 +19,7 @@
 #error "the exact functions must be built without -ffast-math: they rely on IEEE division"
 #endif
 
-namespace prngcore_samplers {
+namespace prngcore::exact {
 namespace {
 
 constexpr int kLimbBits = 64;
@@ -916,4 +916,4 @@ double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *deci
     return evaluate(f, x, OnePrecision{limbs, decided});
 }
 
-}  // namespace prngcore_samplers
+}  // namespace prngcore::exact

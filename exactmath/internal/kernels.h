@@ -1,7 +1,7 @@
 // The fast paths of the correctly rounded log, exp, sin, cos and tan, written once over vectors of
 // W doubles (W = 1 is the scalar path), and the loops that map them over arrays; included by
 // one source file per instruction-set level, each compiled for its level's instruction set
-// (exact_kernels_plain.cpp, _avx2.cpp, _avx512.cpp): call those only through the level table.
+// (src/kernels_plain.cpp, _avx2.cpp, _avx512.cpp): call those only through the level table.
 // Everything here is always inlined, so no copy compiled for one level can serve another.
 // No Python, no state.
 //
@@ -17,11 +17,11 @@
 // covers the rounding of err itself and of lo -+ err, which is below u (|lo| + err): each bound
 // exceeds u |lo| by far, lo being either within 2^-52 |hi| or, where a term of lo is larger,
 // the bound holding 2^-48 of that term.
-#ifndef PRNGCORE_SAMPLERS_EXACT_KERNELS_H
-#define PRNGCORE_SAMPLERS_EXACT_KERNELS_H
+#ifndef PRNGCORE_EXACT_INTERNAL_KERNELS_H
+#define PRNGCORE_EXACT_INTERNAL_KERNELS_H
 
-#include "exact_accurate.h"
-#include "exact_tables.h"
+#include <exactmath/internal/accurate.h>
+#include <exactmath/internal/tables.h>
 
 #include <cstdint>
 #include <cstring>
@@ -30,7 +30,7 @@
 #include <immintrin.h>
 #endif
 
-namespace prngcore_samplers::exact {
+namespace prngcore::exact {
 
 template <int W>
 struct Lanes {
@@ -255,7 +255,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
     using D = typename Lanes<W>::D;
     using I = typename Lanes<W>::I;
     using U = typename Lanes<W>::U;
-    namespace t = exact_tables;
+    namespace t = tables;
     constexpr uint64_t kMinNormal = 0x0010000000000000, kInfinity = 0x7ff0000000000000;
     constexpr uint64_t kOne = 0x3ff0000000000000, kMantissa = 0x000fffffffffffff;
     // 2^52 + n for the biased exponent n < 2^11, exactly: e = n - 1023 without a conversion.
@@ -315,7 +315,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_fast(typename Lanes<W>::D x,
 {
     using D = typename Lanes<W>::D;
     using I = typename Lanes<W>::I;
-    namespace t = exact_tables;
+    namespace t = tables;
     decided = abs(x) <= 708.0;  // false for NaN
     x = select(decided, x, D{});
     I k;
@@ -398,7 +398,7 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
 {
     using D = typename Lanes<W>::D;
     using I = typename Lanes<W>::I;
-    namespace t = exact_tables;
+    namespace t = tables;
     SinCosParts<W> out;
     D x = abs(a);
     // Below 2^-200 (but 0) the cubes would underflow: the accurate path takes those.
@@ -582,6 +582,6 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
 
 #undef PRNGCORE_EXACT_INLINE
 
-}  // namespace prngcore_samplers::exact
+}  // namespace prngcore::exact
 
-#endif  // PRNGCORE_SAMPLERS_EXACT_KERNELS_H
+#endif  // PRNGCORE_EXACT_INTERNAL_KERNELS_H

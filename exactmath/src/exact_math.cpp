@@ -2,7 +2,8 @@
 // portable code, arrays through the core's level table.  No Python, no state.
 #include <prngcore/exact_math.h>
 
-#include "exact_levels.h"
+#include "kernel_table.h"
+
 #include <prngcore/internal/levels.h>
 
 #if defined(__FAST_MATH__)
@@ -12,7 +13,7 @@
 #error "the exact maths on 32-bit x86 need -msse2 -mfpmath=sse: x87 arithmetic rounds twice"
 #endif
 
-namespace prngcore_samplers::exact {
+namespace prngcore::exact {
 
 ArrayKernels kernels_at(int level)
 {
@@ -28,9 +29,9 @@ ArrayKernels kernels_at(int level)
     });
 }
 
-}  // namespace prngcore_samplers::exact
+}  // namespace prngcore::exact
 
-using namespace prngcore_samplers::exact;
+using namespace prngcore::exact;
 
 extern "C" {
 
