@@ -5,7 +5,9 @@
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
-#include <exactmath/internal/kernels.h>
+#include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/trig_fast.h>
 
 #include <benchmark/benchmark.h>
 

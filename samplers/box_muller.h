@@ -5,7 +5,10 @@
 #ifndef PRNGCORE_SAMPLERS_BOX_MULLER_H
 #define PRNGCORE_SAMPLERS_BOX_MULLER_H
 
-#include <exactmath/internal/kernels.h>
+#include <exactmath/internal/accurate.h>
+#include <exactmath/internal/lanes.h>
+#include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/trig_fast.h>
 
 namespace prngcore_samplers {
 

@@ -3,7 +3,7 @@
 #include "kernel_table.h"
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
-#include <exactmath/internal/kernels.h>
+#include "map.h"
 
 namespace prngcore::exact::avx512 {
 PRNGCORE_EXACT_ARRAY_KERNELS(8)

@@ -1,6 +1,6 @@
 // The correctly rounded functions in portable code: arrays two lanes at a time, and one value
 // at a time.  Built with the library's own flags; no Python, no state.
-#include <exactmath/internal/kernels.h>
+#include "map.h"
 #include "kernel_table.h"
 
 namespace prngcore::exact::plain {
