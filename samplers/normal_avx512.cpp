@@ -1,5 +1,5 @@
-// Box-Muller eight pairs at a time: this file alone is compiled with -mavx512f -mfma, so call it only
-// through the level table.  Empty elsewhere.
+// Box-Muller eight pairs at a time: this file alone is compiled with -mavx512f -mfma, so call it
+// only through the level table.  Empty elsewhere.
 #include "normal_levels.h"
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
