@@ -1,11 +1,13 @@
 // The correctly rounded functions' kernels, per value, on each instruction-set level, against the
 // C library's functions called one value at a time; and the share of the samplers' arguments
 // that each fast path decides by itself (each row's label).  Reads the fast paths through the
-// samplers' internal header, for that share alone.
+// maths' internal headers, for that share alone.
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
-#include "exact_kernels.h"
+#include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/trig_fast.h>
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +22,7 @@
 
 namespace {
 
-namespace exact = prngcore_samplers::exact;
+namespace exact = prngcore::exact;
 
 constexpr long kValues = 4096;
 

@@ -1,11 +1,12 @@
 // Standard normal pairs by the Box-Muller method over the core's pair fill, with the correctly
-// rounded log, sin and cos in one vector kernel per level.  Each value is a function of its own
-// two draws, so computing them a vector at a time changes none.  No Python; no state of its own.
+// rounded log, sin and cos in one vector kernel per level (normal_levels.h), chosen through the
+// core's level table.  Each value is a function of its own two draws, so computing them a vector
+// at a time changes none.  No Python; no state of its own.
 #include <prngcore/samplers.h>
 
-#include "exact_levels.h"
-#include "levels.h"
+#include "normal_levels.h"
 
+#include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
 #include <cstdint>
@@ -17,13 +18,35 @@
 #error "the samplers on 32-bit x86 need -msse2 -mfpmath=sse: x87 arithmetic rounds twice"
 #endif
 
+namespace prngcore_samplers {
+namespace {
+
+using BoxMullerKernel = void (*)(double *x, double *y, long n);
+
+BoxMullerKernel box_muller_kernel(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> BoxMullerKernel {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return avx512::box_muller_n;
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::box_muller_n;
+#endif
+        (void)l;
+        return plain::box_muller_n;
+    });
+}
+
+}  // namespace
+}  // namespace prngcore_samplers
+
 extern "C" {
 
 void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n)
 {
     // The radius draws (2i) land in x and the angle draws (2i + 1) in y.
     genrand64_real1n_pairs_at(level, mt, mti, x, y, n);
-    prngcore_samplers::exact::kernels_at(level).box_muller_n(x, y, n);
+    prngcore_samplers::box_muller_kernel(level)(x, y, n);
 }
 
 void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n)

@@ -4,11 +4,10 @@
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
-#include "exact_levels.h"
-#include "levels.h"
 #include "poisson_runs.h"
 
 #include <prngcore/exact_math.h>
+#include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
@@ -42,21 +41,21 @@ thread_local PoissonCache cache;
 constexpr double kDirectBelow = 12.0;
 constexpr double kAcceptScale = 0.9;
 
-// The cache for mean xm, refreshed first if it holds another mean; a NaN
+// The cache for `mean`, refreshed first if it holds another mean; a NaN
 // mean never equals the cached one, so it always refreshes.
-PoissonCache &cache_for(double xm)
+PoissonCache &cache_for(double mean)
 {
-    if (cache.filled && xm == cache.mean)
+    if (cache.filled && mean == cache.mean)
         return cache;
     cache.filled = true;
-    cache.mean = xm;
+    cache.mean = mean;
     cache.negative_below = 0;
-    if (xm < kDirectBelow) {
-        cache.exp_minus_mean = prngcore_exp(-xm);
+    if (mean < kDirectBelow) {
+        cache.exp_minus_mean = prngcore_exp(-mean);
     } else {
-        cache.sqrt_twice_mean = std::sqrt(2.0 * xm);
-        cache.log_mean = prngcore_log(xm);
-        cache.log_norm = xm * cache.log_mean - prngcore_lngamma(xm + 1.0);
+        cache.sqrt_twice_mean = std::sqrt(2.0 * mean);
+        cache.log_mean = prngcore_log(mean);
+        cache.log_norm = mean * cache.log_mean - prngcore_lngamma(mean + 1.0);
     }
     return cache;
 }
@@ -67,12 +66,12 @@ PoissonCache &cache_for(double xm)
 template <class Next>
 inline double direct_deviate(double g, Next &next)
 {
-    double em = -1.0, t = 1.0;
+    double count = -1.0, t = 1.0;
     do {
-        em += 1.0;
+        count += 1.0;
         t *= next();
     } while (t > g);
-    return em;
+    return count;
 }
 
 // Whether u <= scale * exp(a) can be told without computing exp: e^a >= 1 + a for every a, and
@@ -94,22 +93,22 @@ inline bool surely_reject(double u, double scale, double a)
 }
 
 template <class Next, class LnGamma>
-inline double rejection_deviate(double xm, const PoissonCache &c, Next &next, LnGamma &lngamma)
+inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, LnGamma &lngamma)
 {
     for (;;) {
-        double em, y;
+        double count, y;
         do {
             y = next.tangent();
-            em = c.sqrt_twice_mean * y + xm;
-        } while (em < 0.0);  // NaN is not below 0 and goes on
-        em = std::floor(em);
+            count = c.sqrt_twice_mean * y + mean;
+        } while (count < 0.0);  // NaN is not below 0 and goes on
+        count = std::floor(count);
         const double scale = kAcceptScale * (1.0 + y * y);
-        const double a = em * c.log_mean - lngamma(em + 1.0) - c.log_norm;
+        const double a = count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
         const double u = next();
         // Accepted where u <= scale * e^a; equality and a NaN product accept.
         if (surely_accept(u, scale, a) ||
             (!surely_reject(u, scale, a) && !(u > scale * prngcore_exp(a))))
-            return em;
+            return count;
     }
 }
 
@@ -122,14 +121,14 @@ struct LnGammaMemo {
     double arg[kSize];
     double value[kSize];
 
-    double operator()(double xx)
+    double operator()(double x)
     {
-        if (!(xx < 0x1p31))  // also NaN
-            return prngcore_lngamma(xx);
-        const int slot = static_cast<int>(static_cast<int64_t>(xx) & (kSize - 1));
-        if (arg[slot] != xx) {
-            arg[slot] = xx;
-            value[slot] = prngcore_lngamma(xx);
+        if (!(x < 0x1p31))  // also NaN
+            return prngcore_lngamma(x);
+        const int slot = static_cast<int>(static_cast<int64_t>(x) & (kSize - 1));
+        if (arg[slot] != x) {
+            arg[slot] = x;
+            value[slot] = prngcore_lngamma(x);
         }
         return value[slot];
     }
@@ -142,12 +141,12 @@ thread_local LnGammaMemo lngamma_memo;
 // that computing one from every start costs more than the plain loop.
 constexpr double kRunsBelow = 4.5;
 
-// Goes on with a run of the direct method over buf[q] to buf[count - 1]:
+// Goes on with a run of the direct method over buf[q] to buf[ready - 1]:
 // true when the run ends there, false when it needs the next window.
-bool continue_run(const double *buf, int &q, int count, double g, double &t, double &em)
+bool continue_run(const double *buf, int &q, int ready, double g, double &t, double &count)
 {
-    while (q < count) {
-        em += 1.0;
+    while (q < ready) {
+        count += 1.0;
         t *= buf[q++];
         if (!(t > g))
             return true;
@@ -155,27 +154,27 @@ bool continue_run(const double *buf, int &q, int count, double g, double &t, dou
     return false;
 }
 
-void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double xm, double g, double *x,
+void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double mean, double g, double *x,
                    long n)
 {
     double buf[kStateWords + kRunChunk + kRunPad];
     int16_t em_at[kStateWords + kRunChunk];
-    const bool runs = xm < kRunsBelow;
+    const bool runs = mean < kRunsBelow;
     // A run that crosses from one window into the next.
     bool open = false;
-    double t = 1.0, em = -1.0;
+    double t = 1.0, count = -1.0;
     for (long i = 0; i < n;) {
-        const int count = genrand64_real1_ahead(mt, mti, buf, kStateWords);
+        const int ready = genrand64_real1_ahead(mt, mti, buf, kStateWords);
         int p = 0;
         if (open) {
-            if (!continue_run(buf, p, count, g, t, em)) {
+            if (!continue_run(buf, p, ready, g, t, count)) {
                 *mti += p;
                 continue;
             }
-            x[i++] = em;
+            x[i++] = count;
             open = false;
         }
-        std::fill(buf + count, buf + count + kRunChunk + kRunPad, 0.0);
+        std::fill(buf + ready, buf + ready + kRunChunk + kRunPad, 0.0);
         int counted = 0;
         while (i < n) {
             int q;
@@ -199,12 +198,12 @@ void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double xm, do
                 while (tq > g);
                 deviate = static_cast<double>(q - p - 1);
             }
-            if (q > count) {
+            if (q > ready) {
                 // The run reached the zeros: it goes on in the next window.
                 open = true;
                 t = 1.0;
-                em = -1.0;
-                continue_run(buf, p, count, g, t, em);
+                count = -1.0;
+                continue_run(buf, p, ready, g, t, count);
                 break;
             }
             x[i++] = deviate;
@@ -224,9 +223,9 @@ inline double floor_of_candidate(double x)
 
 // Whether the candidate of draw u, c sqrt(2 mean) tan(pi u) + mean, is below 0 and so takes
 // one draw only.
-bool candidate_is_negative(double u, double xm, const PoissonCache &c)
+bool candidate_is_negative(double u, double mean, const PoissonCache &c)
 {
-    return c.sqrt_twice_mean * prngcore_tan(kPi * u) + xm < 0.0;
+    return c.sqrt_twice_mean * prngcore_tan(kPi * u) + mean < 0.0;
 }
 
 // The draws whose candidate is below 0 form one interval (1/2, u*): for u <= 1/2, pi u rounds
@@ -234,19 +233,19 @@ bool candidate_is_negative(double u, double xm, const PoissonCache &c)
 // the correctly rounded tan (a monotonic function's), and the candidate's product and sum are
 // each non-decreasing in u.  u* is found once per mean by bisection over the doubles' bits;
 // an empty interval (an infinite or NaN mean) gives 1/2.
-double negative_below(double xm, PoissonCache &c)
+double negative_below(double mean, PoissonCache &c)
 {
     if (c.negative_below != 0)
         return c.negative_below;
     uint64_t below = std::bit_cast<uint64_t>(std::nextafter(0.5, 1.0));
     uint64_t above = std::bit_cast<uint64_t>(1.0);
-    if (!candidate_is_negative(std::bit_cast<double>(below), xm, c)) {
+    if (!candidate_is_negative(std::bit_cast<double>(below), mean, c)) {
         c.negative_below = 0.5;
         return 0.5;
     }
     while (above - below > 1) {
         const uint64_t mid = below + (above - below) / 2;
-        (candidate_is_negative(std::bit_cast<double>(mid), xm, c) ? below : above) = mid;
+        (candidate_is_negative(std::bit_cast<double>(mid), mean, c) ? below : above) = mid;
     }
     c.negative_below = std::bit_cast<double>(above);
     return c.negative_below;
@@ -258,20 +257,20 @@ double negative_below(double xm, PoissonCache &c)
 // alone tells; so the candidates of a block are found first, their tangents and e^a computed by
 // the vector kernels, and the decisions then read off.  A candidate whose acceptance draw lies
 // past the block is made by rejection_deviate itself.
-void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, double xm,
-                      PoissonCache &c, double *x, long n, LnGammaMemo &lngamma)
+void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCache &c, double *x,
+                      long n, LnGammaMemo &lngamma)
 {
-    const double u_star = negative_below(xm, c);
+    const double u_star = negative_below(mean, c);
     DrawsAhead next(mt, mti, 4 * n);
-    double y[kStateWords], em[kStateWords], a[kStateWords], e_a[kStateWords];
+    double y[kStateWords], counts[kStateWords], a[kStateWords], e_a[kStateWords];
     int start[kStateWords];
     long i = 0;
     while (i < n) {
         const double *u;
-        const int count = next.ahead(u);
+        const int ready = next.ahead(u);
         // Without branches: which way a draw goes is a coin toss.
         int m = 0, p = 0;
-        while (p + 1 < count) {
+        while (p + 1 < ready) {
             const int negative = (u[p] > 0.5) & (u[p] < u_star);
             start[m] = p;
             y[m] = kPi * u[p];
@@ -279,15 +278,15 @@ void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, doub
             p += 2 - negative;
         }
         if (m == 0) {
-            x[i++] = rejection_deviate(xm, c, next, lngamma);
+            x[i++] = rejection_deviate(mean, c, next, lngamma);
             continue;
         }
-        k.tan_n(y, y, m);
+        prngcore_tan_n_at(level, y, y, m);
         for (int j = 0; j < m; ++j) {
-            em[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + xm);
-            a[j] = em[j] * c.log_mean - lngamma(em[j] + 1.0) - c.log_norm;
+            counts[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + mean);
+            a[j] = counts[j] * c.log_mean - lngamma(counts[j] + 1.0) - c.log_norm;
         }
-        k.exp_n(a, e_a, m);
+        prngcore_exp_n_at(level, a, e_a, m);
         int used = p;
         for (int j = 0; j < m; ++j) {
             const double scale = kAcceptScale * (1.0 + y[j] * y[j]);
@@ -296,7 +295,7 @@ void rejection_series(const exact::ArrayKernels &k, uint64_t *mt, int *mti, doub
             const bool sure_yes = surely_accept(v, scale, a[j]);
             const bool sure_no = surely_reject(v, scale, a[j]);
             const bool accept = sure_yes | (!sure_no & !(v > scale * e_a[j]));
-            x[i] = em[j];
+            x[i] = counts[j];
             i += accept;
             if (i == n) {
                 used = start[j] + 2;
@@ -320,17 +319,16 @@ extern "C" {
 // far under half an ulp of -ln x (about 705).
 constexpr double kLnGammaTiny = 0x1p-1017;
 
-double prngcore_lngamma(double xx)
+double prngcore_lngamma(double x)
 {
-    if (xx < kLnGammaTiny && xx > 0.0)
-        return -prngcore_log(xx);
-    if (xx == HUGE_VAL || xx == 0.0)
+    if (x < kLnGammaTiny && x > 0.0)
+        return -prngcore_log(x);
+    if (x == HUGE_VAL || x == 0.0)
         return HUGE_VAL;
     static constexpr double cof[6] = {76.18009172947146,    -86.50532032941678,
                                       24.01409824083091,    -1.231739572450155,
                                       0.001208650973866179, -5.395239384953e-06};
-    const double x = xx;
-    double y = xx;
+    double y = x;
     double tmp = x + 5.5;
     tmp -= (x + 0.5) * prngcore_log(tmp);
     double ser = 1.000000000190015;
@@ -339,29 +337,29 @@ double prngcore_lngamma(double xx)
     return -tmp + prngcore_log(2.5066282746310007 * ser / x);
 }
 
-double prngcore_poisson(uint64_t *mt, int *mti, double xm)
+double prngcore_poisson(uint64_t *mt, int *mti, double mean)
 {
-    const PoissonCache &c = cache_for(xm);
+    const PoissonCache &c = cache_for(mean);
     SingleDraws next{mt, mti};
-    if (xm < kDirectBelow)
+    if (mean < kDirectBelow)
         return direct_deviate(c.exp_minus_mean, next);
-    return rejection_deviate(xm, c, next, prngcore_lngamma);
+    return rejection_deviate(mean, c, next, prngcore_lngamma);
 }
 
-void prngcore_poisson_fill(uint64_t *mt, int *mti, double xm, double *x, long n)
+void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long n)
 {
-    prngcore_poisson_fill_at(prngcore::detail::kBestLevel, mt, mti, xm, x, n);
+    prngcore_poisson_fill_at(prngcore::detail::kBestLevel, mt, mti, mean, x, n);
 }
 
-void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double xm, double *x, long n)
+void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double mean, double *x, long n)
 {
     if (n <= 0)
         return;
-    PoissonCache &c = cache_for(xm);
-    if (xm < kDirectBelow) {
-        direct_series(direct_runs_kernel(level), mt, mti, xm, c.exp_minus_mean, x, n);
+    PoissonCache &c = cache_for(mean);
+    if (mean < kDirectBelow) {
+        direct_series(direct_runs_kernel(level), mt, mti, mean, c.exp_minus_mean, x, n);
     } else {
-        rejection_series(exact::kernels_at(level), mt, mti, xm, c, x, n, lngamma_memo);
+        rejection_series(level, mt, mti, mean, c, x, n, lngamma_memo);
     }
 }
 

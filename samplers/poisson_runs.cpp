@@ -3,7 +3,7 @@
 // chosen through the core's level table.  No Python; no state of its own.
 #include "poisson_runs.h"
 
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 
 #include <cstring>
 

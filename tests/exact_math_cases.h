@@ -5,7 +5,7 @@
 #ifndef PRNGCORE_TESTS_EXACT_MATH_CASES_H
 #define PRNGCORE_TESTS_EXACT_MATH_CASES_H
 
-#include "exact_accurate.h"
+#include <exactmath/internal/accurate.h>
 
 #include <bit>
 #include <cmath>
@@ -19,7 +19,7 @@
 
 namespace exact_math_cases {
 
-using Function = prngcore_samplers::AccurateFunction;
+using Function = prngcore::exact::AccurateFunction;
 
 struct Named {
     Function function;

@@ -1,5 +1,5 @@
 #include <prngcore/prngcore.h>
-#include <prngcore/uint128.h>
+#include <prngcore/internal/uint128.h>
 
 #include <gtest/gtest.h>
 

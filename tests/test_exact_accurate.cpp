@@ -2,7 +2,7 @@
 // hardest-to-round argument, the special values and thresholds, and random arguments over the
 // samplers' ranges and over all doubles.  PRNGCORE_EXACT_MATH_LONG=<count> sets the number of
 // random arguments per function and range (a long run; the regular one takes 300000).
-#include "exact_accurate.h"
+#include <exactmath/internal/accurate.h>
 #include "exact_math_cases.h"
 #include "mpfr_oracle.h"
 
@@ -26,15 +26,15 @@ double ours(Function f, double x)
 {
     switch (f) {
     case Function::log:
-        return prngcore_samplers::accurate_log(x);
+        return prngcore::exact::accurate_log(x);
     case Function::exp:
-        return prngcore_samplers::accurate_exp(x);
+        return prngcore::exact::accurate_exp(x);
     case Function::sin:
-        return prngcore_samplers::accurate_sin(x);
+        return prngcore::exact::accurate_sin(x);
     case Function::cos:
-        return prngcore_samplers::accurate_cos(x);
+        return prngcore::exact::accurate_cos(x);
     case Function::tan:
-        return prngcore_samplers::accurate_tan(x);
+        return prngcore::exact::accurate_tan(x);
     }
     return 0;
 }
@@ -155,7 +155,7 @@ TEST_P(ExactMath, EachPrecisionIsRightWheneverItDecides)
         for (double x : arguments) {
             bool decided;
             const double got =
-                prngcore_samplers::accurate_at_precision(f, x, limbs, &decided);
+                prngcore::exact::accurate_at_precision(f, x, limbs, &decided);
             undecided += !decided;
             wrong += decided && !same(got, oracle(f, x));
         }

@@ -1,7 +1,7 @@
 // The correctly rounded functions against a table of MPFR's values (data/exact_math_expected.txt,
 // made by tools/make_exact_math_expected.cpp): the same bits on every target, MPFR or not, from
 // the accurate path alone and from the public functions, whose fast paths decide most of them.
-#include "exact_accurate.h"
+#include <exactmath/internal/accurate.h>
 
 #include <prngcore/exact_math.h>
 
@@ -29,11 +29,11 @@ TEST(ExactMathTable, EveryTabulatedValue)
         double (*exact)(double);
     };
     const std::map<std::string, Pair> functions = {
-        {"log", {prngcore_samplers::accurate_log, prngcore_log}},
-        {"exp", {prngcore_samplers::accurate_exp, prngcore_exp}},
-        {"sin", {prngcore_samplers::accurate_sin, prngcore_sin}},
-        {"cos", {prngcore_samplers::accurate_cos, prngcore_cos}},
-        {"tan", {prngcore_samplers::accurate_tan, prngcore_tan}}};
+        {"log", {prngcore::exact::accurate_log, prngcore_log}},
+        {"exp", {prngcore::exact::accurate_exp, prngcore_exp}},
+        {"sin", {prngcore::exact::accurate_sin, prngcore_sin}},
+        {"cos", {prngcore::exact::accurate_cos, prngcore_cos}},
+        {"tan", {prngcore::exact::accurate_tan, prngcore_tan}}};
     std::ifstream in(PRNG_EXACT_EXPECTED);
     ASSERT_TRUE(in) << PRNG_EXACT_EXPECTED;
     std::map<std::string, long> checked;

@@ -61,8 +61,9 @@ def test_cpp_distributions_snippet_compiles_and_runs(tmp_path):
     snippet = blocks("cpp")[1]
     code = ("#include <prngcore/distributions.hpp>\n#include <vector>\n"
             "int main()\n{\n    prngcore::mt64 g(2026);\n" + snippet + "    return k < 0;\n}\n")
-    samplers = os.environ["PRNGCORE_SAMPLERS_LIB"]
-    build_and_run("c++", ["-std=c++20", f"-I{SOURCE}/samplers"], code, tmp_path, ".cpp", [samplers])
+    libraries = [os.environ["PRNGCORE_SAMPLERS_LIB"], os.environ["PRNGCORE_EXACT_MATH_LIB"]]
+    build_and_run("c++", ["-std=c++20", f"-I{SOURCE}/samplers", f"-I{SOURCE}/exactmath"], code,
+                  tmp_path, ".cpp", libraries)
 
 
 def test_python_session_gives_the_output_shown():

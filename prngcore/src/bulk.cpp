@@ -1,6 +1,6 @@
 // The bulk draws: block draws on a level's kernels, the *n, *_at and *_ahead fills, and the rarer
 // conversions.  Reaches the vector kernels only through the level table.
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 
 #include <climits>
 

@@ -9,7 +9,7 @@
 
 #include "mt64_scalar.h"
 
-#include <prngcore/uint128.h>
+#include <prngcore/internal/uint128.h>
 
 #include <cstdint>
 

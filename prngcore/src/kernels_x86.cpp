@@ -1,7 +1,7 @@
 // The AVX2 and AVX-512 bulk kernels.  Each exported kernel carries its level's target attribute,
 // so only it and what it inlines use that instruction set: call them only through the level
 // table, which checks the processor first.  Empty off x86-64 and in portable builds.
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 
 #if defined(PRNGCORE_X86_SIMD)
 

@@ -1,5 +1,5 @@
 // The level queries of the C API and prngcore_supported_level, all from the level table.
-#include "levels.h"
+#include <prngcore/internal/levels.h>
 
 namespace prngcore::detail {
 

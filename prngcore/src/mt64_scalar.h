@@ -123,8 +123,8 @@ inline int ready_index(uint64_t *mt, int counter, Regenerate regenerate)
     return counter;
 }
 
-// The scalar level's block kernels (see BulkKernels in levels.h), which are also the tails of the
-// vector ones.
+// The scalar level's block kernels (see BulkKernels in prngcore/internal/levels.h), which are
+// also the tails of the vector ones.
 inline void temper_block_scalar(const uint64_t *w, uint64_t *out, int k)
 {
     for (int i = 0; i < k; ++i)

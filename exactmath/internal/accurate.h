@@ -1,11 +1,11 @@
-// The slow, exact path of the samplers' elementary functions: log, exp, sin, cos and tan rounded
+// The slow, exact path of the correctly rounded functions: log, exp, sin, cos and tan rounded
 // correctly (to nearest, ties to even) for every double, by integer arithmetic alone, so that
-// every processor, compiler and C library gives the same bits.  Internal to the samplers; no
-// state, safe from any thread.
-#ifndef PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
-#define PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
+// every processor, compiler and C library gives the same bits (src/accurate.cpp).  For the
+// fast paths, the samplers and the tests; never installed.  No state, safe from any thread.
+#ifndef PRNGCORE_EXACT_INTERNAL_ACCURATE_H
+#define PRNGCORE_EXACT_INTERNAL_ACCURATE_H
 
-namespace prngcore_samplers {
+namespace prngcore::exact {
 
 // Each returns the double nearest to the exact value of the function at x (ties to even), with
 // the special values of IEEE 754 and C's Annex F: log(1) = +0, log(+-0) = -inf, log(x < 0) = NaN,
@@ -24,6 +24,6 @@ double accurate_tan(double x);
 enum class AccurateFunction { log, exp, sin, cos, tan };
 double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *decided);
 
-}  // namespace prngcore_samplers
+}  // namespace prngcore::exact
 
-#endif  // PRNGCORE_SAMPLERS_EXACT_ACCURATE_H
+#endif  // PRNGCORE_EXACT_INTERNAL_ACCURATE_H

@@ -1,8 +1,9 @@
-// Unsigned 128-bit integers for the jump arithmetic, its table tool and its tests: the compiler's
-// own type where it has one, else U128Words, two 64-bit words with the same operators.  Internal
-// to the core; C++ only, no static data.
-#ifndef PRNGCORE_UINT128_H
-#define PRNGCORE_UINT128_H
+// Unsigned 128-bit integers for the core's jump arithmetic, its table tool, the exact maths'
+// accurate path and their tests: the compiler's own type where it has one, else U128Words, two
+// 64-bit words with the same operators.  For the project's own libraries, never installed; C++
+// only, no static data.
+#ifndef PRNGCORE_INTERNAL_UINT128_H
+#define PRNGCORE_INTERNAL_UINT128_H
 
 #include <cstdint>
 #include <type_traits>
@@ -145,4 +146,4 @@ using u128 = unsigned __int128;
 using u128 = U128Words;
 #endif
 
-#endif  // PRNGCORE_UINT128_H
+#endif  // PRNGCORE_INTERNAL_UINT128_H

@@ -1,17 +1,16 @@
 // The array kernels of the correctly rounded functions, one namespace per instruction-set level
-// (exact_kernels_plain.cpp, _avx2.cpp, _avx512.cpp), each compiled for its level: call the
+// (kernels_plain.cpp, _avx2.cpp, _avx512.cpp), each compiled for its level: call the
 // vector levels only after the core's level table has checked the processor.  Internal.
-#ifndef PRNGCORE_SAMPLERS_EXACT_LEVELS_H
-#define PRNGCORE_SAMPLERS_EXACT_LEVELS_H
+#ifndef PRNGCORE_EXACT_SRC_KERNEL_TABLE_H
+#define PRNGCORE_EXACT_SRC_KERNEL_TABLE_H
 
-namespace prngcore_samplers::exact {
+namespace prngcore::exact {
 
 #define PRNGCORE_EXACT_DECLARE_KERNELS                                                \
     void log_n(const double *x, double *y, long n);                                   \
     void exp_n(const double *x, double *y, long n);                                   \
     void tan_n(const double *x, double *y, long n);                                   \
-    void sincos_n(const double *x, double *s, double *c, long n);                     \
-    void box_muller_n(double *x, double *y, long n);
+    void sincos_n(const double *x, double *s, double *c, long n);
 
 // Two lanes of portable vector code, and the one-value forms.
 namespace plain {
@@ -39,11 +38,9 @@ struct ArrayKernels {
     void (*exp_n)(const double *x, double *y, long n);
     void (*tan_n)(const double *x, double *y, long n);
     void (*sincos_n)(const double *x, double *s, double *c, long n);
-    // Box-Muller in place on n pairs of draws (normal.cpp).
-    void (*box_muller_n)(double *x, double *y, long n);
 };
 ArrayKernels kernels_at(int level);
 
-}  // namespace prngcore_samplers::exact
+}  // namespace prngcore::exact
 
-#endif  // PRNGCORE_SAMPLERS_EXACT_LEVELS_H
+#endif  // PRNGCORE_EXACT_SRC_KERNEL_TABLE_H

@@ -1,11 +1,11 @@
 // The correctly rounded functions' array kernels, eight lanes at a time: this file alone is
 // compiled with -mavx512f -mfma, so call it only through the level table.  Empty elsewhere.
-#include "exact_levels.h"
+#include "kernel_table.h"
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
-#include "exact_kernels.h"
+#include "map.h"
 
-namespace prngcore_samplers::exact::avx512 {
+namespace prngcore::exact::avx512 {
 PRNGCORE_EXACT_ARRAY_KERNELS(8)
 }
 #endif

@@ -2,8 +2,9 @@
 // portable code, arrays through the core's level table.  No Python, no state.
 #include <prngcore/exact_math.h>
 
-#include "exact_levels.h"
-#include "levels.h"
+#include "kernel_table.h"
+
+#include <prngcore/internal/levels.h>
 
 #if defined(__FAST_MATH__)
 #error "the exact maths must be built without -ffast-math"
@@ -12,25 +13,25 @@
 #error "the exact maths on 32-bit x86 need -msse2 -mfpmath=sse: x87 arithmetic rounds twice"
 #endif
 
-namespace prngcore_samplers::exact {
+namespace prngcore::exact {
 
 ArrayKernels kernels_at(int level)
 {
     return prngcore::detail::with_level(level, [](auto l) -> ArrayKernels {
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n, avx512::box_muller_n};
+            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n};
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n, avx2::box_muller_n};
+            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n};
 #endif
         (void)l;
-        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n, plain::box_muller_n};
+        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n};
     });
 }
 
-}  // namespace prngcore_samplers::exact
+}  // namespace prngcore::exact
 
-using namespace prngcore_samplers::exact;
+using namespace prngcore::exact;
 
 extern "C" {
 

@@ -1,11 +1,12 @@
 // The one table of instruction-set levels: each level's PRNGCORE_LEVEL_ value, its name, how to
-// ask the processor for it, and its bulk kernels; and the dispatch on it.  Internal (C++).  A
-// library with per-level kernels of its own dispatches with with_level too, so that it sees the
-// same levels and the same processor checks.
-#ifndef PRNGCORE_SRC_LEVELS_H
-#define PRNGCORE_SRC_LEVELS_H
+// ask the processor for it, and its bulk kernels; and the dispatch on it.  For the project's own
+// libraries, never installed (C++).  A library with per-level kernels of its own dispatches with
+// with_level too, so that it sees the same levels and the same processor checks.
+#ifndef PRNGCORE_INTERNAL_LEVELS_H
+#define PRNGCORE_INTERNAL_LEVELS_H
 
-#include "mt64_scalar.h"
+// The scalar row's kernels, inline in the core's own source.
+#include <prngcore/src/mt64_scalar.h>
 
 #include <cstdint>
 #include <iterator>
@@ -115,4 +116,4 @@ inline auto with_level(int level, Fn fn)
 
 }  // namespace prngcore::detail
 
-#endif  // PRNGCORE_SRC_LEVELS_H
+#endif  // PRNGCORE_INTERNAL_LEVELS_H

@@ -1,9 +1,9 @@
 // The correctly rounded functions in portable code: arrays two lanes at a time, and one value
 // at a time.  Built with the library's own flags; no Python, no state.
-#include "exact_kernels.h"
-#include "exact_levels.h"
+#include "map.h"
+#include "kernel_table.h"
 
-namespace prngcore_samplers::exact::plain {
+namespace prngcore::exact::plain {
 
 PRNGCORE_EXACT_ARRAY_KERNELS(2)
 
@@ -35,4 +35,4 @@ double sincos1(double x, double *c)
     return s;
 }
 
-}  // namespace prngcore_samplers::exact::plain
+}  // namespace prngcore::exact::plain

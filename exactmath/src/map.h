@@ -1,0 +1,100 @@
+// The fast paths mapped over arrays, with the accurate path for the lanes they leave undecided,
+// and the array kernels of one level (kernel_table.h), defined by each src/kernels_*.cpp, each
+// compiled for its level: call those only through the level table.  A new function is its fast
+// path in internal/, its evaluation in accurate.cpp, a case here, a row in kernel_table.h and
+// its C function in exact_math.cpp.
+#ifndef PRNGCORE_EXACT_SRC_MAP_H
+#define PRNGCORE_EXACT_SRC_MAP_H
+
+#include <exactmath/internal/accurate.h>
+#include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/lanes.h>
+#include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/trig_fast.h>
+
+namespace prngcore::exact {
+
+enum class Function { log, exp, tan, sincos };
+
+// W values from x to y (and c for sincos): the fast path, then the accurate one for the lanes
+// it left undecided.  Reads all of x before it writes, so y may be x.
+template <int W, Function F>
+PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
+{
+    using D = typename Lanes<W>::D;
+    using I = typename Lanes<W>::I;
+    const D v = load<D>(x);
+    I decided;
+    D out, out_c{};
+    if constexpr (F == Function::log)
+        out = log_fast<W>(v, decided);
+    else if constexpr (F == Function::exp)
+        out = exp_fast<W>(v, decided);
+    else if constexpr (F == Function::tan)
+        out = tan_fast<W>(v, decided);
+    else
+        sincos_fast<W>(v, out, out_c, decided);
+    if (any_undecided(decided)) [[unlikely]] {
+        for (int l = 0; l < W; ++l) {
+            if (decided[l])
+                continue;
+            if constexpr (F == Function::log)
+                out[l] = accurate_log(v[l]);
+            else if constexpr (F == Function::exp)
+                out[l] = accurate_exp(v[l]);
+            else if constexpr (F == Function::tan)
+                out[l] = accurate_tan(v[l]);
+            else {
+                out[l] = accurate_sin(v[l]);
+                out_c[l] = accurate_cos(v[l]);
+            }
+        }
+    }
+    store(y, out);
+    if constexpr (F == Function::sincos)
+        store(c, out_c);
+}
+
+// n values, W lanes at a time; the last few through a padded copy.
+template <int W, Function F>
+PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long n)
+{
+    long i = 0;
+    for (; i + W <= n; i += W)
+        map_lanes<W, F>(x + i, y + i, c ? c + i : nullptr);
+    if (i < n) {
+        double in[W], out[W], out_c[W];
+        for (int l = 0; l < W; ++l)
+            in[l] = i + l < n ? x[i + l] : 1.0;
+        map_lanes<W, F>(in, out, out_c);
+        for (int l = 0; i + l < n; ++l) {
+            y[i + l] = out[l];
+            if (c)
+                c[i + l] = out_c[l];
+        }
+    }
+}
+
+// The array kernels of one level, defined in its source file by this, in a namespace named
+// for the level.
+#define PRNGCORE_EXACT_ARRAY_KERNELS(W)                                                      \
+    void log_n(const double *x, double *y, long n)                                         \
+    {                                                                                      \
+        map_array<W, Function::log>(x, y, nullptr, n);                                     \
+    }                                                                                      \
+    void exp_n(const double *x, double *y, long n)                                         \
+    {                                                                                      \
+        map_array<W, Function::exp>(x, y, nullptr, n);                                     \
+    }                                                                                      \
+    void tan_n(const double *x, double *y, long n)                                         \
+    {                                                                                      \
+        map_array<W, Function::tan>(x, y, nullptr, n);                                     \
+    }                                                                                      \
+    void sincos_n(const double *x, double *s, double *c, long n)                           \
+    {                                                                                      \
+        map_array<W, Function::sincos>(x, s, c, n);                                        \
+    }
+
+}  // namespace prngcore::exact
+
+#endif  // PRNGCORE_EXACT_SRC_MAP_H

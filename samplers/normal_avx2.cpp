@@ -1,0 +1,16 @@
+// Box-Muller four pairs at a time: this file alone is compiled with -mavx2 -mfma, so call it only
+// through the level table.  Empty elsewhere.
+#include "normal_levels.h"
+
+#if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
+#include "box_muller.h"
+
+namespace prngcore_samplers::avx2 {
+
+void box_muller_n(double *x, double *y, long n)
+{
+    box_muller_array<4>(x, y, n);
+}
+
+}  // namespace prngcore_samplers::avx2
+#endif

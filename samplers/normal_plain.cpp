@@ -1,0 +1,12 @@
+// Box-Muller two pairs at a time in portable code, built with the library's own flags.
+#include "box_muller.h"
+#include "normal_levels.h"
+
+namespace prngcore_samplers::plain {
+
+void box_muller_n(double *x, double *y, long n)
+{
+    box_muller_array<2>(x, y, n);
+}
+
+}  // namespace prngcore_samplers::plain
