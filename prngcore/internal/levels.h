@@ -5,8 +5,8 @@
 #ifndef PRNGCORE_INTERNAL_LEVELS_H
 #define PRNGCORE_INTERNAL_LEVELS_H
 
-// The scalar row's kernels, inline in the core's own source.
-#include <prngcore/src/mt64_scalar.h>
+// The scalar row's kernels, inline in the core's generator header.
+#include <prngcore/internal/mt64_scalar.h>
 
 #include <cstdint>
 #include <iterator>

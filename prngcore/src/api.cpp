@@ -1,5 +1,5 @@
 // The C API's allocation, seeding and single draws.
-#include "mt64_scalar.h"
+#include <prngcore/internal/mt64_scalar.h>
 
 #include <cstddef>
 #include <cstdint>

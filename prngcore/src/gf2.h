@@ -7,7 +7,7 @@
 #ifndef PRNGCORE_SRC_GF2_H
 #define PRNGCORE_SRC_GF2_H
 
-#include "mt64_scalar.h"
+#include <prngcore/internal/mt64_scalar.h>
 
 #include <prngcore/internal/uint128.h>
 

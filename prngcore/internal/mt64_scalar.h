@@ -1,8 +1,9 @@
 // The scalar generator: its constants, the twist and the tempering, the regeneration of a block,
 // the seeding loop and the lazy seeding before a draw, the scalar block kernels and the
-// conversions of a draw.  Internal to the core and header-only; every file of the core includes it.
-#ifndef PRNGCORE_SRC_MT64_SCALAR_H
-#define PRNGCORE_SRC_MT64_SCALAR_H
+// conversions of a draw.  Header-only; every file of the core includes it, and the level table
+// (levels.h) takes its scalar row from it for the project's other libraries; never installed.
+#ifndef PRNGCORE_INTERNAL_MT64_SCALAR_H
+#define PRNGCORE_INTERNAL_MT64_SCALAR_H
 
 #include <prngcore/prngcore.h>
 
@@ -147,4 +148,4 @@ inline void real1_pairs_scalar(const uint64_t *w, double *x, double *y, int pair
 
 }  // namespace prngcore::detail
 
-#endif  // PRNGCORE_SRC_MT64_SCALAR_H
+#endif  // PRNGCORE_INTERNAL_MT64_SCALAR_H
