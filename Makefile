@@ -102,13 +102,13 @@ test: deps $(VENV)2/ready
 	  -DBUILD_TESTING=OFF -DPRNG_BENCH=OFF -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/sanitize-python -j $(JOBS) --target varnel varnel_streams
 	$(SANITIZER_PYTHON_ENV) VARNEL_DIR=$(abspath $(BUILD))/sanitize-python/varnel \
-	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/test_varnel_hostile.py
+	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py
 	$(MAKE) --no-print-directory test-legs
 
 # The legs run side by side on one budget of $(JOBS) jobs.  Their builds
 # take jobs from make's jobserver (the + of leg-% passes it on to them);
 # CTest cannot, so each leg's tests run its share of the budget.  Each leg
-# says what it is doing as it goes (tests/leg.sh).
+# says what it is doing as it goes (tests/legs/leg.sh).
 test-legs: deps
 	$(MAKE) --no-print-directory -j $(JOBS) \
 	  LEG_TEST_JOBS=$(shell expr $(JOBS) / $(words $(LEGS)) \| 1) $(addprefix leg-,$(LEGS))
@@ -117,7 +117,7 @@ test-legs: deps
 # would run the leg under make -n too, which only prints it instead.
 leg-%: deps
 	+@mkdir -p $(BUILD); \
-	$(if $(findstring n,$(firstword -$(MAKEFLAGS))),echo) sh tests/leg.sh $* $(BUILD)/leg-$* \
+	$(if $(findstring n,$(firstword -$(MAKEFLAGS))),echo) sh tests/legs/leg.sh $* $(BUILD)/leg-$* \
 	  "$(if $(findstring jobserver,$(MAKEFLAGS)),,$(JOBS))" $(or $(LEG_TEST_JOBS),$(JOBS)) \
 	  -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF -DPRNG_BENCH=OFF $(LEG_$*)
 

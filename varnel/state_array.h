@@ -1,5 +1,5 @@
 // The state array that carries one generator in Python, shared by varnel and
-// varnel_streams (tests/state_tools.py mirrors the layout): 313 native
+// varnel_streams (tests/python/state_tools.py mirrors the layout): 313 native
 // unsigned 64-bit elements, 0 to 311 the state vector and the first four bytes
 // of element 312 the counter.  Its accessors, its validation and the NumPy
 // binding; include after <numpy/arrayobject.h>, in one module source each.

@@ -4,7 +4,7 @@
 // name, the argument and the value, as C99 hex floats ("nan" for NaN).
 // Usage: make_exact_math_expected HARD_TO_ROUND_DIR > exact_math_expected.txt
 #include "exact_math_cases.h"
-#include "mpfr_oracle.h"
+#include "oracle.h"
 
 #include <cstdio>
 #include <random>
@@ -14,29 +14,13 @@
 namespace {
 
 using exact_math_cases::Function;
+using exact_math_cases::oracle;
 
 // Every this many of each hardest-to-round list, and this many random arguments per function and
 // range.
 constexpr size_t kHardStride = 100;
 constexpr int kRandomCount = 200;
 constexpr int kPowerStride = 64;
-
-double oracle(Function f, double x)
-{
-    switch (f) {
-    case Function::log:
-        return mpfr_oracle::log(x);
-    case Function::exp:
-        return mpfr_oracle::exp(x);
-    case Function::sin:
-        return mpfr_oracle::sin(x);
-    case Function::cos:
-        return mpfr_oracle::cos(x);
-    case Function::tan:
-        return mpfr_oracle::tan(x);
-    }
-    return 0;
-}
 
 void print_double(double x)
 {

@@ -4,7 +4,7 @@
 #include <prngcore/engine.hpp>
 #include <prngcore/prngcore.h>
 
-#include "../level_list.h"
+#include "../shared/level_list.h"
 
 #include <array>
 #include <cstdint>

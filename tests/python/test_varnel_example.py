@@ -4,7 +4,7 @@ import os
 import subprocess
 import sys
 
-EXAMPLE = os.path.join(os.path.dirname(__file__), os.pardir, "varnel", "varnel_test.py")
+EXAMPLE = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "varnel", "varnel_test.py")
 
 
 def run(*args, block_matplotlib=False):

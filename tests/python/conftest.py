@@ -1,3 +1,4 @@
+"""Where the Python tests find varnel: the module CTest names, else the installed one."""
 import os
 import sys
 

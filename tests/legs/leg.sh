@@ -3,7 +3,7 @@
 # directory of its own, saying as it goes what it is doing, one line a phase
 # and one a minute while a phase lasts; each phase's output goes to a log,
 # which is shown when the phase fails.
-#   tests/leg.sh NAME BUILD_DIR BUILD_JOBS TEST_JOBS [CMAKE_OPTION...]
+#   tests/legs/leg.sh NAME BUILD_DIR BUILD_JOBS TEST_JOBS [CMAKE_OPTION...]
 # An empty BUILD_JOBS builds with the jobs of the calling make's jobserver.
 set -u
 name=$1 dir=$2 build_jobs=$3 test_jobs=$4

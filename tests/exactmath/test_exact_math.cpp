@@ -7,6 +7,7 @@
 
 #include "level_list.h"
 #include "mpfr_oracle.h"
+#include "same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ uint64_t bits(double d)
     uint64_t b;
     std::memcpy(&b, &d, sizeof b);
     return b;
-}
-
-// The same double, any NaN matching any NaN (payloads and their signs are not specified).
-bool same(double a, double b)
-{
-    return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
 }
 
 struct Function {

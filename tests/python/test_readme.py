@@ -2,7 +2,7 @@
 compile against the core and print what their comments say, the C
 interface listed there is the header's, and the Python session gives the
 output shown.  Its build lines for an installed library (the compile lines
-and the CMakeLists.txt) are run by tests/install_consumer.cmake."""
+and the CMakeLists.txt) are run by tests/install/install_consumer.cmake."""
 
 import doctest
 import os
@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-SOURCE = os.path.join(os.path.dirname(__file__), os.pardir)
+SOURCE = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
 README = open(os.path.join(SOURCE, "README.md")).read()
 LIBRARY = os.environ.get("PRNGCORE_LIB", "")
 

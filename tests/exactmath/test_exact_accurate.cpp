@@ -4,11 +4,11 @@
 // random arguments per function and range (a long run; the regular one takes 300000).
 #include <exactmath/internal/accurate.h>
 #include "exact_math_cases.h"
-#include "mpfr_oracle.h"
+#include "oracle.h"
+#include "same_bits.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -21,6 +21,7 @@ namespace {
 
 using exact_math_cases::Function;
 using exact_math_cases::Named;
+using exact_math_cases::oracle;
 
 double ours(Function f, double x)
 {
@@ -37,29 +38,6 @@ double ours(Function f, double x)
         return prngcore::exact::accurate_tan(x);
     }
     return 0;
-}
-
-double oracle(Function f, double x)
-{
-    switch (f) {
-    case Function::log:
-        return mpfr_oracle::log(x);
-    case Function::exp:
-        return mpfr_oracle::exp(x);
-    case Function::sin:
-        return mpfr_oracle::sin(x);
-    case Function::cos:
-        return mpfr_oracle::cos(x);
-    case Function::tan:
-        return mpfr_oracle::tan(x);
-    }
-    return 0;
-}
-
-// The same double, or NaN for NaN: zeros of either sign differ.
-bool same(double a, double b)
-{
-    return (a != a && b != b) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 // Checks every argument; reports how many differ and the first few.

@@ -100,9 +100,9 @@ def test_both_modules_have_the_packages_version():
     import re
     import varnel_streams as vs
     here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "..", "pyproject.toml")) as f:
+    with open(os.path.join(here, "..", "..", "pyproject.toml")) as f:
         version = re.search(r'^version = "([^"]+)"', f.read(), re.M).group(1)
-    with open(os.path.join(here, "..", "CMakeLists.txt")) as f:
+    with open(os.path.join(here, "..", "..", "CMakeLists.txt")) as f:
         assert f"project(prngcore VERSION {version} " in f.read()
     assert varnel.__version__ == vs.__version__ == version
 

@@ -3,6 +3,8 @@
 // library to varnel in turn).
 #include <prngcore/distributions.hpp>
 
+#include "same_bits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,8 +47,6 @@ std::string text(const prngcore::mt64 &g)
     os << g;
     return os.str();
 }
-
-bool same(double a, double b) { return a == b ? std::signbit(a) == std::signbit(b) : a != a && b != b; }
 
 constexpr uint64_t kSeeds[] = {0, 5489, ~uint64_t{0}};
 constexpr int kLengths[] = {0, 1, 311, 312, 1000};

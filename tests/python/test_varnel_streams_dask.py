@@ -10,7 +10,7 @@ import pytest
 
 import distributed
 
-EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, "varnel_streams")
+EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "varnel_streams")
 sys.path.insert(0, EXAMPLES)
 import dask_monte_carlo  # noqa: E402
 

@@ -23,7 +23,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 set(first_c "14514284786278117030\n7 8 0\n")
 set(first_cpp "same 14514284786278117030\n")
 
-set(consumer ${SOURCE_DIR}/tests/consumer)
+set(consumer ${SOURCE_DIR}/tests/install/consumer)
 # Named outright: a cross toolchain confines the package search to its own root.
 file(GLOB_RECURSE config_file ${prefix}/*/prngcoreConfig.cmake)
 get_filename_component(config_dir ${config_file} DIRECTORY)

@@ -5,9 +5,10 @@
 
 #include <prngcore/exact_math.h>
 
+#include "same_bits.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -16,11 +17,6 @@
 #include <string>
 
 namespace {
-
-bool same(double a, double b)
-{
-    return (a != a && b != b) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 
 TEST(ExactMathTable, EveryTabulatedValue)
 {
