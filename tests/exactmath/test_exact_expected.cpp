@@ -1,5 +1,5 @@
 // The correctly rounded functions against a table of MPFR's values (data/exact_math_expected.txt,
-// made by tools/make_exact_math_expected.cpp): the same bits on every target, MPFR or not, from
+// made by exactmath/tools/make_expected.cpp): the same bits on every target, MPFR or not, from
 // the accurate path alone and from the public functions, whose fast paths decide most of them.
 #include <exactmath/internal/accurate.h>
 
