@@ -376,12 +376,26 @@ PyObject *get_state_array(PyObject *self, void *)
 // into its lock's memory, and so must keep the MT64 alive: theirs are made
 // again here with fields that each hold a reference to it, so that any one
 // of them, taken out of the interface, keeps alive what it points to.
-PyObject *base_interface(PyObject *descriptor, PyObject *self)
+constexpr int kInterfaceFields = 6;
+
+// NumPy's interface of this kind ("ctypes" or "cffi"): a tuple of six fields.
+PyObject *base_interface(PyObject *descriptor, PyObject *self, const char *kind)
 {
-    return Py_TYPE(descriptor)->tp_descr_get(descriptor, self, reinterpret_cast<PyObject *>(Py_TYPE(self)));
+    PyObject *base = Py_TYPE(descriptor)->tp_descr_get(descriptor, self, reinterpret_cast<PyObject *>(Py_TYPE(self)));
+    if (base != nullptr && (!PyTuple_Check(base) || PyTuple_GET_SIZE(base) != kInterfaceFields)) {
+        Py_DECREF(base);
+        PyErr_Format(PyExc_RuntimeError, "varnel_streams: NumPy's %s interface has another form", kind);
+        return nullptr;
+    }
+    return base;
 }
 
-constexpr int kInterfaceFields = 6;
+// (self, its lock): what an interface's pointers keep alive.
+PyObject *owners_of(PyObject *self)
+{
+    LockRef L = lock_of(self);
+    return L ? PyTuple_Pack(2, self, reinterpret_cast<PyObject *>(L.get())) : nullptr;
+}
 
 // The interface's type, called with its six fields, the stolen references
 // in `fields` (null when making one failed).
@@ -422,16 +436,11 @@ PyObject *address_of_function(F *f)
 
 PyObject *get_ctypes(PyObject *self, void *)
 {
-    PyObject *base = base_interface(ctypes_descriptor, self);
+    PyObject *base = base_interface(ctypes_descriptor, self, "ctypes");
     if (base == nullptr)
         return nullptr;
-    if (!PyTuple_Check(base) || PyTuple_GET_SIZE(base) != kInterfaceFields) {
-        Py_DECREF(base);
-        PyErr_SetString(PyExc_RuntimeError, "varnel_streams: NumPy's ctypes interface has another form");
-        return nullptr;
-    }
     LockRef L = lock_of(self);
-    PyObject *owners = L ? PyTuple_Pack(2, self, reinterpret_cast<PyObject *>(L.get())) : nullptr;
+    PyObject *owners = L ? owners_of(self) : nullptr;
     if (owners == nullptr) {
         Py_DECREF(base);
         return nullptr;
@@ -457,21 +466,15 @@ PyMethodDef keep_alive_def = {"keep_alive", keep_alive, METH_O,
 
 PyObject *get_cffi(PyObject *self, void *)
 {
-    PyObject *base = base_interface(cffi_descriptor, self);
+    PyObject *base = base_interface(cffi_descriptor, self, "cffi");
     if (base == nullptr)
         return nullptr;
-    if (!PyTuple_Check(base) || PyTuple_GET_SIZE(base) != kInterfaceFields) {
-        Py_DECREF(base);
-        PyErr_SetString(PyExc_RuntimeError, "varnel_streams: NumPy's cffi interface has another form");
-        return nullptr;
-    }
     // ffi.gc(p, destructor) is a new pointer to p's target that holds the
     // destructor, here a function bound to this MT64, until it is collected.
     PyObject *cffi = PyImport_ImportModule("cffi");
     PyObject *ffi = cffi == nullptr ? nullptr : PyObject_CallMethod(cffi, "FFI", nullptr);
     Py_XDECREF(cffi);
-    LockRef L = ffi == nullptr ? LockRef() : lock_of(self);
-    PyObject *owners = L ? PyTuple_Pack(2, self, reinterpret_cast<PyObject *>(L.get())) : nullptr;
+    PyObject *owners = ffi == nullptr ? nullptr : owners_of(self);
     PyObject *keeper = owners == nullptr ? nullptr : PyCFunction_New(&keep_alive_def, owners);
     Py_XDECREF(owners);
     PyObject *fields[kInterfaceFields] = {};
