@@ -6,6 +6,7 @@
 
 #include "normal_levels.h"
 
+#include <exactmath/internal/round_to_nearest.h>
 #include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
@@ -44,6 +45,7 @@ extern "C" {
 
 void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n)
 {
+    prngcore::exact::RoundToNearest nearest;
     // The radius draws (2i) land in x and the angle draws (2i + 1) in y.
     genrand64_real1n_pairs_at(level, mt, mti, x, y, n);
     prngcore_samplers::box_muller_kernel(level)(x, y, n);

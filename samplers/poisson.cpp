@@ -7,6 +7,7 @@
 #include "poisson_runs.h"
 
 #include <prngcore/exact_math.h>
+#include <exactmath/internal/round_to_nearest.h>
 #include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
@@ -321,6 +322,7 @@ constexpr double kLnGammaTiny = 0x1p-1017;
 
 double prngcore_lngamma(double x)
 {
+    prngcore::exact::RoundToNearest nearest;
     if (x < kLnGammaTiny && x > 0.0)
         return -prngcore_log(x);
     if (x == HUGE_VAL || x == 0.0)
@@ -339,6 +341,7 @@ double prngcore_lngamma(double x)
 
 double prngcore_poisson(uint64_t *mt, int *mti, double mean)
 {
+    prngcore::exact::RoundToNearest nearest;
     const PoissonCache &c = cache_for(mean);
     SingleDraws next{mt, mti};
     if (mean < kDirectBelow)
@@ -353,6 +356,7 @@ void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long 
 
 void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double mean, double *x, long n)
 {
+    prngcore::exact::RoundToNearest nearest;
     if (n <= 0)
         return;
     PoissonCache &c = cache_for(mean);

@@ -1,8 +1,10 @@
 // The C API of the correctly rounded log, exp, sin, cos and tan: one value at a time in
-// portable code, arrays through the core's level table.  No Python, no state.
+// portable code, arrays through the core's level table, each in round-to-nearest whatever the
+// caller's rounding mode.  No Python, no state.
 #include <prngcore/exact_math.h>
 
 #include "kernel_table.h"
+#include <exactmath/internal/round_to_nearest.h>
 
 #include <prngcore/internal/levels.h>
 
@@ -37,27 +39,32 @@ extern "C" {
 
 double prngcore_log(double x)
 {
+    RoundToNearest nearest;
     return plain::log1(x);
 }
 
 double prngcore_exp(double x)
 {
+    RoundToNearest nearest;
     return plain::exp1(x);
 }
 
 double prngcore_tan(double x)
 {
+    RoundToNearest nearest;
     return plain::tan1(x);
 }
 
 double prngcore_sin(double x)
 {
+    RoundToNearest nearest;
     double c;
     return plain::sincos1(x, &c);
 }
 
 double prngcore_cos(double x)
 {
+    RoundToNearest nearest;
     double c;
     plain::sincos1(x, &c);
     return c;
@@ -65,46 +72,55 @@ double prngcore_cos(double x)
 
 void prngcore_sincos(double x, double *s, double *c)
 {
+    RoundToNearest nearest;
     *s = plain::sincos1(x, c);
 }
 
 void prngcore_log_n_at(int level, const double *x, double *y, long n)
 {
+    RoundToNearest nearest;
     kernels_at(level).log_n(x, y, n);
 }
 
 void prngcore_exp_n_at(int level, const double *x, double *y, long n)
 {
+    RoundToNearest nearest;
     kernels_at(level).exp_n(x, y, n);
 }
 
 void prngcore_tan_n_at(int level, const double *x, double *y, long n)
 {
+    RoundToNearest nearest;
     kernels_at(level).tan_n(x, y, n);
 }
 
 void prngcore_sincos_n_at(int level, const double *x, double *s, double *c, long n)
 {
+    RoundToNearest nearest;
     kernels_at(level).sincos_n(x, s, c, n);
 }
 
 void prngcore_log_n(const double *x, double *y, long n)
 {
+    RoundToNearest nearest;
     prngcore_log_n_at(prngcore::detail::kBestLevel, x, y, n);
 }
 
 void prngcore_exp_n(const double *x, double *y, long n)
 {
+    RoundToNearest nearest;
     prngcore_exp_n_at(prngcore::detail::kBestLevel, x, y, n);
 }
 
 void prngcore_tan_n(const double *x, double *y, long n)
 {
+    RoundToNearest nearest;
     prngcore_tan_n_at(prngcore::detail::kBestLevel, x, y, n);
 }
 
 void prngcore_sincos_n(const double *x, double *s, double *c, long n)
 {
+    RoundToNearest nearest;
     prngcore_sincos_n_at(prngcore::detail::kBestLevel, x, s, c, n);
 }
 

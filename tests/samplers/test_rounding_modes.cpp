@@ -1,0 +1,139 @@
+// The correctly rounded functions and the samplers under each of the caller's rounding modes:
+// the same bits as in round-to-nearest, on every level, and the caller's mode left as it was.
+#include <prngcore/exact_math.h>
+#include <prngcore/prngcore.h>
+#include <prngcore/samplers.h>
+
+#include "../shared/level_list.h"
+#include "../shared/same_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Mode {
+    int mode;
+    const char *name;
+};
+
+const Mode kModes[] = {{FE_UPWARD, "upward"}, {FE_DOWNWARD, "downward"}, {FE_TOWARDZERO, "toward zero"}};
+
+// Arguments where the reductions' shortcuts went wrong under other modes (6.2882 gave a sine in
+// another quadrant), the samplers' own ranges, and random bit patterns.
+std::vector<double> arguments()
+{
+    std::vector<double> x = {6.2882, 6.283185307179586, 3.141592653589793, 1e-300, 0.5, 1.0, 2.0,
+                             700.0, -745.0, 1e22, 1e300, 0.1, 12.0, 40.0};
+    std::mt19937_64 rng(2026);
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        x.push_back(d);
+        x.push_back(static_cast<double>(rng() >> 11) * 0x1p-53 * 8.0);
+    }
+    return x;
+}
+
+// Runs f under `mode`, checking that the mode is the same afterwards.
+template <class F>
+void under(int mode, F f)
+{
+    ASSERT_EQ(std::fesetround(mode), 0);
+    f();
+    EXPECT_EQ(std::fegetround(), mode);
+    std::fesetround(FE_TONEAREST);
+}
+
+TEST(RoundingModes, LeaveTheCorrectlyRoundedFunctionsAsTheyAre)
+{
+    const std::vector<double> x = arguments();
+    const size_t n = x.size();
+    std::vector<double> want[6], got[6];
+    auto compute = [&](std::vector<double> *out, int level) {
+        for (auto *v = out; v != out + 6; ++v)
+            v->assign(n, 0.0);
+        for (size_t i = 0; i < n; ++i) {
+            out[0][i] = prngcore_log(x[i]);
+            out[1][i] = prngcore_exp(x[i]);
+            out[2][i] = prngcore_tan(x[i]);
+            prngcore_sincos(x[i], &out[3][i], &out[4][i]);
+            out[5][i] = prngcore_cos(x[i]);
+            EXPECT_TRUE(same(prngcore_sin(x[i]), out[3][i])) << "sin at " << x[i];
+        }
+        std::vector<double> s(n), c(n), y(n);
+        prngcore_log_n_at(level, x.data(), y.data(), static_cast<long>(n));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(same(y[i], out[0][i])) << "log_n at " << x[i];
+        prngcore_sincos_n_at(level, x.data(), s.data(), c.data(), static_cast<long>(n));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(same(s[i], out[3][i]) && same(c[i], out[4][i])) << "sincos_n at " << x[i];
+        prngcore_exp_n_at(level, x.data(), y.data(), static_cast<long>(n));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(same(y[i], out[1][i])) << "exp_n at " << x[i];
+        prngcore_tan_n_at(level, x.data(), y.data(), static_cast<long>(n));
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(same(y[i], out[2][i])) << "tan_n at " << x[i];
+    };
+    compute(want, PRNGCORE_LEVEL_SCALAR);
+    for (const Mode &m : kModes)
+        for (const Level &l : all_levels()) {
+            if (!prngcore_level_supported(l.level))
+                continue;
+            SCOPED_TRACE(::testing::Message() << m.name << ", " << l.name);
+            under(m.mode, [&] { compute(got, l.level); });
+            for (int f = 0; f < 6; ++f)
+                for (size_t i = 0; i < n; ++i)
+                    EXPECT_TRUE(same(got[f][i], want[f][i])) << "function " << f << " at " << x[i];
+        }
+}
+
+struct Drawn {
+    std::vector<double> x, y;
+    uint64_t words[PRNGCORE_STATE_WORDS];
+    int counter;
+};
+
+Drawn draw(int level, double mean)
+{
+    Drawn d{std::vector<double>(3000), std::vector<double>(3000), {}, 0};
+    init_genrand64(77, d.words, &d.counter);
+    if (mean == 0.0) {
+        prngcore_normal_pairs_at(level, d.words, &d.counter, d.x.data(), d.y.data(), 3000);
+    } else {
+        prngcore_poisson_fill_at(level, d.words, &d.counter, mean, d.x.data(), 3000);
+        for (double &v : d.y)
+            v = prngcore_poisson(d.words, &d.counter, mean);
+        d.y.push_back(prngcore_lngamma(mean + 0.5));
+    }
+    return d;
+}
+
+TEST(RoundingModes, LeaveTheSamplersValuesAndStatesAsTheyAre)
+{
+    for (double mean : {0.0, 3.5, 40.0, 1e6}) {
+        const Drawn want = draw(PRNGCORE_LEVEL_SCALAR, mean);
+        for (const Mode &m : kModes)
+            for (const Level &l : all_levels()) {
+                if (!prngcore_level_supported(l.level))
+                    continue;
+                SCOPED_TRACE(::testing::Message() << m.name << ", " << l.name << ", mean " << mean);
+                Drawn got = want;
+                under(m.mode, [&] { got = draw(l.level, mean); });
+                EXPECT_EQ(got.counter, want.counter);
+                EXPECT_EQ(std::memcmp(got.words, want.words, sizeof got.words), 0);
+                for (size_t i = 0; i < want.x.size(); ++i)
+                    EXPECT_TRUE(same(got.x[i], want.x[i])) << i;
+                for (size_t i = 0; i < want.y.size(); ++i)
+                    EXPECT_TRUE(same(got.y[i], want.y[i])) << i;
+            }
+    }
+}
+
+}  // namespace
