@@ -19,12 +19,18 @@ namespace exact = prngcore::exact;
 // rounded log, sin and cos, and their accurate paths for the lanes those leave undecided.
 constexpr double kTwoPi = 6.283185307179586;
 
+// A radius draw of exactly 0 (one pair in 2^53) would give an infinite radius, and a NaN beside
+// a zero sine: it is taken as the smallest positive draw, 2^-53 (1 + 2^-52), whose radius is
+// about 8.57, so that every normal is finite.  No other draw changes.
+constexpr double kSmallestRadiusDraw = 0x1.0000000000001p-53;
+
 template <int W>
 [[gnu::always_inline]] inline void box_muller_lanes(double *x, double *y)
 {
     using D = typename exact::Lanes<W>::D;
     using I = typename exact::Lanes<W>::I;
-    const D u = exact::load<D>(x);
+    const D drawn = exact::load<D>(x);
+    const D u = exact::select(drawn == 0.0, drawn + kSmallestRadiusDraw, drawn);
     const D angle = exact::load<D>(y) * kTwoPi;
     I log_decided, trig_decided;
     D log_u = exact::log_fast<W>(u, log_decided);

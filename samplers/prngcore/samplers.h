@@ -26,7 +26,9 @@ extern "C" {
  * n pairs of independent standard normal deviates by the Box-Muller method:
  * draws 2i and 2i + 1 (genrand64_real1 values u and v) give
  * x[i] = sqrt(-2 log u) cos(2 pi v) and y[i] = sqrt(-2 log u) sin(2 pi v).
- * A draw of 0 gives an infinite radius.  n <= 0 draws nothing.
+ * A radius draw u of 0 is taken as the smallest positive draw, 2^-53 (1 + 2^-52), so that
+ * every value is finite (since 0.3.0; it gave an infinite radius before).  n <= 0 draws
+ * nothing.
  */
 void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n);
 

@@ -110,18 +110,26 @@ def test_uniform_reaches_both_ends():
 
 INF, NAN = math.inf, math.nan
 
+# A radius draw of 0 is taken as the smallest positive draw, 2^-53 (1 + 2^-52), which is also
+# real1's multiplier: a finite radius.
+SMALLEST_DRAW = float.fromhex("0x1.0000000000001p-53")
+R_AT_ZERO = math.sqrt(-2.0 * exact.log(SMALLEST_DRAW))
 
-@pytest.mark.parametrize("radius, angle, x, y", [
-    (DRAW_ZERO, DRAW_ZERO, INF, NAN),              # sine of 0 times infinity
-    (DRAW_ZERO, draw_for(0.375), -INF, INF),
-    (DRAW_ZERO, draw_for(0.625), -INF, -INF),
-    (DRAW_ZERO, draw_for(0.875), INF, -INF),
-    (DRAW_ONE, draw_for(0.375), 0.0, 0.0),
-], ids=["angle_0", "second_quadrant", "third_quadrant", "fourth_quadrant", "radius_1"])
-def test_normal_at_the_ends_of_the_radius_draw(radius, angle, x, y):
-    ox, oy = varnel.normal(state_drawing([radius, angle]), 1)
-    np.testing.assert_array_equal(ox, [x])
-    np.testing.assert_array_equal(oy, [y])
+
+@pytest.mark.parametrize("radius, angle", [
+    (DRAW_ZERO, DRAW_ZERO), (DRAW_ZERO, draw_for(0.375)), (DRAW_ZERO, draw_for(0.625)),
+    (DRAW_ONE, draw_for(0.375)),
+], ids=["angle_0", "second_quadrant", "third_quadrant", "radius_1"])
+def test_normal_at_the_ends_of_the_radius_draw(radius, angle):
+    r = R_AT_ZERO if radius == DRAW_ZERO else 0.0
+    v = (angle >> 11) * SMALLEST_DRAW
+    mt = state_drawing([radius, angle])
+    after = mt.copy()
+    varnel.uniform(after, 2)
+    ox, oy = varnel.normal(mt, 1)
+    assert np.isfinite(ox).all() and np.isfinite(oy).all()
+    assert ox.tolist() == [r * exact.cos(TWO_PI * v)] and oy.tolist() == [r * exact.sin(TWO_PI * v)]
+    assert np.array_equal(mt, after)  # two draws, as for any pair
 
 
 @pytest.mark.parametrize("mu", [0.01, 0.5, 3.5, 11.0, BELOW_12, 12.0, 12.5, 40.0, 1000.0, 1e6],

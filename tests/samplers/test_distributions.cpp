@@ -2,8 +2,10 @@
 // for the same state, whatever the standard library (the Python tests tie the
 // library to varnel in turn).
 #include <prngcore/distributions.hpp>
+#include <prngcore/exact_math.h>
 
 #include "same_bits.h"
+#include "../core/untemper.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,37 @@ TEST(Samplers, PoissonFillIsTheSameOnEveryLevel)
                     ASSERT_EQ(x[i], prngcore_poisson(single.mt, &single.mti, mean)) << i;
                 EXPECT_EQ(text(fill), text(single));
             }
+    }
+}
+
+// A radius draw of exactly 0, made the next draw by its untempered word at counter 0, gives the
+// radius of the smallest positive draw, sqrt(-2 log(2^-53 (1 + 2^-52))), on every level, in a
+// lane of its own beside ordinary pairs.
+TEST(Samplers, AZeroRadiusDrawGivesAFiniteNormalOnEveryLevel)
+{
+    Core base;
+    init_genrand64(5, base.mt, &base.mti);
+    genrand64_int64(base.mt, &base.mti);
+    base.mti = 0;
+    base.mt[0] = untemper(0);
+    const double smallest = 0x1.0000000000001p-53;
+    const double radius = std::sqrt(-2.0 * prngcore_log(smallest));
+    for (int level = 0; prngcore_level_name(level) != nullptr; ++level) {
+        if (!prngcore_level_supported(level))
+            continue;
+        SCOPED_TRACE(prngcore_level_name(level));
+        Core c = base;
+        std::vector<double> x(9), y(9);
+        prngcore_normal_pairs_at(level, c.mt, &c.mti, x.data(), y.data(), 9);
+        EXPECT_EQ(c.mti, 18);
+        Core angle = base;
+        genrand64_int64(angle.mt, &angle.mti);
+        const double v = genrand64_real1(angle.mt, &angle.mti);
+        double s, co;
+        prngcore_sincos(6.283185307179586 * v, &s, &co);
+        EXPECT_TRUE(same(x[0], radius * co) && same(y[0], radius * s));
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(std::isfinite(x[i]) && std::isfinite(y[i])) << i;
     }
 }
 
