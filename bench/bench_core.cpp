@@ -197,14 +197,4 @@ void register_benchmarks()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    register_benchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench_notes::print_notes();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench_notes::run(argc, argv, register_benchmarks); }

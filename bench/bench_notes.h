@@ -69,6 +69,20 @@ inline void print_notes()
                      "compiled here, with this project's Release flags.\n";
 }
 
+// The main of each benchmark program: its rows registered by register_rows, then the notes,
+// then the run.
+inline int run(int argc, char **argv, void (*register_rows)())
+{
+    register_rows();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    print_notes();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace bench_notes
 
 #endif  // PRNG_BENCH_NOTES_H
