@@ -6,14 +6,31 @@
 
 #include <cfenv>
 
+#if defined(__SSE2_MATH__)
+#include <xmmintrin.h>
+#endif
+
 namespace prngcore::exact {
+
+// Whether the arithmetic this code does rounds to nearest.  Where doubles are SSE2 arithmetic,
+// that is the SSE control register's rounding field alone, read in a cycle or two, where
+// fegetround also reads the x87 control word and costs about 9 ns.
+inline bool rounds_to_nearest()
+{
+#if defined(__SSE2_MATH__)
+    constexpr unsigned kRoundingField = 0x6000;
+    return (_mm_getcsr() & kRoundingField) == 0;
+#else
+    return std::fegetround() == FE_TONEAREST;
+#endif
+}
 
 // Costs one read of the mode when it is round-to-nearest already, as it almost always is.  The
 // arithmetic it guards lies in calls into other translation units, or depends on their results,
 // so the compiler cannot move it out of the guard.
 class RoundToNearest {
 public:
-    RoundToNearest() : saved_(std::fegetround())
+    RoundToNearest() : saved_(rounds_to_nearest() ? FE_TONEAREST : std::fegetround())
     {
         if (saved_ != FE_TONEAREST)
             std::fesetround(FE_TONEAREST);
