@@ -93,6 +93,14 @@ inline bool surely_reject(double u, double scale, double a)
     return (a < 1.0) & (u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards)));
 }
 
+// The exponent a of the acceptance test u <= scale * e^a for the candidate `count`: the log of
+// its Poisson weight over the weight at the mean times e^mean.
+template <class LnGamma>
+inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &lngamma)
+{
+    return count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
+}
+
 template <class Next, class LnGamma>
 inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, LnGamma &lngamma)
 {
@@ -104,7 +112,7 @@ inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, 
         } while (count < 0.0);  // NaN is not below 0 and goes on
         count = std::floor(count);
         const double scale = kAcceptScale * (1.0 + y * y);
-        const double a = count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
+        const double a = acceptance_exponent(count, c, lngamma);
         const double u = next();
         // Accepted where u <= scale * e^a; equality and a NaN product accept.
         if (surely_accept(u, scale, a) ||
@@ -285,7 +293,7 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
         prngcore_tan_n_at(level, y, y, m);
         for (int j = 0; j < m; ++j) {
             counts[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + mean);
-            a[j] = counts[j] * c.log_mean - lngamma(counts[j] + 1.0) - c.log_norm;
+            a[j] = acceptance_exponent(counts[j], c, lngamma);
         }
         prngcore_exp_n_at(level, a, e_a, m);
         int used = p;

@@ -1,8 +1,10 @@
-# Runs core_digest and prngstream, through EMULATOR when cross-compiled, and
-# fails unless the text they give equals EXPECTED, the x86-64 build's.
-#   cmake -DDIGEST=<core_digest> -DPRNGSTREAM=<prngstream> -DEMULATOR=<;-list>
-#         -DEXPECTED=<expected.txt> -DACTUAL=<where to write this build's> -P digest.cmake
-foreach(var IN ITEMS DIGEST PRNGSTREAM EXPECTED ACTUAL)
+# Runs core_digest, samplers_digest and prngstream, through EMULATOR when
+# cross-compiled, and fails unless the text they give equals EXPECTED, the
+# x86-64 build's.
+#   cmake -DDIGEST=<core_digest> -DSAMPLERS=<samplers_digest> -DPRNGSTREAM=<prngstream>
+#         -DEMULATOR=<;-list> -DEXPECTED=<expected.txt> -DACTUAL=<where to write this build's>
+#         -P digest.cmake
+foreach(var IN ITEMS DIGEST SAMPLERS PRNGSTREAM EXPECTED ACTUAL)
   if(NOT ${var})
     message(FATAL_ERROR "digest.cmake needs -D${var}=...")
   endif()
@@ -35,6 +37,8 @@ function(run)
 endfunction()
 
 run(COMMAND ${DIGEST} OUTPUT_VARIABLE text)
+run(COMMAND ${SAMPLERS} OUTPUT_VARIABLE samplers)
+string(APPEND text "${samplers}")
 # prngstream writes its draws least significant byte first on every target.
 get_filename_component(dir "${ACTUAL}" DIRECTORY)
 foreach(stream IN ITEMS "seed;--seed;20261222;--count;100000"
