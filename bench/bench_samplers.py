@@ -23,7 +23,7 @@ import numpy as np
 import varnel
 import varnel_streams
 
-from bench_numpy import seconds_per_call
+from bench_numpy import plural, seconds_per_call
 
 SEED = 20261222
 POISSON_MEANS = (3.5, 40.0, 1000.0, 1e6)
@@ -87,6 +87,9 @@ def pin_to_one_processor(cpu):
         return None
     allowed = os.sched_getaffinity(0)
     cpu = max(allowed) if cpu is None else cpu
+    if cpu not in allowed:
+        sys.exit(f"bench_samplers.py: processor {cpu} is not one of those this process may use, "
+                 f"{sorted(allowed)}")
     os.sched_setaffinity(0, {cpu})
     return cpu
 
@@ -107,10 +110,12 @@ def main(argv=None):
     mkl = load_mkl()
     print(f"The samplers at n = {n}, ns per value, on "
           + (f"processor {cpu} alone" if cpu is not None else "one thread")
-          + f", best of {rounds} rounds, the sides of a row in turn; NumPy {np.__version__}, "
+          + f", best of {plural(rounds, 'round')}, the sides of a row in turn; "
+          + f"NumPy {np.__version__}, "
           + (f"mkl_random {mkl[1]}." if mkl else "mkl_random not installed."))
-    print("varnel and NumPy make a new array each call; varnel_streams fills existing arrays "
-          "(normal_into, poisson_into).")
+    print("varnel, NumPy and mkl_random make a new array each call, varnel_streams fills "
+          "existing arrays (normal_into, poisson_into); NumPy's and mkl_random's Poisson "
+          "deviates are int64, ours doubles.")
     print("ratio = varnel's time / the peer's: below 1, varnel is faster.")
     print(flush=True)
 
