@@ -127,19 +127,27 @@ void CLibrary(benchmark::State &state, Which f)
 // evenly in logarithm from 12 to 10^6.
 enum Arguments { kRadii, kExponents, kAngles, kTanAngles, kWholeNumbers };
 
+// A candidate k from 12 to 10^6, evenly in logarithm for u on [0, 1), and lngamma's k + 1.
+double candidate_plus_one(double u)
+{
+    constexpr double kFewest = 12.0, kMost = 1e6;
+    return std::floor(kFewest * std::pow(kMost / kFewest, u)) + 1.0;
+}
+
 std::vector<double> one_value_arguments(Arguments kind)
 {
     std::mt19937_64 g(20261222);
     std::vector<double> x(kValues);
     constexpr double kTwoToMinus53 = 1.0 / 9007199254740992.0;
+    constexpr double kPi = 3.141592653589793;
     for (double &v : x) {
         const double draw = static_cast<double>(g() >> 11);
         const double u = draw * kTwoToMinus53;
         v = kind == kRadii       ? (draw + 1.0) * kTwoToMinus53
             : kind == kExponents ? -40.0 * u
-            : kind == kAngles    ? 6.283185307179586 * u
-            : kind == kTanAngles ? 3.141592653589793 * u
-                                 : std::floor(12.0 * std::pow(1e6 / 12.0, u)) + 1.0;
+            : kind == kAngles    ? 2.0 * kPi * u
+            : kind == kTanAngles ? kPi * u
+                                 : candidate_plus_one(u);
     }
     return x;
 }
@@ -271,8 +279,16 @@ void register_benchmarks()
 
 }  // namespace
 
+// The Markdown table comes with the console output only: another --benchmark_format gets its
+// own reporter, as in the other programs.
 int main(int argc, char **argv)
 {
+    bool console = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_format=", 0) == 0)
+            console = arg == "--benchmark_format=console";
+    }
     WithOneValueTable display;
-    return bench_notes::run(argc, argv, register_benchmarks, &display);
+    return bench_notes::run(argc, argv, register_benchmarks, console ? &display : nullptr);
 }
