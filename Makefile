@@ -1,7 +1,7 @@
 # A thin front end over the CMake build.
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
-#   make bench  times the core, the exact maths, varnel and MT64 against their peers
+#   make bench  times the core, the exact maths, the samplers, varnel and MT64 against their peers
 #   make leg-X  builds and runs the C and C++ tests on one other target (below)
 
 BUILD  ?= build
@@ -135,6 +135,12 @@ endif
 # its idle threads from competing with the timed code.
 BENCH_ENV := env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1
 
+# mkl_random, a peer of the Python benchmarks where pip can fetch it (it has
+# wheels for x86-64 only), installed beside the NumPy the tests use, which
+# stays as it is; without it the benchmarks leave its columns out.
+MKL_INSTALL := $(VENV)2/bin/python -m pip install --quiet --disable-pip-version-check \
+  --retries 1 mkl_random "numpy==$$($(VENV)2/bin/python -c 'import numpy; print(numpy.__version__)')"
+
 bench: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_exact_math varnel varnel_streams
@@ -142,8 +148,14 @@ bench: deps $(VENV)2/ready
 	  "and std::mt19937_64, 10^2 to 10^7 values a row; threads; jumps (bench_core)"
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
 	@echo; echo "== The correctly rounded functions' kernels on each level against the C" \
-	  "library's, per value, on the samplers' arguments (bench_exact_math)"
+	  "library's, per value, on the samplers' arguments; then one call a value, with" \
+	  "lngamma, and a Markdown table of those (bench_exact_math)"
 	$(BUILD)/test/bench/bench_exact_math --benchmark_min_time=0.2
+	@$(VENV)2/bin/python -c 'import mkl_random' 2>/dev/null || $(MKL_INSTALL) >/dev/null 2>&1 || \
+	  echo "mkl_random did not install here (pip install mkl_random): the benchmarks leave it out"
+	@echo; echo "== The samplers against NumPy's and mkl_random's, n = 10^6 on one processor," \
+	  "as a Markdown table (bench_samplers.py)"
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_samplers.py
 	@echo; echo "== varnel against NumPy's generators, and threads (bench_numpy.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_numpy.py \
 	  --plot $(BUILD)/bench.png

@@ -70,15 +70,19 @@ inline void print_notes()
 }
 
 // The main of each benchmark program: its rows registered by register_rows, then the notes,
-// then the run.
-inline int run(int argc, char **argv, void (*register_rows)())
+// then the run, shown by `display` if given, else by the reporter --benchmark_format names.
+inline int run(int argc, char **argv, void (*register_rows)(),
+               benchmark::BenchmarkReporter *display = nullptr)
 {
     register_rows();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     print_notes();
-    benchmark::RunSpecifiedBenchmarks();
+    if (display)
+        benchmark::RunSpecifiedBenchmarks(display);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
