@@ -73,6 +73,9 @@ def chi_square_p(x, m):
     observed = np.bincount(np.searchsorted(edges, x, side="right"), minlength=BINS)
     chi2 = float(np.sum((observed - N * p) ** 2 / (N * p)))
     df = BINS - 1
+    if chi2 > 20 * df:
+        # Far in the tail (p below 10^-200), where MPFR's incomplete gamma is slow.
+        return 0.0
     with gmpy2.context(CONTEXT):
         return float(gmpy2.gamma_inc(gmpy2.mpfr(df) / 2, gmpy2.mpfr(chi2) / 2) /
                      gmpy2.gamma(gmpy2.mpfr(df) / 2))
