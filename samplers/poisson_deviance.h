@@ -35,8 +35,8 @@ inline double stirling_correction(double x) { return 1.0 / (12.0 * x); }
 // k / m = (1 + v) / (1 - v), and log((1 + v) / (1 - v)) = 2 (v + S), S = sum_{j>=1} v^(2j+1) /
 // (2j+1), so 1/2 log(k / m) = v + S and, as 2kv - (k - m) = (k - m) v,
 //   bd0 = (k - m) v + 2k S.
-// Near the mean both are formed of positive-definite parts in v with no cancellation and no
-// log: no log1p is needed.  Elsewhere a is far below -745, where e^a underflows to 0.
+// Near the mean neither sum cancels (see below) and neither takes a log, so no log1p is needed:
+// the series is the log of k / m.  Elsewhere a is far below -745, where e^a underflows to 0.
 inline double deviance_exponent(double k, double m, double stirling_m)
 {
     if (k < kFarBelow * m) {
@@ -72,8 +72,9 @@ inline double deviance_exponent(double k, double m, double stirling_m)
             break;
         s = next;
     }
-    // d v >= 0 and the series' part k 2S, of the sign of d, is below |v| / 3 of it: bd0 is
-    // summed with a relative error of a few units in the last place, and so is v + S.
+    // d v >= 0 and the series' part k 2S, of the sign of d, is about |v| / 3 of it at most: bd0
+    // is summed with a relative error of a few units in the last place, and so is v + S, whose
+    // terms share a sign.
     const double bd0 = d * v + k * (2.0 * s);
     return -bd0 - (v + s) + stirling_diff;
 }
