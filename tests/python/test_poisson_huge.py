@@ -1,7 +1,7 @@
-"""Seeded goodness-of-fit tests of Poisson deviates from a mean of 2^40 up, where the
-acceptance exponent is computed by the deviance: the sample variance over the mean, and a
-chi-square over bins of about equal probability against the distribution function computed
-with MPFR through gmpy2.
+"""Seeded goodness-of-fit tests of Poisson deviates (varnel.poisson, the fill on the best
+level) from a mean of 2^40 up, where the acceptance exponent is computed by the deviance: the
+sample variance over the mean, and a chi-square over bins of about equal probability against
+the distribution function computed with MPFR through gmpy2.
 
 The seeds are fixed, so a result never changes between runs; each check would fail a correct
 sampler with a probability below 10^-6 for a seed picked at random, and refuses a sample whose
