@@ -4,6 +4,7 @@
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
+#include "poisson_deviance.h"
 #include "poisson_runs.h"
 
 #include <prngcore/exact_math.h>
@@ -32,6 +33,10 @@ struct PoissonCache {
     // log(mean), and mean log(mean) - lngamma(mean + 1), the logarithm of the
     // Poisson weight at the mean times e^mean.
     double sqrt_twice_mean = 0, log_mean = 0, log_norm = 0;
+    // From kDevianceFrom up, finite means only: the exponent by the deviance, with Stirling's
+    // correction at the mean.  An infinite mean keeps the terms' difference, a NaN.
+    bool by_deviance = false;
+    double stirling_mean = 0;
     // For the series: the draws u in (1/2, negative_below) give a candidate below 0; found when
     // a series first needs it (0 until then).
     double negative_below = 0;
@@ -51,12 +56,17 @@ PoissonCache &cache_for(double mean)
     cache.filled = true;
     cache.mean = mean;
     cache.negative_below = 0;
+    cache.by_deviance = false;
     if (mean < kDirectBelow) {
         cache.exp_minus_mean = prngcore_exp(-mean);
     } else {
         cache.sqrt_twice_mean = std::sqrt(2.0 * mean);
         cache.log_mean = prngcore_log(mean);
         cache.log_norm = mean * cache.log_mean - prngcore_lngamma(mean + 1.0);
+        if (mean >= kDevianceFrom && mean < HUGE_VAL) {
+            cache.by_deviance = true;
+            cache.stirling_mean = stirling_correction(mean);
+        }
     }
     return cache;
 }
@@ -94,10 +104,13 @@ inline bool surely_reject(double u, double scale, double a)
 }
 
 // The exponent a of the acceptance test u <= scale * e^a for the candidate `count`: the log of
-// its Poisson weight over the weight at the mean times e^mean.
+// its Poisson weight over the weight at the mean times e^mean.  From 2^40 up the difference of
+// terms of size mean log(mean) loses too much (0.1 near 1.5e13, 1 near 1e14).
 template <class LnGamma>
 inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &lngamma)
 {
+    if (c.by_deviance)
+        return deviance_exponent(count, c.mean, c.stirling_mean);
     return count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
 }
 

@@ -42,10 +42,22 @@ void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, doub
 /*
  * One Poisson deviate of mean `mean`, as a whole number in a double: the
  * direct method (a product of uniform draws) below 12, rejection from a
- * Lorentzian from 12 up.  The mean is not checked: a mean of 0 or below
- * (-0.0 and -inf included) gives 0, from one draw; a NaN mean gives NaN and
- * +inf gives +inf or NaN, from two draws each.  (varnel and varnel_streams
- * refuse negative, NaN and infinite means before they draw.)
+ * Lorentzian from 12 up.  From a mean of 2^40 up the acceptance test's
+ * exponent comes from the deviance and Stirling's correction, free of the
+ * cancellation of terms of size mean log(mean) (since 0.4.0; the deviates
+ * there differ from 0.3.0's, whose variance was 1.016 times the mean at 3e13
+ * and 8 times at 1e16).  From 2^53 up doubles hold only some whole numbers
+ * (every second from 2^53, every 16th at 1e17) and the deviates are those:
+ * each is drawn with about s times the Poisson probability of its value, s
+ * the spacing there, as if a Poisson deviate were rounded to the nearest
+ * double (the mean kept, the variance up by about s^2 / 12).  At a power of
+ * two, where the spacing doubles, the share is lopsided: 2^53 takes the
+ * candidates from 2^53 - 1/2 to 2^53 + 1, 1.5 times its probability.
+ *
+ * The mean is not checked: a mean of 0 or below (-0.0 and -inf included)
+ * gives 0, from one draw; a NaN mean gives NaN and +inf gives +inf or NaN,
+ * from two draws each.  (varnel and varnel_streams refuse negative, NaN and
+ * infinite means before they draw.)
  */
 double prngcore_poisson(uint64_t *mt, int *mti, double mean);
 
