@@ -93,6 +93,17 @@ public:
         return buffer_[used_++];
     }
 
+    // As DrawsAhead's: the draws of the current block not yet used, and skip(k) uses k of them.
+    int ahead(const uint64_t *&w)
+    {
+        if (used_ == count_)
+            refill();
+        w = buffer_ + used_;
+        return count_ - used_;
+    }
+
+    void skip(int k) { used_ += k; }
+
 private:
     void refill()
     {
