@@ -76,7 +76,7 @@ private:
     double buffer_[kStateWords];
 };
 
-// 64-bit draws tempered ahead a block at a time, for the integers, shuffles and samples; the
+// 64-bit draws tempered ahead a block at a time, for the shuffles and samples; the
 // counter moves on by the draws used, as for DrawsAhead.  `expected` is how many draws the call
 // will most likely use.
 class WordsAhead {
@@ -92,17 +92,6 @@ public:
             refill();
         return buffer_[used_++];
     }
-
-    // As DrawsAhead's: the draws of the current block not yet used, and skip(k) uses k of them.
-    int ahead(const uint64_t *&w)
-    {
-        if (used_ == count_)
-            refill();
-        w = buffer_ + used_;
-        return count_ - used_;
-    }
-
-    void skip(int k) { used_ += k; }
 
 private:
     void refill()
