@@ -151,7 +151,7 @@ void section_shuffles()
 
 void section_samples()
 {
-    // Both paths (dense below 257 or from n <= 4k, hashed otherwise), and the largest n.
+    // Both paths (dense up to n = 256 or from n <= 4k, hashed otherwise), and the largest n.
     const uint64_t cases[][2] = {{10, 10},         {256, 3},      {257, 3},   {1000, 250},
                                  {100000, 300},    {1000003, 5},  {uint64_t{1} << 63, 2000},
                                  {kMax, 1000}};
