@@ -236,7 +236,8 @@ std::vector<FillKind> fill_kinds()
                      [](Core &c, uint64_t *x, long n) {
                          std::vector<double> e(static_cast<size_t>(std::max(n, 0L)));
                          prngcore_exponential_fill(c.mt, &c.mti, e.data(), n);
-                         std::memcpy(x, e.data(), e.size() * sizeof(double));
+                         for (size_t i = 0; i < e.size(); ++i)
+                             x[i] = std::bit_cast<uint64_t>(e[i]);
                      },
                      [](Core &c) {
                          return std::bit_cast<uint64_t>(prngcore_exponential(c.mt, &c.mti));
