@@ -34,7 +34,9 @@ namespace integers_detail {
 constexpr uint64_t kFullSpan = std::numeric_limits<uint64_t>::max();
 constexpr int kWordBits = 64;
 
-// The 128-bit product x r as its two words.
+// The 128-bit product x r as its two words: the compiler's 128-bit type where it has one, else
+// the same halves as the project's internal U128Words (uint128.h), which an installed header
+// cannot include; the tests check both against it.
 struct WideProduct {
     uint64_t high;
     uint64_t low;
