@@ -155,8 +155,8 @@ inline std::size_t sample_table_slots(uint64_t k)
 
 // `slots` entries of `table` (a power of two from sample_table_slots), filled with kEmptySlot.
 template <class Draw, class Emit>
-inline void sample_hashed(Draw &draw, uint64_t n, uint64_t k, SampleSlot *table,
-                          std::size_t slots, Emit emit)
+inline void sample_hashed(Draw &draw, uint64_t n, uint64_t k, SampleSlot *table, std::size_t slots,
+                          Emit emit)
 {
     const int shift = kWordBits - std::countr_zero(static_cast<uint64_t>(slots));
     const std::size_t mask = slots - 1;

@@ -99,8 +99,8 @@ int64_t prngcore_uniform_int64(uint64_t *mt, int *mti, int64_t low, int64_t high
 void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t high, int64_t *x,
                                  long n);
 uint64_t prngcore_uniform_uint64(uint64_t *mt, int *mti, uint64_t low, uint64_t high);
-void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high,
-                                  uint64_t *x, long n);
+void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high, uint64_t *x,
+                                  long n);
 
 /*
  * Shuffles `count` elements of `size` bytes each at `base` in place by Fisher-Yates: for
