@@ -1,9 +1,11 @@
-// The correctly rounded functions' kernels, per value, on each instruction-set level, against the
-// C library's functions called one value at a time; and the share of the samplers' arguments
-// that each fast path decides by itself (each row's label).  Reads the fast paths through the
+// The correctly rounded functions' kernels, per value, on each instruction-set level, their
+// one-value forms against the C library's functions called one value at a time, and the normal
+// pairs on each level; and the share of the samplers' arguments that each fast path decides by
+// itself (each row's label).  Reads the fast paths through the
 // maths' internal headers, for that share alone.
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
+#include <prngcore/samplers.h>
 
 #include <exactmath/internal/exp_fast.h>
 #include <exactmath/internal/log_fast.h>
@@ -94,21 +96,27 @@ void Exact(benchmark::State &state, Which f, int level)
     state.SetLabel(label);
 }
 
-void CLibrary(benchmark::State &state, Which f)
+// One value at a time, by this library's functions or the C library's.
+template <bool kCLibrary>
+void OneValue(benchmark::State &state, Which f)
 {
     const std::vector<double> x = arguments(f);
     std::vector<double> y(kValues), c(kValues);
     for (auto _ : state) {
         for (long i = 0; i < kValues; ++i) {
             if (f == kLog)
-                y[i] = std::log(x[i]);
+                y[i] = kCLibrary ? std::log(x[i]) : prngcore_log(x[i]);
             else if (f == kExp)
-                y[i] = std::exp(x[i]);
+                y[i] = kCLibrary ? std::exp(x[i]) : prngcore_exp(x[i]);
             else if (f == kSinCos) {
-                y[i] = std::sin(x[i]);
-                c[i] = std::cos(x[i]);
+                if constexpr (kCLibrary) {
+                    y[i] = std::sin(x[i]);
+                    c[i] = std::cos(x[i]);
+                } else {
+                    prngcore_sincos(x[i], &y[i], &c[i]);
+                }
             } else
-                y[i] = std::tan(x[i]);
+                y[i] = kCLibrary ? std::tan(x[i]) : prngcore_tan(x[i]);
         }
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -116,8 +124,24 @@ void CLibrary(benchmark::State &state, Which f)
     count_values(state);
 }
 
+// Normal pairs, draws included; per value, two a pair.
+void Normal(benchmark::State &state, int level)
+{
+    uint64_t mt[PRNGCORE_STATE_WORDS];
+    int mti;
+    init_genrand64(20261222, mt, &mti);
+    std::vector<double> x(kValues / 2), y(kValues / 2);
+    for (auto _ : state) {
+        prngcore_normal_pairs_at(level, mt, &mti, x.data(), y.data(), kValues / 2);
+        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    count_values(state);
+}
+
 // Rows named for the function and the level ("log, AVX2"), on every level this build and
-// processor can run, then the C library's.
+// processor can run; then each one-value form beside the C library's; then the normal pairs.
 void register_benchmarks()
 {
     for (int f = kLog; f <= kTan; ++f)
@@ -126,9 +150,16 @@ void register_benchmarks()
                 benchmark::RegisterBenchmark(
                     (kNames[f] + (", " + bench_notes::level_label(level))).c_str(), Exact,
                     static_cast<Which>(f), level);
-    for (int f = kLog; f <= kTan; ++f)
-        benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(), CLibrary,
-                                     static_cast<Which>(f));
+    for (int f = kLog; f <= kTan; ++f) {
+        benchmark::RegisterBenchmark((std::string(kNames[f]) + ", one value").c_str(),
+                                     OneValue<false>, static_cast<Which>(f));
+        benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(),
+                                     OneValue<true>, static_cast<Which>(f));
+    }
+    for (int level = 0; prngcore_level_name(level); ++level)
+        if (prngcore_level_supported(level))
+            benchmark::RegisterBenchmark(("normal, " + bench_notes::level_label(level)).c_str(),
+                                         Normal, level);
 }
 
 }  // namespace
