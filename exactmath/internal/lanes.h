@@ -193,11 +193,77 @@ PRNGCORE_EXACT_INLINE D gather(const double *table, I row, int stride)
     return out;
 }
 
+// The two fields of rows `row` of a table of rows of two doubles: out[f] holds field f of each
+// lane's row.  On AVX-512 and AVX2 a load of each row and a transposition, cheaper than two
+// gathers; the same elements either way.
+template <class D, class I>
+PRNGCORE_EXACT_INLINE void gather_rows2(const double *table, I row, D out[2])
+{
+#if defined(__AVX512F__)
+    if constexpr (sizeof(D) == 64) {
+        // Rows 0, 2, 4, 6 in a's 128-bit lanes, rows 1, 3, 5, 7 in b's: the unpacks then give
+        // each field in lane order.
+        using D2 = Lanes<2>::D;
+        using D4 = Lanes<4>::D;
+        auto pair = [&](int i, int j) {
+            return __builtin_shufflevector(load<D2>(table + 2 * row[i]),
+                                           load<D2>(table + 2 * row[j]), 0, 1, 2, 3);
+        };
+        auto four = [&](int i, int j, int k, int l) {
+            const D4 lo = pair(i, j), hi = pair(k, l);
+            return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        };
+        const D a = four(0, 2, 4, 6), b = four(1, 3, 5, 7);
+        out[0] = __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
+        out[1] = __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+        return;
+    }
+#endif
+#if defined(__AVX2__)
+    if constexpr (sizeof(D) == 32) {
+        using D2 = Lanes<2>::D;
+        auto pair = [&](int i, int j) {
+            return __builtin_shufflevector(load<D2>(table + 2 * row[i]),
+                                           load<D2>(table + 2 * row[j]), 0, 1, 2, 3);
+        };
+        const D a = pair(0, 2), b = pair(1, 3);
+        out[0] = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+        out[1] = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+        return;
+    }
+#endif
+    for (int f = 0; f < 2; ++f)
+        out[f] = gather<D>(table + f, row, 2);
+}
+
 // The four fields of rows `row` of a table of rows of four doubles: out[f] holds field f of each
-// lane's row.  On AVX2 four row loads and a transposition, cheaper than four gathers.
+// lane's row.  On AVX-512 and AVX2 a load of each row and a transposition, cheaper than four
+// gathers (on AVX-512 an 8-lane gather costs about as much as eight row loads and the whole
+// transposition); the same elements either way.
 template <class D, class I>
 PRNGCORE_EXACT_INLINE void gather_rows4(const double *table, I row, D out[4])
 {
+#if defined(__AVX512F__)
+    if constexpr (sizeof(D) == 64) {
+        // a_i holds rows i and i + 2 of a group of four; the unpacks give fields 0 and 2 (lo),
+        // 1 and 3 (hi) of two rows a 128-bit lane, which the last step puts in lane order.
+        using D4 = Lanes<4>::D;
+        auto rows = [&](int i, int j) {
+            return __builtin_shufflevector(load<D4>(table + 4 * row[i]),
+                                           load<D4>(table + 4 * row[j]), 0, 1, 2, 3, 4, 5, 6, 7);
+        };
+        const D a0 = rows(0, 2), a1 = rows(1, 3), a2 = rows(4, 6), a3 = rows(5, 7);
+        const D t0 = __builtin_shufflevector(a0, a1, 0, 8, 2, 10, 4, 12, 6, 14);
+        const D t1 = __builtin_shufflevector(a0, a1, 1, 9, 3, 11, 5, 13, 7, 15);
+        const D t2 = __builtin_shufflevector(a2, a3, 0, 8, 2, 10, 4, 12, 6, 14);
+        const D t3 = __builtin_shufflevector(a2, a3, 1, 9, 3, 11, 5, 13, 7, 15);
+        out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5, 8, 9, 12, 13);
+        out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5, 8, 9, 12, 13);
+        out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7, 10, 11, 14, 15);
+        out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7, 10, 11, 14, 15);
+        return;
+    }
+#endif
 #if defined(__AVX2__)
     if constexpr (sizeof(D) == 32) {
         const __m256d r0 = _mm256_loadu_pd(table + 4 * row[0]);
