@@ -86,12 +86,17 @@ PRNGCORE_EXACT_INLINE D fast_two_sum(D a, D b, D &e)
     return s;
 }
 
-// a b - p exactly, for p = a b rounded, by one fused multiply-add where the level has it, and
-// otherwise by Dekker and Veltkamp's splitting (for |a|, |b| < 2^995 and a b free of underflow,
-// which every operand here is).  Both are exact, so the levels agree.
+// a b - p exactly, for p = a b rounded, by one fused multiply-add where the level has it (the
+// one-value forms too, on the levels with FMA), and otherwise by Dekker and Veltkamp's
+// splitting (for |a|, |b| < 2^995 and a b free of underflow, which every operand here is).
+// Both are exact, so the levels agree.
 template <class D>
 PRNGCORE_EXACT_INLINE D product_error(D a, D b, D p)
 {
+#if defined(__FMA__)
+    if constexpr (sizeof(D) == 8)
+        return D{__builtin_fma(a[0], b[0], -p[0])};
+#endif
 #if defined(__AVX512F__)
     if constexpr (sizeof(D) == 64)
         return reinterpret_cast<D>(_mm512_fmsub_pd(reinterpret_cast<__m512d>(a),
@@ -112,11 +117,16 @@ PRNGCORE_EXACT_INLINE D product_error(D a, D b, D p)
 }
 
 // a b + c, for the polynomials' Horner steps: one rounding where the level has a fused
-// multiply-add, two elsewhere; each bound below allows for two.  The levels may then differ in
+// multiply-add (one value or a vector), two elsewhere; each bound below allows for two (one is
+// the case of two whose product is exact).  The levels may then differ in
 // the last bits of hi and lo, never in a result, which is correctly rounded on each.
 template <class D>
 PRNGCORE_EXACT_INLINE D mul_add(D a, D b, double c)
 {
+#if defined(__FMA__)
+    if constexpr (sizeof(D) == 8)
+        return D{__builtin_fma(a[0], b[0], c)};
+#endif
 #if defined(__AVX512F__)
     if constexpr (sizeof(D) == 64)
         return reinterpret_cast<D>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a),

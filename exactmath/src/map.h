@@ -95,6 +95,34 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         map_array<W, Function::sincos>(x, s, c, n);                                        \
     }
 
+// The one-value forms of one level, defined in its source file by this: one lane, with the
+// fused multiply-adds of the level's flags where it has them.
+#define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
+    double log1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::log>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double exp1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double tan1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::tan>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double sincos1(double x, double *c)                                                    \
+    {                                                                                      \
+        double s;                                                                          \
+        map_lanes<1, Function::sincos>(&x, &s, c);                                         \
+        return s;                                                                          \
+    }
+
 }  // namespace prngcore::exact
 
 #endif  // PRNGCORE_EXACT_SRC_MAP_H
