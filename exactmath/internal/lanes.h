@@ -325,6 +325,13 @@ PRNGCORE_EXACT_INLINE D square_root(D x)
 template <class I>
 PRNGCORE_EXACT_INLINE bool any_undecided(I decided)
 {
+#if defined(__AVX512F__)
+    if constexpr (sizeof(I) == 64) {
+        const __m512i d = reinterpret_cast<__m512i>(decided);
+        constexpr __mmask8 kEveryLane = 0xff;
+        return _mm512_test_epi64_mask(d, d) != kEveryLane;
+    }
+#endif
 #if defined(__AVX2__)
     if constexpr (sizeof(I) == 32)
         return _mm256_movemask_pd(reinterpret_cast<__m256d>(decided)) != 0xf;
