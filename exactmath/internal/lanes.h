@@ -154,6 +154,9 @@ PRNGCORE_EXACT_INLINE D two_prod(D a, D b, D &e)
 template <class D>
 PRNGCORE_EXACT_INLINE D abs(D a)
 {
+    // One lane: the compiler would clear the sign in an integer register and move it back.
+    if constexpr (sizeof(D) == 8)
+        return D{__builtin_fabs(a[0])};
     using I = decltype(a < a);
     return bits<D>(bits<I>(a) & ~bits<I>(-D{}));
 }
