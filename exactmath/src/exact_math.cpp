@@ -26,14 +26,17 @@ Kernels kernels_at(int level)
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
             return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n,
-                    avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1};
+                    avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1,
+                    avx2::sin1,    avx2::cos1};
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
             return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n,
-                    avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1};
+                    avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1,
+                    avx2::sin1,  avx2::cos1};
 #endif
         (void)l;
         return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n,
-                plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1};
+                plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1,
+                plain::sin1,  plain::cos1};
     });
 }
 
@@ -67,16 +70,13 @@ double prngcore_tan(double x)
 double prngcore_sin(double x)
 {
     RoundToNearest nearest;
-    double c;
-    return best_kernels().sincos1(x, &c);
+    return best_kernels().sin1(x);
 }
 
 double prngcore_cos(double x)
 {
     RoundToNearest nearest;
-    double c;
-    best_kernels().sincos1(x, &c);
-    return c;
+    return best_kernels().cos1(x);
 }
 
 void prngcore_sincos(double x, double *s, double *c)

@@ -16,7 +16,9 @@ namespace prngcore::exact {
     double log1(double x);                                                            \
     double exp1(double x);                                                            \
     double tan1(double x);                                                            \
-    double sincos1(double x, double *c);
+    double sincos1(double x, double *c);                                              \
+    double sin1(double x);                                                            \
+    double cos1(double x);
 
 // Two lanes of portable vector code, and the one-value forms.
 namespace plain {
@@ -48,6 +50,8 @@ struct Kernels {
     double (*exp1)(double x);
     double (*tan1)(double x);
     double (*sincos1)(double x, double *c);
+    double (*sin1)(double x);
+    double (*cos1)(double x);
 };
 
 }  // namespace prngcore::exact

@@ -14,7 +14,7 @@
 
 namespace prngcore::exact {
 
-enum class Function { log, exp, tan, sincos };
+enum class Function { log, exp, tan, sincos, sin, cos };
 
 // N vectors of W values from x to y (and c for sincos): the fast path, then the accurate one
 // for the lanes it left undecided.  Reads all of x before it writes, so y may be x.
@@ -34,6 +34,10 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
             out[k] = exp_fast<W>(v[k], decided[k]);
         else if constexpr (F == Function::tan)
             out[k] = tan_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::sin)
+            out[k] = sin_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::cos)
+            out[k] = cos_fast<W>(v[k], decided[k]);
         else
             sincos_fast<W>(v[k], out[k], out_c[k], decided[k]);
     }
@@ -49,6 +53,10 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
                 out[k][l] = accurate_exp(v[k][l]);
             else if constexpr (F == Function::tan)
                 out[k][l] = accurate_tan(v[k][l]);
+            else if constexpr (F == Function::sin)
+                out[k][l] = accurate_sin(v[k][l]);
+            else if constexpr (F == Function::cos)
+                out[k][l] = accurate_cos(v[k][l]);
             else {
                 out[k][l] = accurate_sin(v[k][l]);
                 out_c[k][l] = accurate_cos(v[k][l]);
@@ -138,6 +146,18 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         double s;                                                                          \
         map_lanes<1, Function::sincos>(&x, &s, c);                                         \
         return s;                                                                          \
+    }                                                                                      \
+    double sin1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::sin>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double cos1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::cos>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
     }
 
 }  // namespace prngcore::exact
