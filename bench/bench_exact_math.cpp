@@ -28,9 +28,10 @@ namespace exact = prngcore::exact;
 
 constexpr long kValues = 4096;
 
-enum Which { kLog, kExp, kSinCos, kTan };
-const char *const kNames[] = {"log", "exp", "sincos", "tan"};
-const char *const kCNames[] = {"log", "exp", "sin and cos", "tan"};
+// sin and cos alone have one-value rows only.
+enum Which { kLog, kExp, kSinCos, kTan, kSin, kCos };
+const char *const kNames[] = {"log", "exp", "sincos", "tan", "sin", "cos"};
+const char *const kCNames[] = {"log", "exp", "sin and cos", "tan", "sin", "cos"};
 
 // The samplers' arguments: Box-Muller's radius draws and angles, the Poisson tangents' angles
 // and the acceptance test's exponents.
@@ -40,8 +41,8 @@ std::vector<double> arguments(Which f)
     std::vector<double> x(kValues);
     for (double &v : x) {
         const double u = static_cast<double>(g() >> 11) * (1.0 / 9007199254740991.0);
-        v = f == kLog ? u : f == kExp ? -40.0 * u : f == kSinCos ? 6.283185307179586 * u
-                                                                : 3.141592653589793 * u;
+        v = f == kLog ? u : f == kExp ? -40.0 * u : f == kTan ? 3.141592653589793 * u
+                                                             : 6.283185307179586 * u;
     }
     return x;
 }
@@ -115,8 +116,12 @@ void OneValue(benchmark::State &state, Which f)
                 } else {
                     prngcore_sincos(x[i], &y[i], &c[i]);
                 }
-            } else
+            } else if (f == kTan)
                 y[i] = kCLibrary ? std::tan(x[i]) : prngcore_tan(x[i]);
+            else if (f == kSin)
+                y[i] = kCLibrary ? std::sin(x[i]) : prngcore_sin(x[i]);
+            else
+                y[i] = kCLibrary ? std::cos(x[i]) : prngcore_cos(x[i]);
         }
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -150,7 +155,7 @@ void register_benchmarks()
                 benchmark::RegisterBenchmark(
                     (kNames[f] + (", " + bench_notes::level_label(level))).c_str(), Exact,
                     static_cast<Which>(f), level);
-    for (int f = kLog; f <= kTan; ++f) {
+    for (int f = kLog; f <= kCos; ++f) {
         benchmark::RegisterBenchmark((std::string(kNames[f]) + ", one value").c_str(),
                                      OneValue<false>, static_cast<Which>(f));
         benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(),
