@@ -117,9 +117,9 @@ PRNGCORE_EXACT_INLINE D product_error(D a, D b, D p)
 }
 
 // a b + c, for the polynomials' Horner steps: one rounding where the level has a fused
-// multiply-add (one value or a vector), two elsewhere; each bound below allows for two (one is
-// the case of two whose product is exact).  The levels may then differ in
-// the last bits of hi and lo, never in a result, which is correctly rounded on each.
+// multiply-add (a vector or one value), two elsewhere; each bound below allows for two, and so
+// for one, which is the case of two whose first is exact.  The levels may then differ in the
+// last bits of hi and lo, never in a result, which is correctly rounded on each.
 template <class D>
 PRNGCORE_EXACT_INLINE D mul_add(D a, D b, double c)
 {

@@ -18,8 +18,8 @@
 namespace prngcore::exact {
 namespace {
 
-// Each level's row, read where it is chosen, so that a call takes one branch on the processor's
-// level and a direct call.
+// The kernels of the best level at or below `level` that the processor has, asked at each call:
+// inlined, a query of the level, a branch and a jump to the kernel.
 Kernels kernels_at(int level)
 {
     return prngcore::detail::with_level(level, [](auto l) -> Kernels {

@@ -40,7 +40,7 @@ PRNGCORE_EXACT_DECLARE_KERNELS
 #undef PRNGCORE_EXACT_DECLARE_KERNELS
 #undef PRNGCORE_EXACT_DECLARE_ONE_VALUE_KERNELS
 
-// The kernels of the best level at or below `level` that the processor has (exact_math.cpp).
+// One level's kernels, as exact_math.cpp chooses them.
 struct Kernels {
     void (*log_n)(const double *x, double *y, long n);
     void (*exp_n)(const double *x, double *y, long n);
