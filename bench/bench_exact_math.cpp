@@ -1,8 +1,8 @@
 // The correctly rounded functions' kernels, per value, on each instruction-set level, against the
 // C library's functions called one value at a time; and the share of the samplers' arguments
 // that each fast path decides by itself (each row's label).  Then the one-value functions and
-// the samplers' lngamma against the C library's, one call a value, ending in a Markdown table.
-// Reads the fast paths through the maths' internal headers, for that share alone.
+// the samplers' lngamma against the C library's, one call a value, ending in a Markdown table;
+// and the normal pairs on each level.  Reads the fast paths through the maths' internal headers, for that share alone.
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
@@ -199,6 +199,22 @@ void OneValue(benchmark::State &state, Arguments kind)
     count_values(state);
 }
 
+// Normal pairs, draws included; per value, two a pair.
+void Normal(benchmark::State &state, int level)
+{
+    uint64_t mt[PRNGCORE_STATE_WORDS];
+    int mti;
+    init_genrand64(20261222, mt, &mti);
+    std::vector<double> x(kValues / 2), y(kValues / 2);
+    for (auto _ : state) {
+        prngcore_normal_pairs_at(level, mt, &mti, x.data(), y.data(), kValues / 2);
+        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    count_values(state);
+}
+
 // Google Benchmark's console output, and at its end the one-value rows again as a Markdown
 // table with each pair's ratio.
 class WithOneValueTable : public benchmark::ConsoleReporter {
@@ -262,7 +278,8 @@ void register_one_value_rows(std::index_sequence<I...>)
 }
 
 // Rows named for the function and the level ("log, AVX2"), on every level this build and
-// processor can run, then the C library's; then the one-value functions and their peers.
+// processor can run, then the C library's; then the one-value functions and their peers; then
+// the normal pairs on each level.
 void register_benchmarks()
 {
     for (int f = kLog; f <= kTan; ++f)
@@ -275,6 +292,10 @@ void register_benchmarks()
         benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(), CLibrary,
                                      static_cast<Which>(f));
     register_one_value_rows(std::make_index_sequence<std::size(kOneValuePairs)>());
+    for (int level = 0; prngcore_level_name(level); ++level)
+        if (prngcore_level_supported(level))
+            benchmark::RegisterBenchmark(("normal, " + bench_notes::level_label(level)).c_str(),
+                                         Normal, level);
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_fast(typename Lanes<W>::D x,
     pl += rl + (sl * 0.5 + rh * rl) + t3;
 
     const I j = k & (t::kExpSteps - 1);
-    const D th = gather<D>(&t::kExp2[0].hi, j, 2);
-    const D tl = gather<D>(&t::kExp2[0].lo, j, 2);
+    static_assert(sizeof(t::ExpRow) == 2 * sizeof(double));
+    D fields[2];
+    gather_rows2(&t::kExp2[0].hi, j, fields);
+    const D th = fields[0], tl = fields[1];
     D al;
     const D ah = two_prod(th, ph, al);
     D l1;

@@ -86,12 +86,17 @@ PRNGCORE_EXACT_INLINE D fast_two_sum(D a, D b, D &e)
     return s;
 }
 
-// a b - p exactly, for p = a b rounded, by one fused multiply-add where the level has it, and
-// otherwise by Dekker and Veltkamp's splitting (for |a|, |b| < 2^995 and a b free of underflow,
-// which every operand here is).  Both are exact, so the levels agree.
+// a b - p exactly, for p = a b rounded, by one fused multiply-add where the level has it (the
+// one-value forms too, on the levels with FMA), and otherwise by Dekker and Veltkamp's
+// splitting (for |a|, |b| < 2^995 and a b free of underflow, which every operand here is).
+// Both are exact, so the levels agree.
 template <class D>
 PRNGCORE_EXACT_INLINE D product_error(D a, D b, D p)
 {
+#if defined(__FMA__)
+    if constexpr (sizeof(D) == 8)
+        return D{__builtin_fma(a[0], b[0], -p[0])};
+#endif
 #if defined(__AVX512F__)
     if constexpr (sizeof(D) == 64)
         return reinterpret_cast<D>(_mm512_fmsub_pd(reinterpret_cast<__m512d>(a),
@@ -112,11 +117,16 @@ PRNGCORE_EXACT_INLINE D product_error(D a, D b, D p)
 }
 
 // a b + c, for the polynomials' Horner steps: one rounding where the level has a fused
-// multiply-add, two elsewhere; each bound below allows for two.  The levels may then differ in
-// the last bits of hi and lo, never in a result, which is correctly rounded on each.
+// multiply-add (a vector or one value), two elsewhere; each bound below allows for two, and so
+// for one, which is the case of two whose first is exact.  The levels may then differ in the
+// last bits of hi and lo, never in a result, which is correctly rounded on each.
 template <class D>
 PRNGCORE_EXACT_INLINE D mul_add(D a, D b, double c)
 {
+#if defined(__FMA__)
+    if constexpr (sizeof(D) == 8)
+        return D{__builtin_fma(a[0], b[0], c)};
+#endif
 #if defined(__AVX512F__)
     if constexpr (sizeof(D) == 64)
         return reinterpret_cast<D>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a),
@@ -144,6 +154,9 @@ PRNGCORE_EXACT_INLINE D two_prod(D a, D b, D &e)
 template <class D>
 PRNGCORE_EXACT_INLINE D abs(D a)
 {
+    // One lane: the compiler would clear the sign in an integer register and move it back.
+    if constexpr (sizeof(D) == 8)
+        return D{__builtin_fabs(a[0])};
     using I = decltype(a < a);
     return bits<D>(bits<I>(a) & ~bits<I>(-D{}));
 }
@@ -193,11 +206,77 @@ PRNGCORE_EXACT_INLINE D gather(const double *table, I row, int stride)
     return out;
 }
 
+// The two fields of rows `row` of a table of rows of two doubles: out[f] holds field f of each
+// lane's row.  On AVX-512 and AVX2 a load of each row and a transposition, cheaper than two
+// gathers; the same elements either way.
+template <class D, class I>
+PRNGCORE_EXACT_INLINE void gather_rows2(const double *table, I row, D out[2])
+{
+#if defined(__AVX512F__)
+    if constexpr (sizeof(D) == 64) {
+        // Rows 0, 2, 4, 6 in a's 128-bit lanes, rows 1, 3, 5, 7 in b's: the unpacks then give
+        // each field in lane order.
+        using D2 = Lanes<2>::D;
+        using D4 = Lanes<4>::D;
+        auto pair = [&](int i, int j) {
+            return __builtin_shufflevector(load<D2>(table + 2 * row[i]),
+                                           load<D2>(table + 2 * row[j]), 0, 1, 2, 3);
+        };
+        auto four = [&](int i, int j, int k, int l) {
+            const D4 lo = pair(i, j), hi = pair(k, l);
+            return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        };
+        const D a = four(0, 2, 4, 6), b = four(1, 3, 5, 7);
+        out[0] = __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
+        out[1] = __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+        return;
+    }
+#endif
+#if defined(__AVX2__)
+    if constexpr (sizeof(D) == 32) {
+        using D2 = Lanes<2>::D;
+        auto pair = [&](int i, int j) {
+            return __builtin_shufflevector(load<D2>(table + 2 * row[i]),
+                                           load<D2>(table + 2 * row[j]), 0, 1, 2, 3);
+        };
+        const D a = pair(0, 2), b = pair(1, 3);
+        out[0] = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+        out[1] = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+        return;
+    }
+#endif
+    for (int f = 0; f < 2; ++f)
+        out[f] = gather<D>(table + f, row, 2);
+}
+
 // The four fields of rows `row` of a table of rows of four doubles: out[f] holds field f of each
-// lane's row.  On AVX2 four row loads and a transposition, cheaper than four gathers.
+// lane's row.  On AVX-512 and AVX2 a load of each row and a transposition, cheaper than four
+// gathers (on AVX-512 an 8-lane gather costs about as much as eight row loads and the whole
+// transposition); the same elements either way.
 template <class D, class I>
 PRNGCORE_EXACT_INLINE void gather_rows4(const double *table, I row, D out[4])
 {
+#if defined(__AVX512F__)
+    if constexpr (sizeof(D) == 64) {
+        // a_i holds rows i and i + 2 of a group of four; the unpacks give fields 0 and 2 (lo),
+        // 1 and 3 (hi) of two rows a 128-bit lane, which the last step puts in lane order.
+        using D4 = Lanes<4>::D;
+        auto rows = [&](int i, int j) {
+            return __builtin_shufflevector(load<D4>(table + 4 * row[i]),
+                                           load<D4>(table + 4 * row[j]), 0, 1, 2, 3, 4, 5, 6, 7);
+        };
+        const D a0 = rows(0, 2), a1 = rows(1, 3), a2 = rows(4, 6), a3 = rows(5, 7);
+        const D t0 = __builtin_shufflevector(a0, a1, 0, 8, 2, 10, 4, 12, 6, 14);
+        const D t1 = __builtin_shufflevector(a0, a1, 1, 9, 3, 11, 5, 13, 7, 15);
+        const D t2 = __builtin_shufflevector(a2, a3, 0, 8, 2, 10, 4, 12, 6, 14);
+        const D t3 = __builtin_shufflevector(a2, a3, 1, 9, 3, 11, 5, 13, 7, 15);
+        out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5, 8, 9, 12, 13);
+        out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5, 8, 9, 12, 13);
+        out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7, 10, 11, 14, 15);
+        out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7, 10, 11, 14, 15);
+        return;
+    }
+#endif
 #if defined(__AVX2__)
     if constexpr (sizeof(D) == 32) {
         const __m256d r0 = _mm256_loadu_pd(table + 4 * row[0]);
@@ -249,6 +328,13 @@ PRNGCORE_EXACT_INLINE D square_root(D x)
 template <class I>
 PRNGCORE_EXACT_INLINE bool any_undecided(I decided)
 {
+#if defined(__AVX512F__)
+    if constexpr (sizeof(I) == 64) {
+        const __m512i d = reinterpret_cast<__m512i>(decided);
+        constexpr __mmask8 kEveryLane = 0xff;
+        return _mm512_test_epi64_mask(d, d) != kEveryLane;
+    }
+#endif
 #if defined(__AVX2__)
     if constexpr (sizeof(I) == 32)
         return _mm256_movemask_pd(reinterpret_cast<__m256d>(decided)) != 0xf;

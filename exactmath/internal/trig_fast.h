@@ -55,7 +55,10 @@ PRNGCORE_EXACT_INLINE void sincos_combine(D p, D pl, D q, D ql, D rh, D rl, D c2
     err = 0x1p-78 * (abs(p) + abs(qr)) + 0x1p-48 * abs(qs3) + 0x1p-140;
 }
 
-template <int W>
+// Which of the pair to evaluate: the one-value sin and cos take one.
+enum class Pair { both, sin, cos };
+
+template <int W, Pair kWhich = Pair::both>
 PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
 {
     using D = typename Lanes<W>::D;
@@ -88,8 +91,10 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     gather_rows4(&t::kSinCos[0].sin_hi, k, fields);
     const D s = fields[0], sl = fields[1], c = fields[2], cl = fields[3];
 
-    sincos_combine(s, sl, c, cl, rh, rl, c2h, c2l, s3, out.sin_hi, out.sin_lo, out.sin_err);
-    sincos_combine(c, cl, -s, -sl, rh, rl, c2h, c2l, s3, out.cos_hi, out.cos_lo, out.cos_err);
+    if constexpr (kWhich != Pair::cos)
+        sincos_combine(s, sl, c, cl, rh, rl, c2h, c2l, s3, out.sin_hi, out.sin_lo, out.sin_err);
+    if constexpr (kWhich != Pair::sin)
+        sincos_combine(c, cl, -s, -sl, rh, rl, c2h, c2l, s3, out.cos_hi, out.cos_lo, out.cos_err);
     return out;
 }
 
@@ -106,6 +111,28 @@ PRNGCORE_EXACT_INLINE void sincos_fast(typename Lanes<W>::D a, typename Lanes<W>
     // sin is odd: the sign of a, -0 included, goes to the rounded sin of |a|.
     const I sign = bits<I>(a) & bits<I>(-D{});
     s = bits<D>(bits<I>(s) ^ sign);
+}
+
+// sin a alone, or cos a alone, with the same bounds.
+template <int W>
+PRNGCORE_EXACT_INLINE typename Lanes<W>::D sin_fast(typename Lanes<W>::D a,
+                                                    typename Lanes<W>::I &decided)
+{
+    using D = typename Lanes<W>::D;
+    using I = typename Lanes<W>::I;
+    const SinCosParts<W> p = sincos_parts<W, Pair::sin>(a);
+    decided = p.in_range;
+    const D s = round_checked(p.sin_hi, p.sin_lo, p.sin_err, decided);
+    return bits<D>(bits<I>(s) ^ (bits<I>(a) & bits<I>(-D{})));
+}
+
+template <int W>
+PRNGCORE_EXACT_INLINE typename Lanes<W>::D cos_fast(typename Lanes<W>::D a,
+                                                    typename Lanes<W>::I &decided)
+{
+    const SinCosParts<W> p = sincos_parts<W, Pair::cos>(a);
+    decided = p.in_range;
+    return round_checked(p.cos_hi, p.cos_lo, p.cos_err, decided);
 }
 
 // tan a = sin a / cos a from the double-doubles above, |a| <= 6.29: qh = sh / ch and

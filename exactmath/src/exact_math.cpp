@@ -1,5 +1,5 @@
-// The C API of the correctly rounded log, exp, sin, cos and tan: one value at a time in
-// portable code, arrays through the core's level table, each in round-to-nearest whatever the
+// The C API of the correctly rounded log, exp, sin, cos and tan: one value at a time and
+// arrays, each through the core's level table, each in round-to-nearest whatever the
 // caller's rounding mode.  No Python, no state.
 #include <prngcore/exact_math.h>
 
@@ -16,21 +16,33 @@
 #endif
 
 namespace prngcore::exact {
+namespace {
 
-ArrayKernels kernels_at(int level)
+// The kernels of the best level at or below `level` that the processor has, asked at each call:
+// inlined, a query of the level, a branch and a jump to the kernel.
+Kernels kernels_at(int level)
 {
-    return prngcore::detail::with_level(level, [](auto l) -> ArrayKernels {
+    return prngcore::detail::with_level(level, [](auto l) -> Kernels {
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n};
+            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n,
+                    avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1,
+                    avx2::sin1,    avx2::cos1};
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n};
+            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n,
+                    avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1,
+                    avx2::sin1,  avx2::cos1};
 #endif
         (void)l;
-        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n};
+        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n,
+                plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1,
+                plain::sin1,  plain::cos1};
     });
 }
 
+Kernels best_kernels() { return kernels_at(prngcore::detail::kBestLevel); }
+
+}  // namespace
 }  // namespace prngcore::exact
 
 using namespace prngcore::exact;
@@ -40,40 +52,37 @@ extern "C" {
 double prngcore_log(double x)
 {
     RoundToNearest nearest;
-    return plain::log1(x);
+    return best_kernels().log1(x);
 }
 
 double prngcore_exp(double x)
 {
     RoundToNearest nearest;
-    return plain::exp1(x);
+    return best_kernels().exp1(x);
 }
 
 double prngcore_tan(double x)
 {
     RoundToNearest nearest;
-    return plain::tan1(x);
+    return best_kernels().tan1(x);
 }
 
 double prngcore_sin(double x)
 {
     RoundToNearest nearest;
-    double c;
-    return plain::sincos1(x, &c);
+    return best_kernels().sin1(x);
 }
 
 double prngcore_cos(double x)
 {
     RoundToNearest nearest;
-    double c;
-    plain::sincos1(x, &c);
-    return c;
+    return best_kernels().cos1(x);
 }
 
 void prngcore_sincos(double x, double *s, double *c)
 {
     RoundToNearest nearest;
-    *s = plain::sincos1(x, c);
+    *s = best_kernels().sincos1(x, c);
 }
 
 void prngcore_log_n_at(int level, const double *x, double *y, long n)

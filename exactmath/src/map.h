@@ -14,52 +14,77 @@
 
 namespace prngcore::exact {
 
-enum class Function { log, exp, tan, sincos };
+enum class Function { log, exp, tan, sincos, sin, cos };
 
-// W values from x to y (and c for sincos): the fast path, then the accurate one for the lanes
-// it left undecided.  Reads all of x before it writes, so y may be x.
-template <int W, Function F>
+// N vectors of W values from x to y (and c for sincos): the fast path, then the accurate one
+// for the lanes it left undecided.  Reads all of x before it writes, so y may be x.
+template <int W, Function F, int N = 1>
 PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
 {
     using D = typename Lanes<W>::D;
     using I = typename Lanes<W>::I;
-    const D v = load<D>(x);
-    I decided;
-    D out, out_c{};
-    if constexpr (F == Function::log)
-        out = log_fast<W>(v, decided);
-    else if constexpr (F == Function::exp)
-        out = exp_fast<W>(v, decided);
-    else if constexpr (F == Function::tan)
-        out = tan_fast<W>(v, decided);
-    else
-        sincos_fast<W>(v, out, out_c, decided);
-    if (any_undecided(decided)) [[unlikely]] {
+    D v[N], out[N], out_c[N]{};
+    I decided[N];
+    for (int k = 0; k < N; ++k)
+        v[k] = load<D>(x + k * W);
+    for (int k = 0; k < N; ++k) {
+        if constexpr (F == Function::log)
+            out[k] = log_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::exp)
+            out[k] = exp_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::tan)
+            out[k] = tan_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::sin)
+            out[k] = sin_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::cos)
+            out[k] = cos_fast<W>(v[k], decided[k]);
+        else
+            sincos_fast<W>(v[k], out[k], out_c[k], decided[k]);
+    }
+    for (int k = 0; k < N; ++k) {
+        if (!any_undecided(decided[k])) [[likely]]
+            continue;
         for (int l = 0; l < W; ++l) {
-            if (decided[l])
+            if (decided[k][l])
                 continue;
             if constexpr (F == Function::log)
-                out[l] = accurate_log(v[l]);
+                out[k][l] = accurate_log(v[k][l]);
             else if constexpr (F == Function::exp)
-                out[l] = accurate_exp(v[l]);
+                out[k][l] = accurate_exp(v[k][l]);
             else if constexpr (F == Function::tan)
-                out[l] = accurate_tan(v[l]);
+                out[k][l] = accurate_tan(v[k][l]);
+            else if constexpr (F == Function::sin)
+                out[k][l] = accurate_sin(v[k][l]);
+            else if constexpr (F == Function::cos)
+                out[k][l] = accurate_cos(v[k][l]);
             else {
-                out[l] = accurate_sin(v[l]);
-                out_c[l] = accurate_cos(v[l]);
+                out[k][l] = accurate_sin(v[k][l]);
+                out_c[k][l] = accurate_cos(v[k][l]);
             }
         }
     }
-    store(y, out);
-    if constexpr (F == Function::sincos)
-        store(c, out_c);
+    for (int k = 0; k < N; ++k) {
+        store(y + k * W, out[k]);
+        if constexpr (F == Function::sincos)
+            store(c + k * W, out_c[k]);
+    }
 }
 
-// n values, W lanes at a time; the last few through a padded copy.
+// Vectors a step.  The vector levels are compiled to schedule instructions before register
+// allocation, which interleaves independent chains: two vectors of log or exp a step run in
+// about the time of one, their chains being long and their registers few; two of sin and cos or
+// tan would spill.
+template <int W, Function F>
+constexpr int kVectorsAStep = W >= 4 && (F == Function::log || F == Function::exp) ? 2 : 1;
+
+// n values, N W lanes at a time, then W; the last few through a padded copy.
 template <int W, Function F>
 PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long n)
 {
+    constexpr int kStep = kVectorsAStep<W, F> * W;
     long i = 0;
+    for (; i + kStep <= n; i += kStep)
+        map_lanes<W, F, kVectorsAStep<W, F>>(x + i, y + i, c ? c + i : nullptr);
     for (; i + W <= n; i += W)
         map_lanes<W, F>(x + i, y + i, c ? c + i : nullptr);
     if (i < n) {
@@ -93,6 +118,46 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     void sincos_n(const double *x, double *s, double *c, long n)                           \
     {                                                                                      \
         map_array<W, Function::sincos>(x, s, c, n);                                        \
+    }
+
+// The one-value forms of one level, defined in its source file by this: one lane, with the
+// fused multiply-adds of the level's flags where it has them.
+#define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
+    double log1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::log>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double exp1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double tan1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::tan>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double sincos1(double x, double *c)                                                    \
+    {                                                                                      \
+        double s;                                                                          \
+        map_lanes<1, Function::sincos>(&x, &s, c);                                         \
+        return s;                                                                          \
+    }                                                                                      \
+    double sin1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::sin>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double cos1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::cos>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
     }
 
 }  // namespace prngcore::exact

@@ -66,7 +66,12 @@ inline constexpr Level kLevels[] = {
      {avx2::regenerate, avx2::temper_block, avx2::real1_block, avx2::real1_pairs}},
     {PRNGCORE_LEVEL_AVX512,
      "avx512",
-     [] { return __builtin_cpu_supports("avx512f") != 0; },
+     // What its kernels are compiled for: -mavx512f, which lets the compiler use AVX2 too, and
+     // -mfma (the exact maths and the samplers); none uses DQ, BW or VL.
+     [] {
+         return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx2") != 0 &&
+                __builtin_cpu_supports("fma") != 0;
+     },
      {avx512::regenerate, avx512::temper_block, avx512::real1_block, avx512::real1_pairs}},
 #endif
 };
