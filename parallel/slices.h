@@ -7,6 +7,7 @@
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -23,8 +24,12 @@ constexpr int kStateWords = PRNGCORE_STATE_WORDS;
 constexpr long kMinSliceValues = 1L << 21;
 constexpr long kMinSlicePairs = 1L << 16;
 
-// A generator's words and counter, as a slice's thread owns them.
-struct GenState {
+// A generator's words and counter, as a slice's thread owns them: on cache lines of its own,
+// since each regeneration writes the first and last words, and two threads writing one line
+// took half the speed of eight threads.
+constexpr size_t kCacheLine = 64;
+
+struct alignas(kCacheLine) GenState {
     uint64_t mt[kStateWords];
     int mti;
 };
@@ -64,8 +69,7 @@ int fill_on_threads(uint64_t *mt, int *mti, long n, int threads, long min_slice,
         fill(mt, mti, 0, n);
         return 0;
     }
-    // Copies for slices 1 on, taken before slice 0 draws from the caller's own state.
-    for (int k = 1; k < t; ++k) {
+    for (int k = 0; k < t; ++k) {
         std::copy(mt, mt + kStateWords, states[k].mt);
         states[k].mti = *mti;
     }
@@ -85,7 +89,7 @@ int fill_on_threads(uint64_t *mt, int *mti, long n, int threads, long min_slice,
     }
     for (int k = started; k < t; ++k)
         run_slice(k);
-    fill(mt, mti, 0, slice_first(n, t, 1));
+    run_slice(0);
     for (int k = 1; k < started; ++k)
         workers[k].join();
     std::copy(states[t - 1].mt, states[t - 1].mt + kStateWords, mt);
