@@ -146,7 +146,11 @@ def _shape_of(shape):
     try:
         dims = (operator.index(shape),)
     except TypeError:
-        dims = tuple(operator.index(d) for d in shape)
+        try:
+            dims = tuple(operator.index(d) for d in shape)
+        except TypeError:
+            raise TypeError("varnel_streams: shape must be an integer or a sequence of integers, "
+                            f"not {shape!r}") from None
     if any(d < 0 for d in dims):
         raise ValueError(f"varnel_streams: negative dimensions are not allowed: {dims}")
     if math.prod(dims) >= 2**62:
