@@ -189,15 +189,15 @@ def _token(root, kind, shape, chunks):
     return tokenize(root.tobytes(), kind, shape, chunks)
 
 
-def dask_random_raw(mt, shape, chunks="auto"):
+def dask_random_raw(mt, shape, /, chunks="auto"):
     return _array("raw", mt, shape, chunks)
 
 
-def dask_uniform(mt, shape, chunks="auto"):
+def dask_uniform(mt, shape, /, chunks="auto"):
     return _array("uniform", mt, shape, chunks)
 
 
-def dask_normal(mt, shape, chunks="auto"):
+def dask_normal(mt, shape, /, chunks="auto"):
     return _array("normal", mt, shape, chunks)
 
 
