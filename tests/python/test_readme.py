@@ -42,11 +42,12 @@ def test_c_example_prints_what_its_comments_say(tmp_path):
 @needs_library
 def test_c_interfaces_listed_are_the_headers(tmp_path):
     listings = [b for b in blocks("c") if "int main" not in b]
-    assert len(listings) == 2
+    assert len(listings) == 3
     # Redeclaring with another signature would not compile.
     code = ("#include <prngcore/prngcore.h>\n#include <prngcore/samplers.h>\n"
-            + "".join(listings) + "int main(void) { return 0; }\n")
-    build_and_run("cc", ["-std=c99", "-Werror", f"-I{SOURCE}/samplers"], code, tmp_path, ".c")
+            "#include <prngcore/parallel.h>\n" + "".join(listings) + "int main(void) { return 0; }\n")
+    build_and_run("cc", ["-std=c99", "-Werror", f"-I{SOURCE}/samplers", f"-I{SOURCE}/parallel"], code,
+                  tmp_path, ".c")
 
 
 @needs_library
@@ -72,6 +73,12 @@ def test_python_session_gives_the_output_shown():
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
     runner.run(test)
     assert runner.failures == 0
+
+
+def test_same_array_example_runs():
+    pytest.importorskip("dask.array", reason="dask is not installed")
+    example = next(b for b in blocks("python") if "dask_uniform" in b)
+    exec(compile(example, "README.md", "exec"), {})
 
 
 def test_generator_example_runs():
