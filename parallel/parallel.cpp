@@ -35,4 +35,12 @@ int prngcore_normal_pairs_threads(uint64_t *mt, int *mti, double *x, double *y, 
                            });
 }
 
+int prngcore_exponential_fill_threads(uint64_t *mt, int *mti, double *x, long n, int threads)
+{
+    return fill_on_threads(mt, mti, n, threads, kMinSliceExponentials, 1,
+                           [x](uint64_t *s, int *si, long first, long count) {
+                               prngcore_exponential_fill(s, si, x + first, count);
+                           });
+}
+
 }  // extern "C"

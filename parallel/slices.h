@@ -20,9 +20,10 @@ constexpr int kStateWords = PRNGCORE_STATE_WORDS;
 
 // Shortest slices worth a thread, in values: each slice but the first pays an advance of up to
 // a millisecond (a jump from 2^19 draws on), so a slice should take about as long to fill.  A
-// real1 or raw value costs about 0.35 ns, a normal pair about 12.
+// real1 or raw value costs about 0.35 ns, a normal pair about 12, an exponential about 6.
 constexpr long kMinSliceValues = 1L << 21;
 constexpr long kMinSlicePairs = 1L << 16;
+constexpr long kMinSliceExponentials = 1L << 17;
 
 // A generator's words and counter, as a slice's thread owns them: on cache lines of its own,
 // since each regeneration writes the first and last words, and two threads writing one line

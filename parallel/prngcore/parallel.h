@@ -42,6 +42,9 @@ int prngcore_real1n_threads(uint64_t *mt, int *mti, double *out, long n, int thr
  */
 int prngcore_normal_pairs_threads(uint64_t *mt, int *mti, double *x, double *y, long n, int threads);
 
+/* prngcore_exponential_fill (<prngcore/samplers.h>) on up to `threads` threads. */
+int prngcore_exponential_fill_threads(uint64_t *mt, int *mti, double *x, long n, int threads);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,7 @@ extern "C" int c_real1n_threads(uint64_t seed, double *out, long n, int threads)
 namespace {
 
 using prngcore_parallel::fill_on_threads;
+using prngcore_parallel::kMinSliceExponentials;
 using prngcore_parallel::kMinSlicePairs;
 using prngcore_parallel::kMinSliceValues;
 
@@ -69,6 +70,10 @@ const Kind kKinds[] = {
     {"normal_pairs", 2, 2,
      [](int level, uint64_t *mt, int *mti, std::vector<uint64_t> *out, long first, long count) {
          prngcore_normal_pairs_at(level, mt, mti, doubles(out[0], first), doubles(out[1], first), count);
+     }},
+    {"exponential_fill", 1, 1,
+     [](int level, uint64_t *mt, int *mti, std::vector<uint64_t> *out, long first, long count) {
+         prngcore_exponential_fill_at(level, mt, mti, doubles(out[0], first), count);
      }},
 };
 
@@ -159,6 +164,18 @@ TEST(Interface, NormalPairsGiveOneThreadsValuesAndState)
     }
 }
 
+TEST(Interface, ExponentialsGiveOneThreadsValuesAndState)
+{
+    for (long n : {2 * kMinSliceExponentials - 1, 3 * kMinSliceExponentials + 2}) {
+        Gen one = gen_at(0), many = one;
+        std::vector<double> x(n), xt(n);
+        prngcore_exponential_fill(one.mt.data(), &one.mti, x.data(), n);
+        ASSERT_EQ(prngcore_exponential_fill_threads(many.mt.data(), &many.mti, xt.data(), n, 8), 0);
+        EXPECT_TRUE(xt == x) << "n = " << n;
+        EXPECT_TRUE(many == one) << "n = " << n;
+    }
+}
+
 TEST(Interface, NoThreadsIsRefusedWithNothingDrawn)
 {
     for (int threads : {0, -1, -2147483647 - 1}) {
@@ -169,6 +186,7 @@ TEST(Interface, NoThreadsIsRefusedWithNothingDrawn)
         EXPECT_EQ(prngcore_int64n_threads(g.mt.data(), &g.mti, raw, 4, threads), -1);
         EXPECT_EQ(prngcore_real1n_threads(g.mt.data(), &g.mti, x, 4, threads), -1);
         EXPECT_EQ(prngcore_normal_pairs_threads(g.mt.data(), &g.mti, x, y, 4, threads), -1);
+        EXPECT_EQ(prngcore_exponential_fill_threads(g.mt.data(), &g.mti, y, 4, threads), -1);
         EXPECT_TRUE(g == before);
         EXPECT_EQ(raw[3], 4u);
         EXPECT_EQ(x[3], 4.0);
