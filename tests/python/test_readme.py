@@ -39,10 +39,15 @@ def test_c_example_prints_what_its_comments_say(tmp_path):
     assert build_and_run("cc", ["-std=c99", "-Wall"], program, tmp_path, ".c").split() == expected
 
 
+def is_listing(block):
+    """A block of declarations only: no line opens with a call or an if."""
+    return "int main" not in block and not re.search(r"^\s*[A-Za-z_]\w*\s*\(", block, re.M)
+
+
 @needs_library
 def test_c_interfaces_listed_are_the_headers(tmp_path):
-    listings = [b for b in blocks("c") if "int main" not in b]
-    assert len(listings) == 3
+    listings = [b for b in blocks("c") if is_listing(b)]
+    assert len(listings) == 4
     # Redeclaring with another signature would not compile.
     code = ("#include <prngcore/prngcore.h>\n#include <prngcore/samplers.h>\n"
             "#include <prngcore/parallel.h>\n" + "".join(listings) + "int main(void) { return 0; }\n")
