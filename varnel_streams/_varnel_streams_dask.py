@@ -38,12 +38,13 @@ def _import_dask():
 
 
 class _Kind:
-    """A fill of fixed draws: its dtype, the draws a flat run [a, b) takes,
-    and fill(mt, at, a, b), which writes the run's values from a state at
-    draw `at` and returns the draw after them."""
+    """A fill of fixed draws: its dtype; fill(mt, at, a, b, out), which
+    writes flat elements a to b - 1 into out from mt, a state at draw `at`,
+    and returns the draw mt is left at; and draws(n), the draws of n values
+    from the start."""
 
-    def __init__(self, name, dtype, fill, draws):
-        self.name, self.dtype, self.fill, self.draws = name, dtype, fill, draws
+    def __init__(self, dtype, fill, draws):
+        self.dtype, self.fill, self.draws = dtype, fill, draws
 
 
 def _fill_one_draw_a_value(into):
@@ -69,11 +70,11 @@ def _fill_normal(mt, at, a, b, out):
 
 
 KINDS = {
-    "raw": _Kind("raw", np.uint64, _fill_one_draw_a_value(varnel_streams.random_raw_into),
+    "raw": _Kind(np.uint64, _fill_one_draw_a_value(varnel_streams.random_raw_into),
                  lambda n: n),
-    "uniform": _Kind("uniform", np.float64, _fill_one_draw_a_value(varnel_streams.uniform_into),
+    "uniform": _Kind(np.float64, _fill_one_draw_a_value(varnel_streams.uniform_into),
                      lambda n: n),
-    "normal": _Kind("normal", np.float64, _fill_normal, lambda n: 2 * ((n + 1) // 2)),
+    "normal": _Kind(np.float64, _fill_normal, lambda n: 2 * ((n + 1) // 2)),
 }
 
 
@@ -168,7 +169,9 @@ def _array(kind, mt, shape, chunks):
         raise ValueError(f"varnel_streams: chunks {chunks!r} do not fit the shape {shape}: {e}") from e
     if isinstance(mt, np.ndarray):
         # The root is the state as it is now; the caller's array goes on past
-        # every draw the whole array takes, as one fill of it would leave it.
+        # every draw the whole array takes, as one fill of it would leave it
+        # (the advance checks the array: a copy of one it refuses goes no
+        # further).
         root = np.array(mt)
         varnel_streams.advance(mt, k.draws(math.prod(shape)))
     else:
@@ -190,31 +193,31 @@ def _token(root, kind, shape, chunks):
 
 
 def dask_random_raw(mt, shape, /, chunks="auto"):
+    """Raw 64-bit draws (uint64) of shape `shape` as a dask.array: the values
+    random_raw_into(mt, out) gives a flat array of prod(shape), reshaped in C
+    order, whatever the chunks, the workers and the task order.
+
+    mt is a state array, whose state at the call is the root and which goes
+    on at once past every draw the array takes, as that fill leaves it; or an
+    integer seed, whose root is varnel.init(seed).  chunks is anything
+    dask.array takes ("auto", a size for every axis, sizes for each); chunks
+    that do not fit the shape are a ValueError, before a draw.  Needs dask:
+    an ImportError says so when it is missing."""
     return _array("raw", mt, shape, chunks)
 
 
 def dask_uniform(mt, shape, /, chunks="auto"):
+    """Uniform deviates on [0, 1] (float64) of shape `shape` as a dask.array:
+    the values uniform_into(mt, out) gives a flat array of prod(shape),
+    reshaped in C order, whatever the chunks, the workers and the task order.
+    mt and chunks are as dask_random_raw's."""
     return _array("uniform", mt, shape, chunks)
 
 
 def dask_normal(mt, shape, /, chunks="auto"):
+    """Standard normal deviates (float64) of shape `shape` as a dask.array:
+    pair i of normal_into(mt, x, y) gives flat element 2i (x[i]) and 2i + 1
+    (y[i]), reshaped in C order, whatever the chunks, the workers and the
+    task order; an odd count ends with the x of its last pair, whose y is
+    drawn and dropped.  mt and chunks are as dask_random_raw's."""
     return _array("normal", mt, shape, chunks)
-
-
-_DOC = """{what} of the given shape as a dask.array, in chunks `chunks`
-(anything dask.array takes: "auto", a size for every axis, or a tuple of
-sizes for each).  mt is a state array, whose state at the call is the root
-and which is advanced past every draw the array takes (as {fill} of a flat
-array of prod(shape) values would), or an integer seed, whose root is
-varnel.init(seed).  Every chunking, worker count and task order gives the
-values of that one fill, reshaped in C order{extra}.  Needs dask: an
-ImportError says so when it is missing."""
-
-dask_random_raw.__doc__ = _DOC.format(what="Raw 64-bit draws (uint64)", fill="random_raw_into",
-                                      extra="")
-dask_uniform.__doc__ = _DOC.format(what="Uniform deviates on [0, 1] (float64)", fill="uniform_into",
-                                   extra="")
-dask_normal.__doc__ = _DOC.format(
-    what="Standard normal deviates (float64)", fill="normal_into",
-    extra=": pair i fills flat elements 2i (x) and 2i + 1 (y), and an odd count\nends with the "
-          "x of the last pair, whose y is drawn and not used")
