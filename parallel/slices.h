@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace prngcore_parallel {
@@ -84,7 +83,7 @@ int fill_on_threads(uint64_t *mt, int *mti, long n, int threads, long min_slice,
     for (; started < t; ++started) {
         try {
             workers[started] = std::thread(run_slice, started);
-        } catch (const std::system_error &) {
+        } catch (...) {
             break;
         }
     }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace streams {
@@ -106,11 +105,11 @@ public:
         for (started_ = 1; started_ < slices_; ++started_) {
             try {
                 workers_[started_] = std::thread(&FillTeam::work, this, started_);
-            } catch (const std::system_error &) {
+            } catch (...) {
                 break;
             }
         }
-        // The slices without a thread are the calling thread's: they no longer take part.
+        // The slices without a thread are the calling thread's, and no party of the rendezvous.
         for (int k = started_; k < slices_; ++k)
             sync_->drop();
         return true;
