@@ -89,6 +89,18 @@ def test_bad_thread_counts_are_refused_before_a_draw(name, threads, error, match
     assert np.array_equal(mt, before) and not any(o.any() for o in out)
 
 
+@pytest.mark.parametrize("name", list(FILLS))
+def test_outputs_of_another_type_are_refused_before_a_draw_on_threads(name):
+    fill, dtype, outputs, _ = FILLS[name]
+    mt = varnel.init(34)
+    before = mt.copy()
+    other = np.float32 if dtype == np.float64 else np.int64
+    out = [np.zeros(VALUES, other)] + [np.zeros(VALUES, dtype)] * (outputs - 1)
+    with pytest.raises(ValueError, match=r"^varnel_streams: (out|x) must be of type (float64|uint64)$"):
+        fill(mt, out, threads=8)
+    assert np.array_equal(mt, before) and not out[0].any()
+
+
 def test_threads_is_a_keyword_and_counts_beyond_an_int_are_fine():
     mt, ref = varnel.init(33), varnel.init(33)
     out = np.empty(1000)
