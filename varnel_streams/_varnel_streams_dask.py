@@ -79,9 +79,10 @@ KINDS = {
 
 
 # Runs closer than this many values are filled with the values between them,
-# which are dropped: drawing 4096 values costs about what a run's own fill call
-# costs in Python.  Such a span is filled at most SPAN_MOST values at a time.
-MERGE_GAP = 4096
+# which are dropped: from Python, an advance and a fill call for each run cost
+# about what drawing 16384 values does (measured on chunks of 2500 rows, 7500
+# values apart).  Such a span is filled at most SPAN_MOST values at a time.
+MERGE_GAP = 16384
 SPAN_MOST = 1 << 22
 
 
@@ -120,6 +121,18 @@ def _pieces(first, length):
     return zip(edges[:-1], edges[1:])
 
 
+def _gather(span, offsets, length):
+    """The runs of `length` values at `offsets` in span, as rows: through a
+    strided view when they are evenly spaced (a chunk of two axes, or rows of
+    one leading index), else by index."""
+    step = int(offsets[1] - offsets[0])
+    if np.all(np.diff(offsets) == step):
+        return np.lib.stride_tricks.as_strided(span[offsets[0]:], shape=(offsets.size, length),
+                                               strides=(step * span.itemsize, span.itemsize),
+                                               writeable=False)
+    return span[offsets[:, None] + np.arange(length)]
+
+
 def _block(root, kind, shape, starts, sizes):
     """One chunk's values from the root state: the task each chunk runs."""
     k = KINDS[kind]
@@ -132,14 +145,18 @@ def _block(root, kind, shape, starts, sizes):
     # is the task's own.
     mt = np.array(root)
     at = 0
+    spans = None
     for lo, hi in _pieces(first, length):
         a, b = int(first[lo]), int(first[hi - 1]) + length
         if hi - lo == 1:
             at = k.fill(mt, at, a, b, rows[lo])
-        else:
-            span = np.empty(b - a, k.dtype)
-            at = k.fill(mt, at, a, b, span)
-            rows[lo:hi] = span[(first[lo:hi] - a)[:, None] + np.arange(length)]
+            continue
+        # One buffer for every span of the chunk: a new one would be paged in anew.
+        if spans is None or spans.size < b - a:
+            spans = np.empty(min(SPAN_MOST + length, int(first[-1]) + length - a), k.dtype)
+        span = spans[:b - a]
+        at = k.fill(mt, at, a, b, span)
+        rows[lo:hi] = _gather(span, first[lo:hi] - a, length)
     return out
 
 

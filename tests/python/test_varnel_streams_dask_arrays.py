@@ -59,13 +59,16 @@ CHUNKINGS = {
     "whole rows": (2, 7, 5),
     "uneven": ((4, 2), (3, 4), 5),
     "columns": (6, 7, 1),
+    "blocks": (2, 3, 2),
     "single values": 1,
 }
 
 
 @pytest.mark.parametrize("kind", list(MAKE))
 @pytest.mark.parametrize("chunking", list(CHUNKINGS))
-@pytest.mark.parametrize("merge_gap, span_most", [(4096, 1 << 22), (0, 1 << 22), (4096, 8)],
+# Runs evenly spaced (whole rows, columns) are gathered from a span through a
+# strided view, others (blocks) by index.
+@pytest.mark.parametrize("merge_gap, span_most", [(16384, 1 << 22), (0, 1 << 22), (16384, 8)],
                          ids=["spans", "a run a fill", "short spans"])
 def test_every_chunking_gives_the_one_fill(monkeypatch, kind, chunking, merge_gap, span_most):
     monkeypatch.setattr(arrays, "MERGE_GAP", merge_gap)
