@@ -79,10 +79,12 @@ KINDS = {
 
 
 # Runs closer than this many values are filled with the values between them,
-# which are dropped: from Python, an advance and a fill call for each run cost
-# about what drawing 16384 values does (measured on chunks of 2500 rows, 7500
-# values apart).  Such a span is filled at most SPAN_MOST values at a time.
-MERGE_GAP = 16384
+# which are dropped: drawing 4096 values costs about what an advance and a
+# fill call for a run of its own cost from Python.  Gaps of 16384 cost more in
+# worker processes, whose other threads send long fills through chunks
+# (uniform_into's guard), though less in a process alone.  Such a span is
+# filled at most SPAN_MOST values at a time.
+MERGE_GAP = 4096
 SPAN_MOST = 1 << 22
 
 

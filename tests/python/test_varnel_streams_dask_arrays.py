@@ -68,7 +68,7 @@ CHUNKINGS = {
 @pytest.mark.parametrize("chunking", list(CHUNKINGS))
 # Runs evenly spaced (whole rows, columns) are gathered from a span through a
 # strided view, others (blocks) by index.
-@pytest.mark.parametrize("merge_gap, span_most", [(16384, 1 << 22), (0, 1 << 22), (16384, 8)],
+@pytest.mark.parametrize("merge_gap, span_most", [(4096, 1 << 22), (0, 1 << 22), (4096, 8)],
                          ids=["spans", "a run a fill", "short spans"])
 def test_every_chunking_gives_the_one_fill(monkeypatch, kind, chunking, merge_gap, span_most):
     monkeypatch.setattr(arrays, "MERGE_GAP", merge_gap)
