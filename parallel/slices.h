@@ -34,12 +34,15 @@ struct alignas(kCacheLine) GenState {
     int mti;
 };
 
-// How many threads to start for n values: at most `asked`, at least one, and no more than
-// leave every slice min_slice values.
+// The most threads a fill starts, whatever it is asked: each costs a state copy and a stack.
+constexpr int kMostThreads = 1024;
+
+// How many threads to start for n values: at most `asked` and kMostThreads, at least one, and
+// no more than leave every slice min_slice values.
 inline int threads_worth(long n, int asked, long min_slice)
 {
-    const long most = n / std::max(min_slice, 1L);
-    return static_cast<int>(std::clamp<long>(most, 1, asked));
+    const long most = std::min<long>(n / std::max(min_slice, 1L), kMostThreads);
+    return static_cast<int>(std::clamp<long>(most, 1, std::max(asked, 1)));
 }
 
 // The first value of slice k of n values cut into `slices`; slice_first(n, slices, slices) is

@@ -69,6 +69,10 @@ private:
 // out of cache, made the fill on 8 threads of 10^8 doubles take half as long again.
 constexpr long kTeamChunk = 32768;
 
+// The most slices of a team: its buffers hold a chunk of each (16 megabytes for 64 slices of
+// doubles, twice that for the normal pairs).
+constexpr int kTeamMost = 64;
+
 // fill(mt, mti, dest, first, count) writes count values into dest[k] + first for each output
 // k, as in fills.cpp.  Rounds alternate: fill_round() (no lock needed: nothing but the team's
 // own buffers is written), then copy_round(data) into the outputs' data, under the lock.  A

@@ -205,7 +205,8 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
     bool filled = false;
     const bool chunked = n >= plan.without_lock_from && !only_thread();
     if (chunked && slices > 1) {
-        FillTeam<kOutputs, Fill> team(h->words, h->counter, count, slices, plan.draws_per_value, item, fill);
+        FillTeam<kOutputs, Fill> team(h->words, h->counter, count, std::min(slices, kTeamMost),
+                                      plan.draws_per_value, item, fill);
         if (team.start()) {
             while (!team.done() && !changed) {
                 Py_BEGIN_ALLOW_THREADS

@@ -9,9 +9,9 @@
  * state ends where the last slice's fill leaves it, which is where one call
  * on one thread leaves it.  So the values depend on the state and n only,
  * never on `threads`.  Fewer threads than asked run when slices would be too
- * short to repay their advance, and the calling thread fills one slice
- * itself; if the system refuses a thread, the calling thread fills that
- * slice too.  The caller's state must not be used by another thread during
+ * short to repay their advance, and never more than 1024; the calling
+ * thread fills one slice itself, and any slice whose thread the system
+ * refuses.  The caller's state must not be used by another thread during
  * the call; distinct states may be filled at the same time.
  *
  * Each function returns 0 when it filled the output (n <= 0 draws nothing

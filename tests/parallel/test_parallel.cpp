@@ -116,6 +116,22 @@ TEST_P(SlicesOnLevel, EveryThreadCountGivesOneThreadsValuesAndState)
             }
 }
 
+// Asked for more threads than a fill starts (kMostThreads), with slices of one value.
+TEST(Slices, AThousandThreadsAndMoreGiveOneThreadsValues)
+{
+    const long n = 5000;
+    Gen one = gen_at(100), many = one;
+    std::vector<uint64_t> expected(n), got(n);
+    genrand64_int64n(one.mt.data(), &one.mti, expected.data(), n);
+    const int rc = fill_on_threads(many.mt.data(), &many.mti, n, 2147483647, 1, 1,
+                                   [&](uint64_t *mt, int *mti, long first, long count) {
+                                       genrand64_int64n(mt, mti, got.data() + first, count);
+                                   });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(many == one);
+}
+
 // The C interface's own slice lengths: just below and at the length that starts a second and a
 // third thread, and far past it on 8 threads.
 struct Case {
