@@ -25,8 +25,8 @@ constexpr long kMinSlicePairs = 1L << 16;
 constexpr long kMinSliceExponentials = 1L << 17;
 
 // A generator's words and counter, as a slice's thread owns them: on cache lines of its own,
-// since each regeneration writes the first and last words, and two threads writing one line
-// took half the speed of eight threads.
+// since each regeneration writes the first and last words.  With states side by side, sharing a
+// line at each edge, 8 threads filled 10^8 doubles in 25 ms; on lines of their own, in 16.
 constexpr size_t kCacheLine = 64;
 
 struct alignas(kCacheLine) GenState {
