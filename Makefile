@@ -102,7 +102,8 @@ test: deps $(VENV)2/ready
 	  -DBUILD_TESTING=OFF -DPRNG_BENCH=OFF -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/sanitize-python -j $(JOBS) --target varnel varnel_streams
 	$(SANITIZER_PYTHON_ENV) VARNEL_DIR=$(abspath $(BUILD))/sanitize-python/varnel \
-	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py
+	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py \
+	  tests/python/test_varnel_fill_threads.py
 	$(MAKE) --no-print-directory test-legs
 
 # The legs run side by side on one budget of $(JOBS) jobs.  Their builds
@@ -143,10 +144,13 @@ MKL_INSTALL := $(VENV)2/bin/python -m pip install --quiet --disable-pip-version-
 
 bench: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
-	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_exact_math varnel varnel_streams
+	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_parallel bench_exact_math varnel varnel_streams
 	@echo; echo "== The core one draw at a time and in bulk fills on each level, the C++ engine" \
 	  "and std::mt19937_64, 10^2 to 10^7 values a row; threads; jumps (bench_core)"
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
+	@echo; echo "== The fills on 1 to 8 threads into 10^8 doubles, against a constant written" \
+	  "on as many threads (bench_parallel)"
+	$(BUILD)/test/bench/bench_parallel --benchmark_min_time=0.5
 	@echo; echo "== The correctly rounded functions' kernels on each level against the C" \
 	  "library's, per value, on the samplers' arguments; then one call a value, with" \
 	  "lngamma, and a Markdown table of those (bench_exact_math)"
@@ -163,6 +167,9 @@ bench: deps $(VENV)2/ready
 	  "into existing arrays (bench_bitgen.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel \
 	  $(VENV)2/bin/python bench/bench_bitgen.py
+	@echo; echo "== varnel_streams' Dask uniform arrays against dask.array.random on 4 local" \
+	  "worker processes (bench_dask.py)"
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_dask.py
 
 # Formats the C and C++ sources with the checked-in .clang-format.
 format:

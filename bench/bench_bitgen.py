@@ -11,6 +11,8 @@ the other side's time divided by ours: above 1, ours is faster.
 """
 
 import argparse
+import contextlib
+import threading
 from types import SimpleNamespace
 
 import numpy as np
@@ -71,6 +73,33 @@ def fill_rows():
         yield label, cases
 
 
+@contextlib.contextmanager
+def another_thread():
+    """A second thread in the interpreter, waiting: the fills then go through chunks."""
+    done = threading.Event()
+    waiter = threading.Thread(target=done.wait)
+    waiter.start()
+    try:
+        yield
+    finally:
+        done.set()
+        waiter.join()
+
+
+def thread_rows(n, rounds, budget):
+    """(label, speed-up, our time per value) for uniform_into on 8 threads
+    into n doubles, alone and beside another thread."""
+    mt = varnel.init(20261222)
+    out = np.zeros(n)
+    eight = lambda: vs.uniform_into(mt, out, threads=8)
+    for where, around in (("alone", contextlib.nullcontext), ("beside a thread", another_thread)):
+        with around():
+            for peer, theirs in (("threads=1", lambda: vs.uniform_into(mt, out)),
+                                 ("a constant", lambda: out.fill(0.5))):
+                a, b = compare(eight, theirs, rounds, budget)
+                yield f"uniform_into(threads=8) {where} against {peer}", b / a, a / n * 1e9
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="fewer rounds, shorter budget")
@@ -97,6 +126,10 @@ def main():
                 a, b = compare(*cases(n), rounds, budget)
                 cells.append(f"{b / a:6.2f}x {a / n * 1e9:6.2f} ns")
             print(f"{label:{width}}  " + "  ".join(cells), flush=True)
+    n = 10**3 if args.smoke else 10**8
+    print(f"timing the fills on threads, n = 10^{len(str(n)) - 1} ...", flush=True)
+    for label, ratio, per_value in thread_rows(n, rounds, budget):
+        print(f"{label:{width}}  {ratio:6.2f}x {per_value:6.2f} ns", flush=True)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,11 @@ Every task gets a state array of its own, spawned from one root generator
 only on its own array, and the counts are whole numbers added exactly, so
 the estimate is the same on one worker or many, and in any task order.
 
+Then the same number of points again as one Dask array of uniform values
+(varnel_streams.dask_uniform), whose values are one fill of the root's
+sequence whatever the chunking: in chunks of n points and of n/3 points, the
+count inside is the same.
+
     python3 dask_monte_carlo.py                               # 4 local worker processes
     python3 dask_monte_carlo.py --scheduler tcp://HOST:8786   # a running cluster
 """
@@ -44,6 +49,14 @@ def estimate_pi(client: Any, seed: int, tasks: int, n: int,
     return 4.0 * inside / (tasks * n), inside
 
 
+def estimate_pi_array(client: Any, seed: int, points: int, chunk: int) -> Tuple[float, int]:
+    """pi from one Dask array of points x rows of (x, y), uniform on the unit
+    square, in chunks of `chunk` rows; also returns the number inside."""
+    u = varnel_streams.dask_uniform(seed, (points, 2), chunks=(chunk, 2))
+    inside = int(client.compute(((u * u).sum(axis=1) <= 1.0).sum()).result())
+    return 4.0 * inside / points, inside
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scheduler", help="address of a running dask scheduler")
@@ -59,15 +72,23 @@ def main(argv: Optional[List[str]] = None) -> int:
     order = list(range(args.tasks))
     if args.shuffle:
         random.shuffle(order)
+    def both_ways(client: Any) -> int:
+        pi, inside = estimate_pi(client, args.seed, args.tasks, args.n, order)
+        print(f"pi is about {pi:.10f} ({inside} of {args.tasks * args.n} points inside)")
+        points = args.tasks * args.n
+        counts = [estimate_pi_array(client, args.seed, points, chunk)[1]
+                  for chunk in (args.n, max(1, args.n // 3))]
+        print(f"pi is about {4.0 * counts[0] / points:.10f} from one Dask array "
+              f"({counts[0]} of {points} points inside in chunks of {args.n} points, "
+              f"{counts[1]} in chunks of {max(1, args.n // 3)})")
+        return 0 if counts[0] == counts[1] else 1
+
     if args.scheduler:
         with Client(args.scheduler) as client:
-            pi, inside = estimate_pi(client, args.seed, args.tasks, args.n, order)
-    else:
-        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                          dashboard_address=None) as cluster, Client(cluster) as client:
-            pi, inside = estimate_pi(client, args.seed, args.tasks, args.n, order)
-    print(f"pi is about {pi:.10f} ({inside} of {args.tasks * args.n} points inside)")
-    return 0
+            return both_ways(client)
+    with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        return both_ways(client)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,11 @@
 
 #include <prngcore/samplers.h>
 
+#include "fill_team.h"
+#include "slices.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -26,6 +30,20 @@ constexpr long kNormalWithoutLock = 256;
 constexpr long kPoissonWithoutLock = 256;
 constexpr long kRawWithoutLock = 4096;
 constexpr long kChunk = 32768;
+
+// How a fill runs: from what size it lets go of the interpreter lock when another thread could
+// use it, and, on threads, the shortest slice worth a thread and the draws each value takes.
+struct FillPlan {
+    long without_lock_from;
+    long min_slice;
+    uint64_t draws_per_value;
+};
+
+constexpr FillPlan kUniformPlan = {kUniformWithoutLock, prngcore_parallel::kMinSliceValues, 1};
+constexpr FillPlan kNormalPlan = {kNormalWithoutLock, prngcore_parallel::kMinSlicePairs, 2};
+constexpr FillPlan kRawPlan = {kRawWithoutLock, prngcore_parallel::kMinSliceValues, 1};
+// Poisson deviates take a varying number of draws: no slice's first draw is known ahead.
+constexpr FillPlan kPoissonPlan = {kPoissonWithoutLock, LONG_MAX, 0};
 
 // With no other thread in the interpreter, letting go of the interpreter
 // lock would let nothing else run, and the copy through the chunk costs a
@@ -89,15 +107,63 @@ bool overlap(PyArrayObject *a, const void *start, size_t bytes)
     return p < q + bytes && q < p + PyArray_NBYTES(a);
 }
 
+// The thread count of the threads= keyword: an integer (anything with __index__) of at least
+// 1, or 1 when absent; counts beyond an int's range are as many threads as an int holds, since
+// the slices' length limits the threads started long before.  False with a TypeError or a
+// ValueError.  Runs before any check of the arrays: __index__ may run Python code.
+bool parse_threads(PyObject *Othreads, int &threads)
+{
+    threads = 1;
+    if (Othreads == nullptr)
+        return true;
+    PyObject *index = PyNumber_Index(Othreads);
+    if (index == nullptr)
+        return false;
+    int overflow = 0;
+    const long value = PyLong_AsLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+    if (value == -1 && PyErr_Occurred())
+        return false;
+    if (overflow < 0 || (overflow == 0 && value < 1)) {
+        PyErr_Format(PyExc_ValueError, "varnel_streams: threads must be at least 1, not %S", Othreads);
+        return false;
+    }
+    threads = overflow > 0 ? INT_MAX : static_cast<int>(std::min<long>(value, INT_MAX));
+    return true;
+}
+
+// True when every output is still the array it was at the start: the same buffer, size and
+// fitness.  Under the interpreter lock.
+template <int kOutputs>
+bool outputs_unchanged(PyObject *const (&Oout)[kOutputs], const char *const (&names)[kOutputs],
+                       const OutputKind &kind, void *const (&data)[kOutputs], npy_intp n)
+{
+    bool same = true;
+    for (int k = 0; k < kOutputs && same; ++k) {
+        PyArrayObject *a = reinterpret_cast<PyArrayObject *>(Oout[k]);
+        same = PyArray_DATA(a) == data[k] && PyArray_SIZE(a) == n && check_output(Oout[k], names[k], kind);
+        PyErr_Clear();
+    }
+    return same;
+}
+
 // The fills' common part, after parsing: checks the state array and the
 // outputs (of one shape, sharing no memory with each other or with the state
 // array), then draws under varnel's hold on the state array.  fill(mt, mti,
-// outputs, count) writes count values into each output.  Nothing is drawn
-// unless every check passes; an output changed during a lock-free fill stops
-// it with a ValueError, the state advanced by the chunks drawn.
+// dest, first, count) writes count values into dest[k] + first for each
+// output k.  Nothing is drawn unless every check passes; an output changed
+// during a lock-free fill stops it with a ValueError, the state advanced past
+// the last draw taken.
+//
+// On threads (plan's slices, prngcore_parallel), the values and the final
+// state are those of one thread.  With no other thread in the interpreter the
+// threads write straight into the outputs, the lock held (nothing else could
+// run); otherwise they fill chunks of their own without the lock, and copy
+// them into the outputs in parallel while this thread holds the lock, once
+// it has checked the outputs: no Python code can run during the copy.
 template <int kOutputs, class Fill>
 PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char *const (&names)[kOutputs],
-                    const OutputKind &kind, long without_lock_from, Fill fill)
+                    const OutputKind &kind, const FillPlan &plan, int threads, Fill fill)
 {
     if (varnel->check_valid_mt_object(Omt) != 1)
         return nullptr;
@@ -129,31 +195,49 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
     VarnelHold *h = varnel->hold(Omt, &mine);
     if (h == nullptr)
         return nullptr;
+    const long count = static_cast<long>(n);
+    const int slices = prngcore_parallel::threads_worth(count, threads, plan.min_slice);
+    void *data[kOutputs];
+    for (int k = 0; k < kOutputs; ++k)
+        data[k] = PyArray_DATA(out[k]);
+    const size_t item = PyArray_ITEMSIZE(out[0]);
     bool changed = false;
-    if (n < without_lock_from || only_thread()) {
+    bool filled = false;
+    const bool chunked = n >= plan.without_lock_from && !only_thread();
+    if (chunked && slices > 1) {
+        FillTeam<kOutputs, Fill> team(h->words, h->counter, count, std::min(slices, kTeamMost),
+                                      plan.draws_per_value, item, fill);
+        if (team.start()) {
+            while (!team.done() && !changed) {
+                Py_BEGIN_ALLOW_THREADS
+                team.fill_round();
+                Py_END_ALLOW_THREADS
+                changed = !outputs_unchanged(Oout, names, kind, data, n);
+                if (!changed)
+                    team.copy_round(data);
+            }
+            team.finish();
+            filled = true;
+        }
+    }
+    if (!chunked) {
+        prngcore_parallel::fill_on_threads(h->words, h->counter, count, slices, plan.min_slice,
+                                           plan.draws_per_value,
+                                           [&](uint64_t *mt, int *mti, long first, long m) {
+                                               fill(mt, mti, data, first, m);
+                                           });
+    } else if (!filled) {
+        // One thread (or no memory for a team's buffers) through one chunk.
+        std::unique_ptr<char[]> chunk(new char[kOutputs * kChunk * item]);
         void *dest[kOutputs];
         for (int k = 0; k < kOutputs; ++k)
-            dest[k] = PyArray_DATA(out[k]);
-        fill(h->words, h->counter, dest, static_cast<long>(n));
-    } else {
-        const size_t item = PyArray_ITEMSIZE(out[0]);
-        std::unique_ptr<char[]> chunk(new char[kOutputs * kChunk * item]);
-        void *data[kOutputs];
-        void *dest[kOutputs];
-        for (int k = 0; k < kOutputs; ++k) {
-            data[k] = PyArray_DATA(out[k]);
             dest[k] = chunk.get() + k * kChunk * item;
-        }
         for (npy_intp done = 0; done < n && !changed;) {
             const long m = static_cast<long>(std::min<npy_intp>(kChunk, n - done));
             Py_BEGIN_ALLOW_THREADS
-            fill(h->words, h->counter, dest, m);
+            fill(h->words, h->counter, dest, 0, m);
             Py_END_ALLOW_THREADS
-            for (int k = 0; k < kOutputs && !changed; ++k) {
-                changed = PyArray_DATA(out[k]) != data[k] || PyArray_SIZE(out[k]) != n ||
-                          !check_output(Oout[k], names[k], kind);
-                PyErr_Clear();
-            }
+            changed = !outputs_unchanged(Oout, names, kind, data, n);
             for (int k = 0; k < kOutputs && !changed; ++k)
                 std::memcpy(static_cast<char *>(data[k]) + done * item, dest[k], m * item);
             done += m;
@@ -172,27 +256,50 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
         return Py_BuildValue("OO", Oout[0], Oout[1]);
 }
 
-double *as_doubles(void *p) { return static_cast<double *>(p); }
+double *as_doubles(void *const *p, int k, long first) { return static_cast<double *>(p[k]) + first; }
 
-PyObject *uniform_into(PyObject *, PyObject *args)
+// mt, the outputs and the keyword threads, positional-only but for threads.
+char kMt[] = "", kOut[] = "", kThreads[] = "threads";
+char *kOneOutput[] = {kMt, kOut, kThreads, nullptr};
+char *kTwoOutputs[] = {kMt, kOut, kOut, kThreads, nullptr};
+
+// A fill with one output of a fixed number of draws a value, fill(mt, mti, out, n) the core's
+// or the samplers' single-thread fill.
+template <class T>
+PyObject *fixed_draw_fill(PyObject *args, PyObject *kwargs, const char *format, const OutputKind &kind,
+                          const FillPlan &plan, void (*fill)(uint64_t *, int *, T *, long))
 {
-    PyObject *Omt, *Ox;
-    if (!PyArg_ParseTuple(args, "OO", &Omt, &Ox))
+    PyObject *Omt, *Ox, *Othreads = nullptr;
+    int threads;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, kOneOutput, &Omt, &Ox, &Othreads) ||
+        !parse_threads(Othreads, threads))
         return nullptr;
-    return fill_into<1>(Omt, {Ox}, {"out"}, kDoubles, kUniformWithoutLock,
-                        [](uint64_t *mt, int *mti, void **x, long n) {
-                            genrand64_real1n(mt, mti, as_doubles(x[0]), n);
+    return fill_into<1>(Omt, {Ox}, {"out"}, kind, plan, threads,
+                        [fill](uint64_t *mt, int *mti, void *const *x, long first, long n) {
+                            fill(mt, mti, static_cast<T *>(x[0]) + first, n);
                         });
 }
 
-PyObject *normal_into(PyObject *, PyObject *args)
+PyObject *uniform_into(PyObject *, PyObject *args, PyObject *kwargs)
 {
-    PyObject *Omt, *Ox, *Oy;
-    if (!PyArg_ParseTuple(args, "OOO", &Omt, &Ox, &Oy))
+    return fixed_draw_fill<double>(args, kwargs, "OO|$O:uniform_into", kDoubles, kUniformPlan, genrand64_real1n);
+}
+
+PyObject *random_raw_into(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    return fixed_draw_fill<uint64_t>(args, kwargs, "OO|$O:random_raw_into", kWords, kRawPlan, genrand64_int64n);
+}
+
+PyObject *normal_into(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    PyObject *Omt, *Ox, *Oy, *Othreads = nullptr;
+    int threads;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|$O:normal_into", kTwoOutputs, &Omt, &Ox, &Oy, &Othreads) ||
+        !parse_threads(Othreads, threads))
         return nullptr;
-    return fill_into<2>(Omt, {Ox, Oy}, {"x", "y"}, kDoubles, kNormalWithoutLock,
-                        [](uint64_t *mt, int *mti, void **xy, long n) {
-                            prngcore_normal_pairs(mt, mti, as_doubles(xy[0]), as_doubles(xy[1]), n);
+    return fill_into<2>(Omt, {Ox, Oy}, {"x", "y"}, kDoubles, kNormalPlan, threads,
+                        [](uint64_t *mt, int *mti, void *const *xy, long first, long n) {
+                            prngcore_normal_pairs(mt, mti, as_doubles(xy, 0, first), as_doubles(xy, 1, first), n);
                         });
 }
 
@@ -206,21 +313,16 @@ PyObject *poisson_into(PyObject *, PyObject *args)
         return nullptr;
     if (!valid_poisson_mean(mean))
         return refuse_poisson_mean("varnel_streams: ", mean);
-    return fill_into<1>(Omt, {Ox}, {"out"}, kDoubles, kPoissonWithoutLock,
-                        [mean](uint64_t *mt, int *mti, void **x, long n) {
-                            prngcore_poisson_fill(mt, mti, mean, as_doubles(x[0]), n);
+    return fill_into<1>(Omt, {Ox}, {"out"}, kDoubles, kPoissonPlan, 1,
+                        [mean](uint64_t *mt, int *mti, void *const *x, long first, long n) {
+                            prngcore_poisson_fill(mt, mti, mean, as_doubles(x, 0, first), n);
                         });
 }
 
-PyObject *random_raw_into(PyObject *, PyObject *args)
+template <class F>
+PyCFunction as_function(F f)
 {
-    PyObject *Omt, *Ox;
-    if (!PyArg_ParseTuple(args, "OO", &Omt, &Ox))
-        return nullptr;
-    return fill_into<1>(Omt, {Ox}, {"out"}, kWords, kRawWithoutLock,
-                        [](uint64_t *mt, int *mti, void **x, long n) {
-                            genrand64_int64n(mt, mti, static_cast<uint64_t *>(x[0]), n);
-                        });
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
 }  // namespace
@@ -228,23 +330,26 @@ PyObject *random_raw_into(PyObject *, PyObject *args)
 // Each text opens with the signature help() shows; the module's docstring
 // says how the outputs are checked (check_output and fill_into above).
 PyMethodDef streams::fill_methods[] = {
-    {"uniform_into", uniform_into, METH_VARARGS,
-     "uniform_into($module, mt, out, /)\n--\n\n"
-     "out = uniform_into(mt, out)\n\nFills the float64 array out with uniform deviates on [0, 1], "
-     "the values varnel.uniform(mt, out.size) would give, and returns it.  Its outputs are checked as help(varnel_streams) says."},
-    {"normal_into", normal_into, METH_VARARGS,
-     "normal_into($module, mt, x, y, /)\n--\n\n"
-     "x, y = normal_into(mt, x, y)\n\nFills the float64 arrays x and y, of one shape, with the "
+    {"uniform_into", as_function(uniform_into),
+     METH_VARARGS | METH_KEYWORDS,
+     "uniform_into($module, mt, out, /, *, threads=1)\n--\n\n"
+     "out = uniform_into(mt, out, threads=1)\n\nFills the float64 array out with uniform deviates on [0, 1], "
+     "the values varnel.uniform(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
+    {"normal_into", as_function(normal_into),
+     METH_VARARGS | METH_KEYWORDS,
+     "normal_into($module, mt, x, y, /, *, threads=1)\n--\n\n"
+     "x, y = normal_into(mt, x, y, threads=1)\n\nFills the float64 arrays x and y, of one shape, with the "
      "standard normal pairs varnel.normal(mt, x.size) would give, and returns them.  x and y "
-     "must have one shape and share no memory.  Its outputs are checked as help(varnel_streams) says."},
+     "must have one shape and share no memory.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
     {"poisson_into", poisson_into, METH_VARARGS,
      "poisson_into($module, mt, mu, out, /)\n--\n\n"
      "out = poisson_into(mt, mu, out)\n\nFills the float64 array out with the Poisson deviates of "
      "mean mu that varnel.poisson(mt, mu, out.size) would give, and returns it.  A negative, "
      "NaN or infinite mu is a ValueError.  Its outputs are checked as help(varnel_streams) says."},
-    {"random_raw_into", random_raw_into, METH_VARARGS,
-     "random_raw_into($module, mt, out, /)\n--\n\n"
-     "out = random_raw_into(mt, out)\n\nFills the uint64 array out with the next raw 64-bit draws "
-     "of mt, those random_raw(mt, out.size) would give, and returns it.  Its outputs are checked as help(varnel_streams) says."},
+    {"random_raw_into", as_function(random_raw_into),
+     METH_VARARGS | METH_KEYWORDS,
+     "random_raw_into($module, mt, out, /, *, threads=1)\n--\n\n"
+     "out = random_raw_into(mt, out, threads=1)\n\nFills the uint64 array out with the next raw 64-bit draws "
+     "of mt, those random_raw(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
     {nullptr, nullptr, 0, nullptr},
 };

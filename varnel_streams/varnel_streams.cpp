@@ -300,6 +300,30 @@ static PyObject *random_raw(PyObject *, PyObject *args)
     return Ox;
 }
 
+// The Dask arrays are pure Python over this module, in _varnel_streams_dask,
+// imported at the first use of one of their names (PEP 562's module
+// __getattr__) and kept in the module from then on: importing varnel_streams
+// needs neither that module nor dask.
+static constexpr const char *kDaskNames[] = {"dask_random_raw", "dask_uniform", "dask_normal"};
+
+static PyObject *module_getattr(PyObject *module, PyObject *name)
+{
+    for (const char *dask_name : kDaskNames) {
+        if (!PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, dask_name) != 0)
+            continue;
+        PyObject *arrays = PyImport_ImportModule("_varnel_streams_dask");
+        if (arrays == nullptr)
+            return nullptr;
+        PyObject *f = PyObject_GetAttr(arrays, name);
+        Py_DECREF(arrays);
+        if (f != nullptr && PyObject_SetAttr(module, name, f) < 0)
+            Py_CLEAR(f);
+        return f;
+    }
+    PyErr_Format(PyExc_AttributeError, "module 'varnel_streams' has no attribute '%.200S'", name);
+    return nullptr;
+}
+
 // Each text opens with the signature that help() shows (the lines up to
 // "--", which Python takes off __doc__).  Every function that takes a state
 // array refuses one that varnel refuses, with varnel's ValueError, and draws
@@ -333,6 +357,7 @@ static PyMethodDef streamsMethods[] = {
      "random_raw($module, mt, n, /)\n--\n\n"
      "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array; a negative "
      "n is NumPy's ValueError."},
+    {"__getattr__", module_getattr, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -341,8 +366,11 @@ static PyModuleDef streams_module = {
     "varnel_streams",
     "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
     "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
-    "normal_into, poisson_into, random_raw_into); and MT64, a bit generator that puts "
-    "numpy.random.Generator on a state array.  Every function takes its arguments by position, "
+    "normal_into, poisson_into, random_raw_into), the first three on any number of threads; "
+    "Dask arrays of raw, uniform and normal values that are the same at any chunking "
+    "(dask_random_raw, dask_uniform, dask_normal); and MT64, a bit generator that puts "
+    "numpy.random.Generator on a state array.  Every function takes its arguments by position "
+    "but for the fills' threads= and the Dask arrays' chunks=, "
     "and refuses a state array that varnel refuses with varnel's ValueError; a call that fails "
     "draws nothing.  The fills refuse, with a ValueError beginning \"varnel_streams: \" and "
     "before any draw, an output that is no NumPy array of their type (float64; uint64 for the "

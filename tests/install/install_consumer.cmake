@@ -22,6 +22,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # the samplers then take six draws and one.
 set(first_c "14514284786278117030\n7 8 0\n")
 set(first_cpp "same 14514284786278117030\n")
+set(threads_c "1000000 1\n")
 
 set(consumer ${SOURCE_DIR}/tests/install/consumer)
 # Named outright: a cross toolchain confines the package search to its own root.
@@ -32,6 +33,7 @@ run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build -Dprngcore_DIR=${
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 expect("${first_c}" ${emulator} ${WORK_DIR}/cmake-build/consumer_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/cmake-build/consumer_cpp)
+expect("${threads_c}" ${emulator} ${WORK_DIR}/cmake-build/consumer_threads)
 
 file(GLOB_RECURSE pc_file ${prefix}/*/prngcore.pc)
 get_filename_component(pc_dir ${pc_file} DIRECTORY)
@@ -42,6 +44,10 @@ run(${CC} -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
 run(${CXX} -std=c++20 ${cxx_flags} ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
 expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
+# The parallel library is C++: a C program on it is compiled as C and linked by the C++ compiler.
+run(${CC} -std=c99 -c ${consumer}/consumer_threads.c ${flags} -o ${WORK_DIR}/pc_threads.o)
+run(${CXX} ${WORK_DIR}/pc_threads.o ${flags} -o ${WORK_DIR}/pc_threads)
+expect("${threads_c}" ${emulator} ${WORK_DIR}/pc_threads)
 # Under an older standard each C++ header stops with its one message, which
 # says what it needs, and the code it guards gives no errors of its own.
 foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp)

@@ -61,14 +61,20 @@ def test_cpp_integers_example_prints_the_c_examples_values(tmp_path):
     assert out == c_program(1, tmp_path)[1]
 
 
+def is_listing(block):
+    """A block of declarations only: no line opens with a call or an if."""
+    return "int main" not in block and not re.search(r"^\s*[A-Za-z_]\w*\s*\(", block, re.M)
+
+
 @needs_library
 def test_c_interfaces_listed_are_the_headers(tmp_path):
-    listings = [b for b in blocks("c") if "int main" not in b]
-    assert len(listings) == 3
+    listings = [b for b in blocks("c") if is_listing(b)]
+    assert len(listings) == 4
     # Redeclaring with another signature would not compile.
     code = ("#include <prngcore/prngcore.h>\n#include <prngcore/samplers.h>\n"
-            + "".join(listings) + "int main(void) { return 0; }\n")
-    build_and_run("cc", ["-std=c99", "-Werror", f"-I{SOURCE}/samplers"], code, tmp_path, ".c")
+            "#include <prngcore/parallel.h>\n" + "".join(listings) + "int main(void) { return 0; }\n")
+    build_and_run("cc", ["-std=c99", "-Werror", f"-I{SOURCE}/samplers", f"-I{SOURCE}/parallel"], code,
+                  tmp_path, ".c")
 
 
 @needs_library
@@ -93,6 +99,12 @@ def test_python_session_gives_the_output_shown():
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
     runner.run(test)
     assert runner.failures == 0
+
+
+def test_same_array_example_runs():
+    pytest.importorskip("dask.array", reason="dask is not installed")
+    example = next(b for b in blocks("python") if "dask_uniform" in b)
+    exec(compile(example, "README.md", "exec"), {})
 
 
 def test_generator_example_runs():
