@@ -1,5 +1,5 @@
-// The samplers' two sources of real1 draws: one at a time from the core, or
-// tempered ahead a block at a time.  Internal to the samplers; no Python.
+// The samplers' sources of draws: real1 draws one at a time from the core, or tempered ahead a
+// block at a time, and 64-bit draws ahead likewise.  Internal to the samplers; no Python.
 #ifndef PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 #define PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 
@@ -76,6 +76,43 @@ private:
     double buffer_[kStateWords];
 };
 
+// 64-bit draws tempered ahead a block at a time, for the integers, shuffles and samples; the
+// counter moves on by the draws used, as for DrawsAhead.  `expected` is how many draws the call
+// will most likely use.
+class WordsAhead {
+public:
+    WordsAhead(uint64_t *mt, int *mti, long expected) : mt_(mt), mti_(mti), expected_(expected) {}
+    WordsAhead(const WordsAhead &) = delete;
+    WordsAhead &operator=(const WordsAhead &) = delete;
+    ~WordsAhead() { *mti_ += used_; }
+
+    uint64_t operator()()
+    {
+        if (used_ == count_) [[unlikely]]
+            refill();
+        return buffer_[used_++];
+    }
+
+private:
+    void refill()
+    {
+        *mti_ += used_;
+        expected_ -= used_;
+        const int want = expected_ > kStateWords ? kStateWords
+                         : expected_ > kMinAhead ? static_cast<int>(expected_)
+                                                 : kMinAhead;
+        count_ = genrand64_int64_ahead(mt_, mti_, buffer_, want);
+        used_ = 0;
+    }
+
+    static constexpr int kMinAhead = 16;
+    uint64_t *mt_;
+    int *mti_;
+    long expected_;
+    int used_ = 0;
+    int count_ = 0;
+    uint64_t buffer_[kStateWords];
+};
 
 }  // namespace prngcore_samplers
 

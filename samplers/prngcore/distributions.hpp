@@ -1,7 +1,8 @@
 // Normal and Poisson deviates over prngcore::mt64, through the samplers
 // library: for the same state, exactly the values and the final state of
 // <prngcore/samplers.h> and of the Python module varnel, on every standard
-// library.  (The algorithms of <random>'s own distributions are each standard
+// library; exponential deviates over any 64-bit engine, with the values of
+// prngcore_exponential over mt64.  (The algorithms of <random>'s own distributions are each standard
 // library's choice, so their values differ between libstdc++, libc++ and
 // MSVC.)  Link prngcore::samplers.
 #ifndef PRNGCORE_DISTRIBUTIONS_HPP
@@ -14,6 +15,8 @@
 #else
 
 #include <prngcore/engine.hpp>
+#include <prngcore/exact_math.h>
+#include <prngcore/integers.hpp>
 #include <prngcore/samplers.h>
 
 #include <algorithm>
@@ -111,6 +114,93 @@ public:
 private:
     double mean_;
 };
+
+namespace exponential_detail {
+
+constexpr double kStep = 0x1p-53;
+constexpr int kDroppedBits = 11;
+
+// The point of (0, 1] that draw x stands for: (x >> 11) 2^-53 + 2^-53, exact in every rounding
+// mode (a whole number of 2^-53 steps up to 2^53 of them).
+inline double exponential_point(uint64_t x)
+{
+    return static_cast<double>(x >> kDroppedBits) * kStep + kStep;
+}
+
+// -log(u) from y = log(u) <= 0, by negation, exact in every rounding mode; +0 at u = 1, where
+// y is +0.
+inline double exponential_of_log(double y) { return y < 0 ? -y : 0.0; }
+
+inline double exponential_of(uint64_t x)
+{
+    return exponential_of_log(prngcore_log(exponential_point(x)));
+}
+
+}  // namespace exponential_detail
+
+// Exponential deviates of rate lambda over any engine of 64-bit or 32-bit words (see
+// prngcore::draw64): a standard deviate E from one 64-bit draw, as prngcore_exponential gives
+// it, and E / lambda (E itself for lambda = 1).  Over prngcore::mt64 the standard values and
+// the final state are those of prngcore_exponential for the same state.
+template <class RealType = double>
+class exponential_distribution {
+public:
+    using result_type = RealType;
+
+    class param_type {
+    public:
+        using distribution_type = exponential_distribution;
+        param_type() : param_type(1) {}
+        explicit param_type(RealType lambda) : lambda_(lambda) {}
+        RealType lambda() const { return lambda_; }
+        friend bool operator==(const param_type &, const param_type &) = default;
+
+    private:
+        RealType lambda_;
+    };
+
+    exponential_distribution() : exponential_distribution(1) {}
+    explicit exponential_distribution(RealType lambda) : p_(lambda) {}
+    explicit exponential_distribution(const param_type &p) : p_(p) {}
+
+    void reset() {}
+    RealType lambda() const { return p_.lambda(); }
+    param_type param() const { return p_; }
+    void param(const param_type &p) { p_ = p; }
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return std::numeric_limits<RealType>::infinity(); }
+
+    template <std::uniform_random_bit_generator G>
+    result_type operator()(G &g)
+    {
+        return (*this)(g, p_);
+    }
+
+    template <std::uniform_random_bit_generator G>
+    result_type operator()(G &g, const param_type &p)
+    {
+        const double e = exponential_detail::exponential_of(draw64(g));
+        if (p.lambda() == 1)
+            return static_cast<RealType>(e);
+        return static_cast<RealType>(e / static_cast<double>(p.lambda()));
+    }
+
+    friend bool operator==(const exponential_distribution &x, const exponential_distribution &y)
+    {
+        return x.p_ == y.p_;
+    }
+
+private:
+    param_type p_;
+};
+
+// Standard exponential deviates over mt64 into out, as prngcore_exponential_fill gives them.
+inline void exponential_fill(mt64 &g, std::span<double> out)
+{
+    g.with_core_state([&](uint64_t *mt, int *mti) {
+        prngcore_exponential_fill(mt, mti, out.data(), static_cast<long>(out.size()));
+    });
+}
 
 }  // namespace prngcore
 

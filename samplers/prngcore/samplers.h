@@ -1,9 +1,9 @@
 /*
- * prngcore samplers: standard normal pairs and Poisson deviates drawn from a
- * prngcore generator, the values of the Python module varnel's normal and
- * poisson for the same state.  No Python: every function takes the
- * generator's state from its caller, as the core's bulk functions do, and
- * leaves it exactly where as many single draws would.
+ * prngcore samplers: standard normal pairs, Poisson deviates, bounded integers, shuffles,
+ * samples and exponential deviates drawn from a prngcore generator; the normals and Poisson
+ * deviates are the values of the Python module varnel's normal and poisson for the same state.
+ * No Python: every function takes the generator's state from its caller, as the core's bulk
+ * functions do, and leaves it exactly where as many single draws would.
  *
  * Their logarithms, exponentials, sines, cosines and tangents are the correctly rounded ones of
  * <prngcore/exact_math.h>, so every value is the same on every processor, compiler, C library
@@ -16,6 +16,7 @@
 #ifndef PRNGCORE_SAMPLERS_H
 #define PRNGCORE_SAMPLERS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -67,6 +68,74 @@ void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double mean, do
  * 2^-1017, subnormals included; +inf at +inf and at 0 (either sign).  A NaN gives NaN;
  * a negative x is outside its domain and gives NaN or an infinity. */
 double prngcore_lngamma(double x);
+
+/*
+ * Integers, shuffles and samples, each from the generator's 64-bit draws (genrand64_int64):
+ * the same values on every platform and level, and the values of <prngcore/integers.hpp> over
+ * prngcore::mt64.  Every fill draws exactly what as many single calls draw and leaves the same
+ * state; nothing is kept outside the state, so a series drawn in pieces equals the series drawn
+ * at once.  n <= 0 draws nothing.
+ */
+
+/*
+ * A uniform integer on [0, span], both ends included, for every span.  span = 2^64 - 1 is the
+ * draw itself.  Otherwise, with r = span + 1, Lemire's multiply-and-reject: a draw x gives the
+ * 128-bit product x r; its low word l is rejected, and x drawn again, while l < 2^64 mod r, and
+ * the value is the high word.  One draw per candidate: a candidate is rejected with chance
+ * (2^64 mod r) / 2^64, below 1/2 for every span and below 2^-54 for spans under 1000.
+ */
+uint64_t prngcore_bounded(uint64_t *mt, int *mti, uint64_t span);
+
+/* n values of prngcore_bounded(span) into x. */
+void prngcore_bounded_fill(uint64_t *mt, int *mti, uint64_t span, uint64_t *x, long n);
+
+/*
+ * A uniform integer on [low, high], both ends included: low + prngcore_bounded(high - low),
+ * computed modulo 2^64, so the int64 and uint64 forms give the same bits for the same bounds.
+ * low > high is the caller's to refuse: it gives low, and draws nothing (the fills write low
+ * n times).
+ */
+int64_t prngcore_uniform_int64(uint64_t *mt, int *mti, int64_t low, int64_t high);
+void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t high, int64_t *x,
+                                 long n);
+uint64_t prngcore_uniform_uint64(uint64_t *mt, int *mti, uint64_t low, uint64_t high);
+void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high,
+                                  uint64_t *x, long n);
+
+/*
+ * Shuffles `count` elements of `size` bytes each at `base` in place by Fisher-Yates: for
+ * i = count - 1 down to 1, j = prngcore_bounded(i) and elements i and j swap.  count - 1
+ * bounded draws; a count of 0 or 1 draws nothing.
+ */
+void prngcore_shuffle(uint64_t *mt, int *mti, void *base, size_t count, size_t size);
+
+/* x[i] = i for i < n, then shuffled as prngcore_shuffle does. */
+void prngcore_permutation(uint64_t *mt, int *mti, int64_t *x, long n);
+
+/*
+ * k distinct integers of [0, n) into out, in the order of a partial forward Fisher-Yates over
+ * a = 0, ..., n - 1: for i = 0 to k - 1, j = i + prngcore_bounded(n - 1 - i), a[i] and a[j]
+ * swap, and out[i] = a[i].  k draws.  Returns 0, or -1 having drawn nothing when k > n or the
+ * working memory (at most about 4 k words) cannot be had; k <= 0 returns 0.
+ */
+int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k);
+
+/*
+ * A standard exponential deviate from one draw x: -log(u) for u = (x >> 11) 2^-53 + 2^-53,
+ * which lies in (0, 1] and is exact, with the correctly rounded log of <prngcore/exact_math.h>.
+ * Never infinite (at most 53 log 2, about 36.74); +0 when u = 1.
+ */
+double prngcore_exponential(uint64_t *mt, int *mti);
+
+/* n values of prngcore_exponential into x, the logarithms by the array kernels. */
+void prngcore_exponential_fill(uint64_t *mt, int *mti, double *x, long n);
+
+/*
+ * prngcore_exponential_fill on the best instruction-set level at or below `level` (a
+ * PRNGCORE_LEVEL_ value of <prngcore/prngcore.h>) that the processor has: the same values on
+ * every level; for tests and benchmarks.
+ */
+void prngcore_exponential_fill_at(int level, uint64_t *mt, int *mti, double *x, long n);
 
 #ifdef __cplusplus
 }
