@@ -341,12 +341,13 @@ static PyModuleDef streams_module = {
     "varnel_streams",
     "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
     "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
-    "normal_into, poisson_into, random_raw_into); and MT64, a bit generator that puts "
+    "normal_into, poisson_into, random_raw_into); integers, shuffle, permutation, choice and "
+    "exponential on NumPy's conventions; and MT64, a bit generator that puts "
     "numpy.random.Generator on a state array.  Every function takes its arguments by position, "
     "and refuses a state array that varnel refuses with varnel's ValueError; a call that fails "
     "draws nothing.  The fills refuse, with a ValueError beginning \"varnel_streams: \" and "
     "before any draw, an output that is no NumPy array of their type (float64; uint64 for the "
-    "raw draws), C-contiguous, aligned, writeable and in the machine's byte order, or that "
+    "raw draws; integers' dtype), C-contiguous, aligned, writeable and in the machine's byte order, or that "
     "shares memory with the state array or with the other output; an output that another "
     "thread changes during a long fill stops it with a ValueError.\n\n"
     "\timport numpy, varnel, varnel_streams\n"
@@ -383,7 +384,8 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
         Py_DECREF(module);
         return nullptr;
     }
-    if (PyModule_AddFunctions(module, fill_methods) < 0 || add_bit_generator(module) < 0) {
+    if (PyModule_AddFunctions(module, fill_methods) < 0 ||
+        PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0) {
         Py_DECREF(module);
         return nullptr;
     }
