@@ -108,8 +108,8 @@ constexpr IntegerType integer_type(const char *name)
 static_assert(sizeof(npy_bool) == 1 && std::is_unsigned_v<npy_bool>,
               "NumPy's bool is one unsigned byte");
 
-constexpr IntegerType kBool = {NPY_BOOL, {"bool", of_type<NPY_BOOL>}, false,
-                               {0, 0},   {0, 1},                      fill_integers<npy_bool>};
+constexpr IntegerType kBool = {
+    NPY_BOOL, {"bool", of_type<NPY_BOOL>}, false, {0, 0}, {0, 1}, fill_integers<npy_bool>};
 constexpr IntegerType kInt64 = integer_type<int64_t, NPY_INT64>("int64");
 constexpr IntegerType kIntegerTypes[] = {
     kBool,
@@ -213,6 +213,11 @@ bool parse_bound(PyObject *o, const char *name, Wide &w)
         v = PyNumber_Long(o);
     else if (PyIndex_Check(o))
         v = PyNumber_Index(o);
+    else if (PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o))
+        PyErr_Format(PyExc_TypeError,
+                     "varnel_streams: %s must be a single integer; arrays of bounds are not "
+                     "taken",
+                     name);
     else
         PyErr_Format(PyExc_TypeError, "varnel_streams: %s must be an integer, not %.100s", name,
                      Py_TYPE(o)->tp_name);
@@ -363,8 +368,8 @@ PyObject *integers(PyObject *, PyObject *args, PyObject *kwargs)
     Py_DECREF(x);
     if (scalar == nullptr || !python_scalar)
         return scalar;
-    PyObject *plain =
-        type == &kBool ? PyBool_FromLong(PyObject_IsTrue(scalar)) : PyNumber_Long(scalar);
+    PyObject *plain = type->typenum == NPY_BOOL ? PyBool_FromLong(PyObject_IsTrue(scalar))
+                                                : PyNumber_Long(scalar);
     Py_DECREF(scalar);
     return plain;
 }
