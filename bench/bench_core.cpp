@@ -1,14 +1,20 @@
 // The core against std::mt19937_64: one draw at a time, and bulk fills on
 // each instruction-set level the processor has, over sizes 1e2 to 1e7; the
-// C++ engine one at a time, through a distribution and by fill.
+// C++ engine one at a time, through a distribution and by fill; bounded
+// integers, shuffles and exponentials against <random>'s.
+#include <prngcore/distributions.hpp>
 #include <prngcore/engine.hpp>
+#include <prngcore/integers.hpp>
 #include <prngcore/prngcore.h>
+#include <prngcore/samplers.h>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_notes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -77,6 +83,111 @@ void UniformReal(benchmark::State &st)
 
 void EngineUniformReal(benchmark::State &st) { UniformReal<prngcore::mt64>(st); }
 void StdMt19937_64UniformReal(benchmark::State &st) { UniformReal<std::mt19937_64>(st); }
+
+// Integers on [0, high) one at a time through a distribution, ours on mt64 and <random>'s on
+// std::mt19937_64.
+constexpr int64_t kSmallRange = 1000;
+constexpr int64_t kLargeRange = 1000000000000000000;
+
+template <class Engine, class Distribution>
+void UniformInt(benchmark::State &st, int64_t high)
+{
+    Engine g(kSeed);
+    Distribution uniform(0, high - 1);
+    std::vector<int64_t> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = uniform(g);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void EngineUniformInt(benchmark::State &st, int64_t high)
+{
+    UniformInt<prngcore::mt64, prngcore::uniform_int<int64_t>>(st, high);
+}
+
+void StdUniformInt(benchmark::State &st, int64_t high)
+{
+    UniformInt<std::mt19937_64, std::uniform_int_distribution<int64_t>>(st, high);
+}
+
+void UniformInt64Fill(benchmark::State &st, int64_t high)
+{
+    State s;
+    std::vector<int64_t> out(st.range(0));
+    for (auto _ : st) {
+        prngcore_uniform_int64_fill(s.mt, &s.mti, 0, high - 1, out.data(),
+                                    static_cast<long>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// Shuffles of n 64-bit integers in place; the array is set up once and shuffled again each time.
+template <class Shuffle>
+void ShuffleOf(benchmark::State &st, Shuffle shuffle)
+{
+    std::vector<int64_t> x(st.range(0));
+    std::iota(x.begin(), x.end(), 0);
+    for (auto _ : st) {
+        shuffle(x);
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void CShuffle(benchmark::State &st)
+{
+    State s;
+    ShuffleOf(st, [&s](std::vector<int64_t> &x) {
+        prngcore_shuffle(s.mt, &s.mti, x.data(), x.size(), sizeof(int64_t));
+    });
+}
+
+void EngineShuffle(benchmark::State &st)
+{
+    prngcore::mt64 g(kSeed);
+    ShuffleOf(st, [&g](std::vector<int64_t> &x) { prngcore::shuffle(x.begin(), x.end(), g); });
+}
+
+void StdShuffle(benchmark::State &st)
+{
+    std::mt19937_64 g(kSeed);
+    ShuffleOf(st, [&g](std::vector<int64_t> &x) { std::shuffle(x.begin(), x.end(), g); });
+}
+
+void ExponentialFill(benchmark::State &st, int level)
+{
+    State s;
+    std::vector<double> out(st.range(0));
+    for (auto _ : st) {
+        prngcore_exponential_fill_at(level, s.mt, &s.mti, out.data(),
+                                     static_cast<long>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class Engine, class Distribution>
+void Exponential(benchmark::State &st)
+{
+    Engine g(kSeed);
+    Distribution exponential;
+    std::vector<double> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = exponential(g);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
 
 void EngineFill(benchmark::State &st)
 {
@@ -162,6 +273,9 @@ void Sizes(benchmark::internal::Benchmark *b)
     b->ArgName("n")->RangeMultiplier(10)->Range(100, 10000000);
 }
 
+// 100 for the smoke run beside the tests, 10^6 for the figures.
+void OneAndMillion(benchmark::internal::Benchmark *b) { b->ArgName("n")->Arg(100)->Arg(1000000); }
+
 // Rows named for what they time, with the level where there is one; the
 // bulk fills on every level this build and processor can run.
 void register_benchmarks()
@@ -182,6 +296,32 @@ void register_benchmarks()
             if (prngcore_level_supported(l))
                 RegisterBenchmark((name + (", " + bench_notes::level_label(l))).c_str(), fill, l)
                     ->Apply(Sizes);
+    for (auto [range, high] : {std::pair<const char *, int64_t>{"[0, 1000)", kSmallRange},
+                               {"[0, 10^18)", kLargeRange}}) {
+        const std::string on = std::string(", ") + range;
+        RegisterBenchmark(("prngcore::uniform_int on prngcore::mt64" + on).c_str(),
+                          EngineUniformInt, high)
+            ->Apply(OneAndMillion);
+        RegisterBenchmark(("std::uniform_int_distribution on std::mt19937_64" + on).c_str(),
+                          StdUniformInt, high)
+            ->Apply(OneAndMillion);
+        RegisterBenchmark(("prngcore_uniform_int64_fill" + on).c_str(), UniformInt64Fill, high)
+            ->Apply(OneAndMillion);
+    }
+    RegisterBenchmark("prngcore_shuffle, int64", CShuffle)->Apply(OneAndMillion);
+    RegisterBenchmark("prngcore::shuffle on prngcore::mt64", EngineShuffle)->Apply(OneAndMillion);
+    RegisterBenchmark("std::shuffle on std::mt19937_64", StdShuffle)->Apply(OneAndMillion);
+    for (int l = 0; prngcore_level_name(l); ++l)
+        if (prngcore_level_supported(l))
+            RegisterBenchmark(("prngcore_exponential_fill, " + bench_notes::level_label(l)).c_str(),
+                              ExponentialFill, l)
+                ->Apply(OneAndMillion);
+    RegisterBenchmark("prngcore::exponential_distribution on prngcore::mt64",
+                      Exponential<prngcore::mt64, prngcore::exponential_distribution<double>>)
+        ->Apply(OneAndMillion);
+    RegisterBenchmark("std::exponential_distribution on std::mt19937_64",
+                      Exponential<std::mt19937_64, std::exponential_distribution<double>>)
+        ->Apply(OneAndMillion);
     RegisterBenchmark("genrand64_real1n, a generator a thread", Real1nThreads)
         ->ThreadRange(1, 8)
         ->UseRealTime();

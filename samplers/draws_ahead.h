@@ -76,7 +76,7 @@ private:
     double buffer_[kStateWords];
 };
 
-// 64-bit draws tempered ahead a block at a time, for the integers, shuffles and samples; the
+// 64-bit draws tempered ahead a block at a time, for the shuffles and samples; the
 // counter moves on by the draws used, as for DrawsAhead.  `expected` is how many draws the call
 // will most likely use.
 class WordsAhead {

@@ -8,6 +8,7 @@
 #include <prngcore/integers.hpp>
 #include <prngcore/prngcore.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -23,7 +24,10 @@ struct SingleWords {
     uint64_t operator()() { return genrand64_int64(mt, mti); }
 };
 
-// x[i] = low + a value on [0, span], modulo 2^64, for i < n; the draws ahead a block at a time.
+// Draws taken from the core at a time by the fills, in a buffer on the stack.
+constexpr long kBlock = 1024;
+
+// x[i] = low + a value on [0, span], modulo 2^64, for i < n.
 template <class T>
 void ranged_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t span, T *x, long n)
 {
@@ -38,10 +42,25 @@ void ranged_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t span, T *x, long
                 words[i] += low;
         return;
     }
-    const detail::BoundedRange range(span);
-    WordsAhead draws(mt, mti, n);
-    for (long i = 0; i < n; ++i)
-        x[i] = static_cast<T>(low + range(draws));
+    // BoundedRange's loop over the draws of a block at a time.  Each candidate is written, and
+    // kept unless rejected; the next block draws as many as are still missing.  The block's
+    // last draw is drawn only when every draw before it left a value short, so the series
+    // takes exactly the draws that one candidate at a time takes.
+    const uint64_t r = span + 1;
+    const uint64_t threshold = (0 - r) % r;
+    uint64_t block[kBlock];
+    for (long i = 0; i < n;) {
+        const long want = std::min(kBlock, n - i);
+        genrand64_int64n(mt, mti, block, want);
+        T *out = x + i;
+        long kept = 0;
+        for (long j = 0; j < want; ++j) {
+            const detail::WideProduct m = detail::wide_product(block[j], r);
+            out[kept] = static_cast<T>(low + m.high);
+            kept += m.low >= threshold;
+        }
+        i += kept;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "../shared/level_list.h"
 #include "../shared/same_bits.h"
+#include "../core/untemper.h"
 
 #include <gtest/gtest.h>
 
@@ -100,32 +101,59 @@ struct Drawn {
     int counter;
 };
 
-Drawn draw(int level, double mean)
+// What the samplers draw from seed 77: normal pairs, Poisson deviates of one mean, or
+// exponentials (the last with a first draw whose u is 1, and so whose value is +0).
+enum class Sampler { normal, poisson, exponential };
+
+struct SamplerCase {
+    Sampler sampler;
+    double mean;
+    const char *name;
+};
+
+const SamplerCase kSamplers[] = {{Sampler::normal, 0.0, "normal"},
+                                 {Sampler::poisson, 3.5, "poisson 3.5"},
+                                 {Sampler::poisson, 40.0, "poisson 40"},
+                                 {Sampler::poisson, 1e6, "poisson 1e6"},
+                                 {Sampler::exponential, 0.0, "exponential"}};
+
+Drawn draw(int level, const SamplerCase &s)
 {
     Drawn d{std::vector<double>(3000), std::vector<double>(3000), {}, 0};
     init_genrand64(77, d.words, &d.counter);
-    if (mean == 0.0) {
+    switch (s.sampler) {
+    case Sampler::normal:
         prngcore_normal_pairs_at(level, d.words, &d.counter, d.x.data(), d.y.data(), 3000);
-    } else {
-        prngcore_poisson_fill_at(level, d.words, &d.counter, mean, d.x.data(), 3000);
+        break;
+    case Sampler::poisson:
+        prngcore_poisson_fill_at(level, d.words, &d.counter, s.mean, d.x.data(), 3000);
         for (double &v : d.y)
-            v = prngcore_poisson(d.words, &d.counter, mean);
-        d.y.push_back(prngcore_lngamma(mean + 0.5));
+            v = prngcore_poisson(d.words, &d.counter, s.mean);
+        d.y.push_back(prngcore_lngamma(s.mean + 0.5));
+        break;
+    case Sampler::exponential:
+        genrand64_int64(d.words, &d.counter);
+        d.counter = 0;
+        d.words[0] = untemper(~uint64_t{0});
+        prngcore_exponential_fill_at(level, d.words, &d.counter, d.x.data(), 3000);
+        for (double &v : d.y)
+            v = prngcore_exponential(d.words, &d.counter);
+        break;
     }
     return d;
 }
 
 TEST(RoundingModes, LeaveTheSamplersValuesAndStatesAsTheyAre)
 {
-    for (double mean : {0.0, 3.5, 40.0, 1e6}) {
-        const Drawn want = draw(PRNGCORE_LEVEL_SCALAR, mean);
+    for (const SamplerCase &s : kSamplers) {
+        const Drawn want = draw(PRNGCORE_LEVEL_SCALAR, s);
         for (const Mode &m : kModes)
             for (const Level &l : all_levels()) {
                 if (!prngcore_level_supported(l.level))
                     continue;
-                SCOPED_TRACE(::testing::Message() << m.name << ", " << l.name << ", mean " << mean);
+                SCOPED_TRACE(::testing::Message() << m.name << ", " << l.name << ", " << s.name);
                 Drawn got = want;
-                under(m.mode, [&] { got = draw(l.level, mean); });
+                under(m.mode, [&] { got = draw(l.level, s); });
                 EXPECT_EQ(got.counter, want.counter);
                 EXPECT_EQ(std::memcmp(got.words, want.words, sizeof got.words), 0);
                 for (size_t i = 0; i < want.x.size(); ++i)
