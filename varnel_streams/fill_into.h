@@ -89,8 +89,9 @@ inline bool overlap(PyArrayObject *a, const void *start, size_t bytes)
 // outputs (of one shape, sharing no memory with each other or with the state
 // array), then draws under varnel's hold on the state array.  fill(mt, mti,
 // outputs, count) writes count values into each output.  Nothing is drawn
-// unless every check passes; an output changed during a lock-free fill stops
-// it with a ValueError, the state advanced by the chunks drawn.
+// unless every check passes, nor when an output changes while the hold waits;
+// an output changed during a lock-free fill stops it with a ValueError, the
+// state advanced by the chunks drawn.
 template <int kOutputs, class Fill>
 PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char *const (&names)[kOutputs],
                     const OutputKind &kind, long without_lock_from, Fill fill)
@@ -120,36 +121,41 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
             return nullptr;
         }
     }
+    void *data[kOutputs];
+    for (int k = 0; k < kOutputs; ++k)
+        data[k] = PyArray_DATA(out[k]);
+    // Whether an output is no longer the array that was checked: Python code
+    // runs while hold() waits for another thread's hold, and while a long
+    // fill has let go of the lock.
+    auto changed_since_checked = [&] {
+        bool changed = false;
+        for (int k = 0; k < kOutputs && !changed; ++k) {
+            changed = PyArray_DATA(out[k]) != data[k] || PyArray_SIZE(out[k]) != n ||
+                      !check_output(Oout[k], names[k], kind);
+            PyErr_Clear();
+        }
+        return changed;
+    };
     State s;
     VarnelHold mine = {s.words, &s.counter, nullptr, nullptr, 0, nullptr, nullptr};
     VarnelHold *h = varnel->hold(Omt, &mine);
     if (h == nullptr)
         return nullptr;
-    bool changed = false;
-    if (n < without_lock_from || only_thread()) {
-        void *dest[kOutputs];
-        for (int k = 0; k < kOutputs; ++k)
-            dest[k] = PyArray_DATA(out[k]);
-        fill(h->words, h->counter, dest, static_cast<long>(n));
-    } else {
+    bool changed = changed_since_checked();
+    if (!changed && (n < without_lock_from || only_thread())) {
+        fill(h->words, h->counter, data, static_cast<long>(n));
+    } else if (!changed) {
         const size_t item = PyArray_ITEMSIZE(out[0]);
         std::unique_ptr<char[]> chunk(new char[kOutputs * kChunk * item]);
-        void *data[kOutputs];
         void *dest[kOutputs];
-        for (int k = 0; k < kOutputs; ++k) {
-            data[k] = PyArray_DATA(out[k]);
+        for (int k = 0; k < kOutputs; ++k)
             dest[k] = chunk.get() + k * kChunk * item;
-        }
         for (npy_intp done = 0; done < n && !changed;) {
             const long m = static_cast<long>(std::min<npy_intp>(kChunk, n - done));
             Py_BEGIN_ALLOW_THREADS
             fill(h->words, h->counter, dest, m);
             Py_END_ALLOW_THREADS
-            for (int k = 0; k < kOutputs && !changed; ++k) {
-                changed = PyArray_DATA(out[k]) != data[k] || PyArray_SIZE(out[k]) != n ||
-                          !check_output(Oout[k], names[k], kind);
-                PyErr_Clear();
-            }
+            changed = changed_since_checked();
             for (int k = 0; k < kOutputs && !changed; ++k)
                 std::memcpy(static_cast<char *>(data[k]) + done * item, dest[k], m * item);
             done += m;

@@ -497,11 +497,24 @@ bool shuffle_array(PyObject *Omt, PyArrayObject *x, int axis, bool fresh)
     const npy_intp n = PyArray_DIM(x, axis);
     if (axis == 0 && PyArray_IS_C_CONTIGUOUS(x) && PyArray_ISALIGNED(x) &&
         (fresh || n < kShuffleWithoutLock || only_thread())) {
-        const size_t bytes = n == 0 ? 0 : static_cast<size_t>(PyArray_NBYTES(x) / n);
+        void *data = PyArray_DATA(x);
+        const npy_intp total = PyArray_NBYTES(x);
+        const size_t bytes = n == 0 ? 0 : static_cast<size_t>(total / n);
+        bool changed = false;
         auto body = [&](uint64_t *mt, int *mti) {
-            prngcore_shuffle(mt, mti, PyArray_DATA(x), static_cast<size_t>(n), bytes);
+            // varnel may have waited for another thread's hold, and let
+            // Python code change x meanwhile.
+            changed = PyArray_DATA(x) != data || PyArray_NBYTES(x) != total ||
+                      PyArray_DIM(x, 0) != n || !PyArray_IS_C_CONTIGUOUS(x) ||
+                      !PyArray_ISWRITEABLE(x);
+            if (!changed)
+                prngcore_shuffle(mt, mti, data, static_cast<size_t>(n), bytes);
         };
-        return with_state(Omt, fresh && n >= kShuffleWithoutLock, body);
+        if (!with_state(Omt, fresh && n >= kShuffleWithoutLock, body))
+            return false;
+        if (changed)
+            PyErr_SetString(PyExc_ValueError, "varnel_streams: x was changed during the call");
+        return !changed;
     }
     PyArrayObject *p = drawn_permutation(Omt, n);
     if (p == nullptr)

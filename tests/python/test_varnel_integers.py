@@ -317,3 +317,32 @@ def test_python_code_run_by_the_arguments_cannot_make_the_fill_write_freed_memor
     with pytest.raises(ValueError, match="^Varnel: "):
         vs.integers(mt, 10, size=Spoils())
     assert mt.tolist() == [0] * 5
+
+
+@pytest.mark.parametrize("call, dtype", [
+    (lambda mt, x: vs.integers(mt, 1000, out=x), np.int64),
+    (lambda mt, x: vs.shuffle(mt, x), np.int64),
+    (lambda mt, x: vs.random_raw_into(mt, x), np.uint64),
+], ids=["integers out=", "shuffle", "random_raw_into"])
+def test_an_array_changed_while_the_call_waits_for_a_hold_is_never_written_as_it_was(call, dtype):
+    mt = varnel.init(42)
+    bg = vs.MT64(mt)
+    x = np.arange(3000, dtype=dtype)
+    held, go = threading.Event(), threading.Event()
+
+    def holder():
+        with bg.lock:
+            held.set()
+            go.wait()
+            x.__setstate__((1, (5,), np.dtype(dtype), False, np.arange(5, dtype=dtype).tobytes()))
+
+    thread = threading.Thread(target=holder)
+    thread.start()
+    held.wait()
+    before = mt.copy()
+    # The call is waiting for the hold long before the holder changes x.
+    threading.Timer(0.2, go.set).start()
+    with pytest.raises(ValueError, match="changed during the call"):
+        call(mt, x)
+    thread.join()
+    assert x.tolist() == list(range(5)) and np.array_equal(mt, before)
