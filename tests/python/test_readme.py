@@ -1,8 +1,9 @@
 """The README's examples, pasted as they stand: the C and C++ programs
 compile against the core and print what their comments say, the C
-interface listed there is the header's, and the Python session gives the
-output shown.  Its build lines for an installed library (the compile lines
-and the CMakeLists.txt) are run by tests/install/install_consumer.cmake."""
+interface listed there is the header's, the Python session gives the
+output shown, and the Python examples run.  Its build lines for an
+installed library (the compile lines and the CMakeLists.txt) are run by
+tests/install/install_consumer.cmake."""
 
 import doctest
 import os
@@ -77,3 +78,11 @@ def test_python_session_gives_the_output_shown():
 def test_generator_example_runs():
     example = next(b for b in blocks("python") if "Generator(varnel_streams.MT64(mt))" in b)
     exec(compile(example, "README.md", "exec"), {})
+
+
+def test_integers_example_runs():
+    example = next(b for b in blocks("python") if "vs.integers(" in b)
+    names = {}
+    exec(compile(example, "README.md", "exec"), names)
+    assert names["k"].dtype == "int64" and 0 <= names["k"].min() and names["k"].max() <= 5
+    assert sorted(names["deck"]) == list(range(52)) and len(set(names["hand"])) == 5
