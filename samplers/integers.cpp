@@ -42,24 +42,12 @@ void ranged_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t span, T *x, long
                 words[i] += low;
         return;
     }
-    // BoundedRange's loop over the draws of a block at a time.  Each candidate is written, and
-    // kept unless rejected; the next block draws as many as are still missing.  The block's
-    // last draw is drawn only when every draw before it left a value short, so the series
-    // takes exactly the draws that one candidate at a time takes.
-    const uint64_t r = span + 1;
-    const uint64_t threshold = (0 - r) % r;
+    const detail::BoundedSeries series(span);
     uint64_t block[kBlock];
     for (long i = 0; i < n;) {
         const long want = std::min(kBlock, n - i);
         genrand64_int64n(mt, mti, block, want);
-        T *out = x + i;
-        long kept = 0;
-        for (long j = 0; j < want; ++j) {
-            const detail::WideProduct m = detail::wide_product(block[j], r);
-            out[kept] = static_cast<T>(low + m.high);
-            kept += m.low >= threshold;
-        }
-        i += kept;
+        i += series.take(block, want, low, x + i);
     }
 }
 

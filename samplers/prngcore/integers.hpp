@@ -58,32 +58,32 @@ inline WideProduct wide_product(uint64_t x, uint64_t r)
 #endif
 }
 
-// Uniform integers on [0, span] from 64-bit draws, r = span + 1 and the rejection threshold
-// 2^64 mod r computed once for a series.  A candidate's low word below the threshold is
-// rejected; the threshold is below r, so a low word of at least r is never rejected, and a
-// series takes exactly the draws that prngcore_bounded, which finds the threshold only when the
-// low word is below r, takes.
-class BoundedRange {
+// A series of integers on [0, span], span < 2^64 - 1, from a block of draws at a time, with
+// r = span + 1 and the rejection threshold 2^64 mod r found once.  The threshold is below r, so
+// a low word of at least r is never rejected, and a series takes exactly the draws that
+// bounded(), which finds the threshold only when the low word is below r, takes.
+class BoundedSeries {
 public:
-    explicit BoundedRange(uint64_t span)
-        : r_(span + 1), threshold_(span == kFullSpan ? 0 : (0 - r_) % r_)
-    {
-    }
+    explicit BoundedSeries(uint64_t span) : r_(span + 1), threshold_((0 - r_) % r_) {}
 
-    // draw() gives the next 64-bit draw.
-    template <class Draw>
-    uint64_t operator()(Draw &draw) const
+    // Writes low + the value of each accepted draw of draws[0, count) to out, in order, and
+    // returns how many: each candidate is written and kept unless rejected, so out needs room
+    // for count.  The caller draws as many again as are still missing: the block's last draw is
+    // then drawn only when every draw before it left a value short.
+    template <class T>
+    long take(const uint64_t *draws, long count, uint64_t low, T *out) const
     {
-        if (r_ == 0) [[unlikely]]
-            return draw();
-        WideProduct m = wide_product(draw(), r_);
-        while (m.low < threshold_) [[unlikely]]
-            m = wide_product(draw(), r_);
-        return m.high;
+        long kept = 0;
+        for (long j = 0; j < count; ++j) {
+            const WideProduct m = wide_product(draws[j], r_);
+            out[kept] = static_cast<T>(low + m.high);
+            kept += m.low >= threshold_;
+        }
+        return kept;
     }
 
 private:
-    uint64_t r_;  // 0 for the full span, whose value is the draw itself
+    uint64_t r_;
     uint64_t threshold_;
 };
 
@@ -285,9 +285,9 @@ public:
     template <std::uniform_random_bit_generator G>
     result_type operator()(G &g, const param_type &p)
     {
-        const uint64_t low = integers_detail::as_word(p.a());
         if (p.b() < p.a())
             return p.a();
+        const uint64_t low = integers_detail::as_word(p.a());
         integers_detail::EngineDraws<G> draws{g};
         const uint64_t span = integers_detail::as_word(p.b()) - low;
         return static_cast<IntType>(low + integers_detail::bounded(draws, span));

@@ -46,6 +46,12 @@ foreach(stream IN ITEMS "seed;--seed;20261222;--count;100000"
   string(APPEND text "prngstream_${name} ${sha}\n")
 endforeach()
 
+# INTEGERS_DIGEST, when given: the integers', shuffles', samples' and exponentials' lines.
+if(INTEGERS_DIGEST)
+  run(COMMAND ${INTEGERS_DIGEST} OUTPUT_VARIABLE integers)
+  string(APPEND text "${integers}")
+endif()
+
 file(WRITE "${ACTUAL}" "${text}")
 if(NOT EXISTS "${EXPECTED}")
   message(FATAL_ERROR "no ${EXPECTED}; this build's text is in ${ACTUAL}")

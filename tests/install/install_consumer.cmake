@@ -44,7 +44,7 @@ expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
 # Under an older standard each C++ header stops with its one message, which
 # says what it needs, and the code it guards gives no errors of its own.
-foreach(header IN ITEMS engine.hpp distributions.hpp)
+foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp)
   file(WRITE ${WORK_DIR}/cxx17_${header}.cpp "#include <prngcore/${header}>\n")
   execute_process(COMMAND ${CXX} -std=c++17 ${cxx_flags} -fsyntax-only ${flags}
                           ${WORK_DIR}/cxx17_${header}.cpp
