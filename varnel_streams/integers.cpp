@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 using namespace streams;
 
@@ -89,7 +90,7 @@ bool of_type(PyArrayObject *a)
 struct IntegerType {
     int typenum;
     OutputKind kind;
-    bool is_signed;
+    size_t bytes;
     Wide least;
     Wide most;
     void (*fill)(uint64_t *mt, int *mti, const Range &r, void *out, long n);
@@ -98,18 +99,18 @@ struct IntegerType {
 template <class T, int kTypeNum>
 constexpr IntegerType integer_type(const char *name)
 {
-    constexpr bool is_signed = std::is_signed_v<T>;
-    constexpr Wide least =
-        is_signed ? of_signed(static_cast<int64_t>(std::numeric_limits<T>::min())) : Wide{0, 0};
+    constexpr Wide least = std::is_signed_v<T>
+                               ? of_signed(static_cast<int64_t>(std::numeric_limits<T>::min()))
+                               : Wide{0, 0};
     constexpr Wide most = {0, static_cast<uint64_t>(std::numeric_limits<T>::max())};
-    return {kTypeNum, {name, of_type<kTypeNum>}, is_signed, least, most, fill_integers<T>};
+    return {kTypeNum, {name, of_type<kTypeNum>}, sizeof(T), least, most, fill_integers<T>};
 }
 
 static_assert(sizeof(npy_bool) == 1 && std::is_unsigned_v<npy_bool>,
               "NumPy's bool is one unsigned byte");
 
-constexpr IntegerType kBool = {
-    NPY_BOOL, {"bool", of_type<NPY_BOOL>}, false, {0, 0}, {0, 1}, fill_integers<npy_bool>};
+constexpr IntegerType kBool = {NPY_BOOL, {"bool", of_type<NPY_BOOL>}, 1, {0, 0}, {0, 1},
+                               fill_integers<npy_bool>};
 constexpr IntegerType kInt64 = integer_type<int64_t, NPY_INT64>("int64");
 constexpr IntegerType kIntegerTypes[] = {
     kBool,
@@ -188,9 +189,9 @@ bool wide_of_long(PyObject *v, Wide &w)
     return true;
 }
 
-// A bound as NumPy takes one: an integer (anything with __index__), a float
-// truncated toward zero as int() does it (NaN and infinities raising int()'s
-// errors), or a 0-d array, as its element.  Arrays of bounds are refused.
+// A single bound as NumPy takes one: an integer (anything with __index__), a
+// float truncated toward zero as int() does it (NaN and infinities raising
+// int()'s errors), or a 0-d array, as its element; not an array.
 bool parse_bound(PyObject *o, const char *name, Wide &w)
 {
     PyObject *element = nullptr;
@@ -229,29 +230,53 @@ bool parse_bound(PyObject *o, const char *name, Wide &w)
     return ok;
 }
 
-// NumPy's checks of integers' bounds, in its order and with its messages.
+// What is wrong with a pair of bounds, in the order NumPy looks: a low below
+// the dtype, a high above it, then a range with no integer in it.
+enum class Fault { none, low, high, empty };
+
+Fault fault_of(Wide low, Wide high, bool endpoint, const IntegerType &t)
+{
+    if (low < t.least)
+        return Fault::low;
+    if (endpoint ? t.most < high : plus_one(t.most) < high)
+        return Fault::high;
+    if (endpoint ? high < low : !(low < high))
+        return Fault::empty;
+    return Fault::none;
+}
+
+// NumPy's message for a fault; an empty range is told by high alone when
+// every low is 0.
+bool refuse_bounds(Fault fault, bool lows_zero, bool endpoint, const IntegerType &t)
+{
+    const char *what = nullptr;
+    if (fault == Fault::low)
+        what = "low is out of bounds for %s";
+    else if (fault == Fault::high)
+        what = "high is out of bounds for %s";
+    else if (endpoint)
+        what = lows_zero ? "high < 0" : "low > high";
+    else
+        what = lows_zero ? "high <= 0" : "low >= high";
+    char message[kMsgSize] = "varnel_streams: ";
+    const size_t used = std::strlen(message);
+    std::snprintf(message + used, sizeof message - used, what, t.kind.dtype);
+    PyErr_SetString(PyExc_ValueError, message);
+    return false;
+}
+
+// The inclusive range of bounds that passed the checks.
+Range range_of(Wide low, Wide high, bool endpoint)
+{
+    return {low.lo, (endpoint ? high : minus_one(high)).lo};
+}
+
 bool check_bounds(Wide low, Wide high, bool endpoint, const IntegerType &t, Range &r)
 {
-    const char *fault = nullptr;
-    if (low < t.least)
-        fault = "low is out of bounds for %s";
-    else if (endpoint ? t.most < high : plus_one(t.most) < high)
-        fault = "high is out of bounds for %s";
-    else if (endpoint ? high < low : !(low < high)) {
-        const bool from_zero = low == Wide{0, 0};
-        if (endpoint)
-            fault = from_zero ? "high < 0" : "low > high";
-        else
-            fault = from_zero ? "high <= 0" : "low >= high";
-    }
-    if (fault != nullptr) {
-        char message[kMsgSize] = "varnel_streams: ";
-        const size_t used = std::strlen(message);
-        std::snprintf(message + used, sizeof message - used, fault, t.kind.dtype);
-        PyErr_SetString(PyExc_ValueError, message);
-        return false;
-    }
-    r = {low.lo, (endpoint ? high : minus_one(high)).lo};
+    const Fault fault = fault_of(low, high, endpoint, t);
+    if (fault != Fault::none)
+        return refuse_bounds(fault, low == Wide{0, 0}, endpoint, t);
+    r = range_of(low, high, endpoint);
     return true;
 }
 
@@ -322,6 +347,199 @@ bool with_state(PyObject *Omt, bool without_lock, Body &body)
                &body) != 0;
 }
 
+// Bounds that are arrays: an array of at least one dimension, or a sequence
+// other than text.
+bool holds_bounds(PyObject *o)
+{
+    if (PyArray_Check(o))
+        return PyArray_NDIM(reinterpret_cast<PyArrayObject *>(o)) > 0;
+    return PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o) &&
+           !PyByteArray_Check(o);
+}
+
+// An array of bounds as a copy of this call's own, C-contiguous: int64 or
+// uint64 for an integer or bool array, objects otherwise, each read as a
+// single bound is.  Python code run while those are read (an __index__)
+// can change nothing the call reads.
+PyArrayObject *bound_array(PyObject *o)
+{
+    auto *given = reinterpret_cast<PyArrayObject *>(PyArray_FROM_O(o));
+    if (given == nullptr)
+        return nullptr;
+    int typenum = NPY_OBJECT;
+    if (PyArray_ISUNSIGNED(given))
+        typenum = NPY_UINT64;
+    else if (PyArray_ISINTEGER(given) || PyArray_ISBOOL(given))
+        typenum = NPY_INT64;
+    constexpr int kOwnCopy = NPY_ARRAY_CARRAY | NPY_ARRAY_ENSURECOPY | NPY_ARRAY_FORCECAST;
+    PyObject *copy = PyArray_FromArray(given, PyArray_DescrFromType(typenum), kOwnCopy);
+    Py_DECREF(given);
+    return reinterpret_cast<PyArrayObject *>(copy);
+}
+
+bool element_bound(PyArrayObject *a, const void *at, const char *name, Wide &w)
+{
+    if (PyArray_TYPE(a) == NPY_INT64) {
+        w = of_signed(*static_cast<const int64_t *>(at));
+        return true;
+    }
+    if (PyArray_TYPE(a) == NPY_UINT64) {
+        w = {0, *static_cast<const uint64_t *>(at)};
+        return true;
+    }
+    PyObject *item = *static_cast<PyObject *const *>(at);
+    item = item == nullptr ? Py_None : item;
+    Py_INCREF(item);
+    const bool ok = parse_bound(item, name, w);
+    Py_DECREF(item);
+    return ok;
+}
+
+// The broadcast shape of the bounds, and of x too when x is given; false with
+// NumPy's ValueError when they do not broadcast, or when the bounds' shape
+// is not x's.
+bool broadcast_shape(PyArrayObject *lows, PyArrayObject *highs, PyArrayObject *x,
+                     std::vector<npy_intp> &dims)
+{
+    PyObject *shape = x == nullptr ? PyArray_MultiIterNew(2, lows, highs)
+                                   : PyArray_MultiIterNew(3, lows, highs, x);
+    if (shape == nullptr)
+        return false;
+    auto *it = reinterpret_cast<PyArrayMultiIterObject *>(shape);
+    dims.assign(it->dimensions, it->dimensions + it->nd);
+    Py_DECREF(shape);
+    if (x == nullptr || (static_cast<int>(dims.size()) == PyArray_NDIM(x) &&
+                         PyArray_CompareLists(dims.data(), PyArray_DIMS(x), PyArray_NDIM(x))))
+        return true;
+    PyErr_SetString(PyExc_ValueError,
+                    "varnel_streams: the bounds do not broadcast to the shape of size or out");
+    return false;
+}
+
+// The range of each element of the broadcast bounds, in C order, checked as
+// NumPy checks arrays of bounds: any low out of bounds first, then any high.
+bool ranges_of(PyArrayObject *lows, PyArrayObject *highs, const std::vector<npy_intp> &dims,
+               bool endpoint, const IntegerType &t, std::vector<Range> &ranges)
+{
+    const int nd = static_cast<int>(dims.size());
+    auto *dims_ptr = const_cast<npy_intp *>(dims.data());
+    auto broadcast = [&](PyArrayObject *a) {
+        return reinterpret_cast<PyArrayIterObject *>(
+            PyArray_BroadcastToShape(reinterpret_cast<PyObject *>(a), dims_ptr, nd));
+    };
+    PyArrayIterObject *low_it = broadcast(lows);
+    PyArrayIterObject *high_it = low_it == nullptr ? nullptr : broadcast(highs);
+    bool ok = high_it != nullptr;
+    std::vector<Wide> bounds;
+    const npy_intp n = ok ? low_it->size : 0;
+    bounds.reserve(2 * static_cast<size_t>(n));
+    for (npy_intp i = 0; ok && i < n; ++i) {
+        Wide low, high;
+        ok = element_bound(lows, PyArray_ITER_DATA(low_it), "low", low) &&
+             element_bound(highs, PyArray_ITER_DATA(high_it), "high", high);
+        bounds.push_back(low);
+        bounds.push_back(high);
+        PyArray_ITER_NEXT(low_it);
+        PyArray_ITER_NEXT(high_it);
+    }
+    Py_XDECREF(reinterpret_cast<PyObject *>(low_it));
+    Py_XDECREF(reinterpret_cast<PyObject *>(high_it));
+    if (!ok)
+        return false;
+    Fault worst = Fault::none;
+    bool lows_zero = true;
+    for (size_t i = 0; i < bounds.size(); i += 2) {
+        const Fault f = fault_of(bounds[i], bounds[i + 1], endpoint, t);
+        if (f != Fault::none && (worst == Fault::none || f < worst))
+            worst = f;
+        lows_zero = lows_zero && bounds[i] == Wide{0, 0};
+    }
+    if (worst != Fault::none)
+        return refuse_bounds(worst, lows_zero, endpoint, t);
+    ranges.resize(bounds.size() / 2);
+    for (size_t i = 0; i < ranges.size(); ++i)
+        ranges[i] = range_of(bounds[2 * i], bounds[2 * i + 1], endpoint);
+    return true;
+}
+
+// integers() with arrays of bounds: one value for each element of their
+// broadcast shape (size's or out's when given), drawn as a single value of
+// its range is, in C order.
+PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *highs,
+                           bool endpoint, const IntegerType &t, const Size &size, PyObject *Oout)
+{
+    PyArrayObject *x = nullptr;
+    std::vector<npy_intp> dims;
+    if (Oout != Py_None) {
+        if (!size_fits(size, Oout) || !check_output(Oout, "out", t.kind))
+            return nullptr;
+        x = reinterpret_cast<PyArrayObject *>(Oout);
+        Py_INCREF(x);
+    } else if (size.given && (x = new_array(size, t.typenum)) == nullptr)
+        return nullptr;
+    std::vector<Range> ranges;
+    if (!broadcast_shape(lows, highs, x, dims) ||
+        !ranges_of(lows, highs, dims, endpoint, t, ranges)) {
+        Py_XDECREF(x);
+        return nullptr;
+    }
+    auto fill_from = [&t, &ranges](size_t first, uint64_t *mt, int *mti, void *out, long m) {
+        char *dest = static_cast<char *>(out);
+        for (long i = 0; i < m && first + i < ranges.size(); ++i)
+            t.fill(mt, mti, ranges[first + i], dest + i * t.bytes, 1);
+    };
+    if (Oout != Py_None) {
+        Py_DECREF(x);
+        // The bounds' elements may have run Python code that changed out.
+        const auto count = static_cast<npy_intp>(ranges.size());
+        auto *out = reinterpret_cast<PyArrayObject *>(Oout);
+        if (!PyArray_Check(Oout) || PyArray_SIZE(out) != count) {
+            PyErr_SetString(PyExc_ValueError, kOutputChanged);
+            return nullptr;
+        }
+        size_t done = 0;
+        return fill_into<1>(Omt, {Oout}, {"out"}, t.kind, kIntegersWithoutLock,
+                            [&](uint64_t *mt, int *mti, void **out, long m) {
+                                fill_from(done, mt, mti, out[0], m);
+                                done += static_cast<size_t>(m);
+                            });
+    }
+    if (x == nullptr) {
+        const int nd = static_cast<int>(dims.size());
+        x = reinterpret_cast<PyArrayObject *>(PyArray_New(&PyArray_Type, nd, dims.data(), t.typenum,
+                                                          nullptr, nullptr, 0, 0, nullptr));
+        if (x == nullptr)
+            return nullptr;
+    }
+    const long n = static_cast<long>(ranges.size());
+    auto body = [&](uint64_t *mt, int *mti) { fill_from(0, mt, mti, PyArray_DATA(x), n); };
+    if (!with_state(Omt, n >= kIntegersWithoutLock, body)) {
+        Py_DECREF(x);
+        return nullptr;
+    }
+    return reinterpret_cast<PyObject *>(x);
+}
+
+PyObject *integers_of_arrays(PyObject *Omt, PyObject *Olow, PyObject *Ohigh, bool endpoint,
+                             const IntegerType &t, const Size &size, PyObject *Oout)
+{
+    PyObject *zero = nullptr;
+    if (Ohigh == Py_None) {
+        Ohigh = Olow;
+        Olow = zero = PyLong_FromLong(0);
+        if (zero == nullptr)
+            return nullptr;
+    }
+    PyArrayObject *lows = bound_array(Olow);
+    PyArrayObject *highs = lows == nullptr ? nullptr : bound_array(Ohigh);
+    Py_XDECREF(zero);
+    PyObject *result =
+        highs == nullptr ? nullptr : integers_between(Omt, lows, highs, endpoint, t, size, Oout);
+    Py_XDECREF(reinterpret_cast<PyObject *>(lows));
+    Py_XDECREF(reinterpret_cast<PyObject *>(highs));
+    return result;
+}
+
 PyObject *integers(PyObject *, PyObject *args, PyObject *kwargs)
 {
     static const char *names[] = {"", "low", "high", "size", "dtype", "endpoint", "out", nullptr};
@@ -337,6 +555,10 @@ PyObject *integers(PyObject *, PyObject *args, PyObject *kwargs)
     Range r;
     if (!parse_dtype(Odtype, type, python_scalar))
         return nullptr;
+    if (holds_bounds(Olow) || (Ohigh != Py_None && holds_bounds(Ohigh)))
+        return parse_size(Osize, size) ? integers_of_arrays(Omt, Olow, Ohigh, endpoint != 0, *type,
+                                                            size, Oout)
+                                       : nullptr;
     if (Ohigh == Py_None) {
         if (!parse_bound(Olow, "low", high))
             return nullptr;
@@ -773,11 +995,13 @@ PyMethodDef streams::integer_methods[] = {
      "Generator.integers; with high None, on [0, low).  dtype is one of NumPy's integer types or "
      "bool.  The values are prngcore_uniform_int64's for a signed dtype and "
      "prngcore_uniform_uint64's otherwise, drawn 64 bits at a time whatever the dtype.  Bounds "
-     "are integers, or floats truncated toward zero as NumPy takes them; arrays of bounds are not "
-     "taken (a TypeError).  A bound outside the dtype, or a range with no integer in it, is "
-     "NumPy's ValueError.  With size None, one value: a NumPy scalar (an int or a bool for dtype "
-     "int or bool).  out, an array of the dtype, is filled and returned; given with a size, it "
-     "must have that shape.  Its outputs are checked as help(varnel_streams) says."},
+     "are integers, or floats truncated toward zero as NumPy takes them, or arrays of them, "
+     "broadcast together and to the shape of size or out (which they must not exceed), each "
+     "element drawn in C order as a single value of its range.  A bound outside the dtype, or a "
+     "range with no integer in it, is NumPy's ValueError.  With size None and single bounds, one "
+     "value: a NumPy scalar (an int or a bool for dtype int or bool).  out, an array of the "
+     "dtype, is filled and returned; given with a size, it must have that shape.  Its outputs "
+     "are checked as help(varnel_streams) says."},
     {"shuffle", with_keywords(shuffle), METH_VARARGS | METH_KEYWORDS,
      "shuffle($module, mt, /, x, axis=0)\n--\n\n"
      "Shuffles x in place along axis and returns None: for i from len - 1 down to 1, subarray i "

@@ -29,7 +29,7 @@ def poisson_into(mt: StateArray, mu: float, out: Doubles, /) -> Doubles: ...
 def random_raw_into(mt: StateArray, out: Words, /) -> Words: ...
 
 _Size = Union[None, int, Sequence[int]]
-_Bound = Union[int, float, np.integer, np.floating]
+_Bound = Union[int, float, np.integer, np.floating, npt.ArrayLike]
 Out = TypeVar("Out", bound=npt.NDArray[Any])
 
 @overload

@@ -102,6 +102,42 @@ def test_integers_equal_the_c_functions():
         assert np.array_equal(e, ce) and np.array_equal(mt, c)
 
 
+# Bounds that broadcast: each element is one value of its range, in C order.
+ARRAY_BOUNDS = [
+    (np.array([0, -5, 2**40]), np.array([1, 5, 2**62]), None, False, np.int64),
+    ([[0], [10]], [15, 16, 17], None, True, np.int16),
+    (0, np.array([2**64 - 1, 3, 1], np.uint64), (4, 3), True, np.uint64),
+    ([1.5, -0.5], 7.9, (3, 2), False, np.int8),
+    (np.array([2, 1], np.uint8), None, None, False, bool),
+]
+
+
+@pytest.mark.parametrize("low, high, size, endpoint, dtype", ARRAY_BOUNDS)
+def test_arrays_of_bounds_draw_one_value_of_each_elements_range(low, high, size, endpoint, dtype):
+    mt = started(43, 5)
+    lows, highs = (0, low) if high is None else (low, high)
+    shape = size or np.broadcast_shapes(np.shape(lows), np.shape(highs))
+    ranges = [(int(lo), int(hi) - (not endpoint)) for lo, hi in
+              zip(np.broadcast_to(np.array(lows, object), shape).ravel(),
+                  np.broadcast_to(np.array(highs, object), shape).ravel())]
+    expected, after = ref.modelled(mt, lambda d: [ref.uniform(d, lo, hi) for lo, hi in ranges])
+    x = vs.integers(mt, low, high, size, dtype, endpoint)
+    assert x.shape == shape and x.dtype == np.dtype(dtype) and x.ravel().tolist() == expected
+    assert np.array_equal(mt, after)
+    out = np.empty(shape, dtype)
+    same = started(43, 5)
+    assert vs.integers(same, low, high, dtype=dtype, endpoint=endpoint, out=out) is out
+    assert np.array_equal(out, x) and np.array_equal(same, after)
+
+
+def test_arrays_of_equal_bounds_draw_as_single_bounds():
+    mt, same = varnel.init(44), varnel.init(44)
+    n = 5000
+    assert np.array_equal(vs.integers(mt, np.full(n, -7), [1000] * n),
+                          vs.integers(same, -7, 1000, size=n))
+    assert np.array_equal(mt, same)
+
+
 def test_exponentials_are_the_models_and_scale_is_one_product():
     mt = started(32, 100)
     n = 700
@@ -230,6 +266,12 @@ NUMPY_BOUNDS = [
     dict(low=1e30), dict(low=math.nan), dict(low=math.inf), dict(low=None), dict(low=1 + 2j),
     dict(low=5, dtype=np.float64), dict(low=5, dtype="S3"), dict(low=5, dtype=">i4"),
     dict(low=5, size=-1), dict(low=5, size=(2, -1)), dict(low=5, size=2.0),
+    dict(low=[0, 5], high=[5, 3]), dict(low=[0, 0], high=[5, -1]), dict(low=[5, -1]),
+    dict(low=[5, 0], endpoint=True), dict(low=[-1, 0], high=5, dtype=np.uint8),
+    dict(low=0, high=[2**64 + 1, 5], dtype=np.uint64), dict(low=0, high=[2**64, 5], dtype=np.uint64),
+    dict(low=[np.nan, 1], high=5), dict(low=[None], high=5), dict(low=[0, 1], high=[5, 6], size=3),
+    dict(low=[[0], [1]], high=[5, 6, 7]), dict(low=np.array([], np.int64), high=5),
+    dict(low=np.array([3, 200], np.uint8), dtype=np.int8),
 ]
 
 
@@ -248,7 +290,8 @@ def test_bounds_numpy_refuses_are_refused_alike_before_a_draw(kwargs):
         return
     with pytest.raises(type(theirs)) as ours:
         vs.integers(mt, **kwargs)
-    if isinstance(theirs, ValueError) and not str(theirs).startswith("Providing"):
+    if isinstance(theirs, ValueError) and str(ours.value).startswith("varnel_streams: ") and \
+            not str(theirs).startswith("Providing"):
         assert str(ours.value).removeprefix("varnel_streams: ") == str(theirs)
     assert np.array_equal(mt, before)
 
@@ -260,8 +303,12 @@ def read_only(dtype, n=4):
 
 
 REFUSED = [
-    (lambda mt: vs.integers(mt, [1, 2]), TypeError, "low must be a single integer; arrays"),
-    (lambda mt: vs.integers(mt, 0, np.arange(3)), TypeError, "high must be a single integer"),
+    (lambda mt: vs.integers(mt, np.array([[1, 2], 3], object), 5), TypeError,
+     "low must be a single integer; arrays"),
+    (lambda mt: vs.integers(mt, 0, [5, "6"]), TypeError, "high must be an integer, not str"),
+    (lambda mt: vs.integers(mt, [0, 1], [5, 6], size=(2, 1)), ValueError, "do not broadcast to the"),
+    (lambda mt: vs.integers(mt, [0, 1], out=np.empty((3, 2), np.int64)[:, :1]), ValueError,
+     "out must be C-contiguous"),
     (lambda mt: vs.integers(mt, "3"), TypeError, "low must be an integer, not str"),
     (lambda mt: vs.integers(mt, 5, dtype=np.float64), TypeError, "Unsupported dtype dtype.'float64'. for integers"),
     (lambda mt: vs.integers(mt, 5, dtype=">i4"), ValueError, "dtype must be in the machine's byte order"),
@@ -317,6 +364,20 @@ def test_python_code_run_by_the_arguments_cannot_make_the_fill_write_freed_memor
     with pytest.raises(ValueError, match="^Varnel: "):
         vs.integers(mt, 10, size=Spoils())
     assert mt.tolist() == [0] * 5
+
+    mt = varnel.init(41)
+    before = mt.copy()
+    out = np.zeros(3, np.int64)
+
+    class Shrinks:
+        """A bound in an array of them whose __index__ gives out a new size."""
+        def __index__(self):
+            out.__setstate__((1, (5,), np.dtype(np.int64), False, bytes(40)))
+            return 10
+
+    with pytest.raises(ValueError, match="the output array was changed during the call"):
+        vs.integers(mt, [Shrinks(), 5, 6], out=out)
+    assert np.array_equal(mt, before) and out.tolist() == [0] * 5
 
 
 @pytest.mark.parametrize("call, dtype", [
