@@ -77,8 +77,8 @@ uint64_t prngcore_uniform_uint64(uint64_t *mt, int *mti, uint64_t low, uint64_t 
     return low + prngcore_bounded(mt, mti, high - low);
 }
 
-void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high,
-                                  uint64_t *x, long n)
+void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high, uint64_t *x,
+                                  long n)
 {
     if (high < low) {
         for (long i = 0; i < n; ++i)
@@ -93,7 +93,8 @@ int64_t prngcore_uniform_int64(uint64_t *mt, int *mti, int64_t low, int64_t high
     if (high < low)
         return low;
     const uint64_t base = static_cast<uint64_t>(low);
-    return static_cast<int64_t>(base + prngcore_bounded(mt, mti, static_cast<uint64_t>(high) - base));
+    return static_cast<int64_t>(base +
+                                prngcore_bounded(mt, mti, static_cast<uint64_t>(high) - base));
 }
 
 void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t high, int64_t *x,
@@ -118,7 +119,8 @@ int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k)
         return -1;
     const auto emit = [&out](uint64_t v) { *out++ = v; };
     if (detail::sample_is_dense(n, count)) {
-        auto *scratch = static_cast<uint64_t *>(std::malloc(static_cast<size_t>(n) * sizeof(uint64_t)));
+        auto *scratch =
+            static_cast<uint64_t *>(std::malloc(static_cast<size_t>(n) * sizeof(uint64_t)));
         if (scratch == nullptr)
             return -1;
         prngcore_samplers::WordsAhead draws(mt, mti, k);
@@ -127,9 +129,10 @@ int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k)
         return 0;
     }
     const size_t slots = detail::sample_table_slots(count);
-    auto *table = slots == 0 ? nullptr
-                             : static_cast<detail::SampleSlot *>(
-                                   std::malloc(slots * sizeof(detail::SampleSlot)));
+    auto *table =
+        slots == 0
+            ? nullptr
+            : static_cast<detail::SampleSlot *>(std::malloc(slots * sizeof(detail::SampleSlot)));
     if (table == nullptr)
         return -1;
     for (size_t s = 0; s < slots; ++s)

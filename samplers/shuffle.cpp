@@ -58,9 +58,8 @@ void shuffle_with(uint64_t *mt, int *mti, std::size_t count, Swap swap)
 {
     if (count <= 1)
         return;
-    const long expected = count - 1 > static_cast<std::size_t>(LONG_MAX)
-                              ? LONG_MAX
-                              : static_cast<long>(count - 1);
+    const long expected =
+        count - 1 > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(count - 1);
     WordsAhead draws(mt, mti, expected);
     prngcore::integers_detail::shuffle_positions(draws, count, swap);
 }

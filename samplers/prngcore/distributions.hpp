@@ -2,9 +2,9 @@
 // library: for the same state, exactly the values and the final state of
 // <prngcore/samplers.h> and of the Python module varnel, on every standard
 // library; exponential deviates over any 64-bit engine, with the values of
-// prngcore_exponential over mt64.  (The algorithms of <random>'s own distributions are each standard
-// library's choice, so their values differ between libstdc++, libc++ and
-// MSVC.)  Link prngcore::samplers.
+// prngcore_exponential over mt64.  (The algorithms of <random>'s own
+// distributions are each standard library's choice, so their values differ
+// between libstdc++, libc++ and MSVC.)  Link prngcore::samplers.
 #ifndef PRNGCORE_DISTRIBUTIONS_HPP
 #define PRNGCORE_DISTRIBUTIONS_HPP
 

@@ -34,7 +34,9 @@ namespace integers_detail {
 constexpr uint64_t kFullSpan = std::numeric_limits<uint64_t>::max();
 constexpr int kWordBits = 64;
 
-// The 128-bit product x r as its two words.
+// The 128-bit product x r as its two words: the compiler's 128-bit type where it has one, else
+// the same halves as the project's internal U128Words (uint128.h), which an installed header
+// cannot include; the tests check both against it.
 struct WideProduct {
     uint64_t high;
     uint64_t low;
@@ -153,8 +155,8 @@ inline std::size_t sample_table_slots(uint64_t k)
 
 // `slots` entries of `table` (a power of two from sample_table_slots), filled with kEmptySlot.
 template <class Draw, class Emit>
-inline void sample_hashed(Draw &draw, uint64_t n, uint64_t k, SampleSlot *table,
-                          std::size_t slots, Emit emit)
+inline void sample_hashed(Draw &draw, uint64_t n, uint64_t k, SampleSlot *table, std::size_t slots,
+                          Emit emit)
 {
     const int shift = kWordBits - std::countr_zero(static_cast<uint64_t>(slots));
     const std::size_t mask = slots - 1;
@@ -175,14 +177,14 @@ inline void sample_hashed(Draw &draw, uint64_t n, uint64_t k, SampleSlot *table,
     }
 }
 
-// The dense array where it is small outright, or small beside the output and addressable; the
-// two give the same values.
+// The dense array where it is small outright, or small beside the output (n <= 4k, written so
+// that it cannot overflow, for n >= k >= 1) and addressable; the two give the same values.
 constexpr uint64_t kDenseUpTo = 256;
 constexpr uint64_t kMostDenseWords =
     static_cast<uint64_t>(std::numeric_limits<std::size_t>::max()) / sizeof(uint64_t) / 2;
 inline bool sample_is_dense(uint64_t n, uint64_t k)
 {
-    return n <= kDenseUpTo || (n / 4 <= k && n <= kMostDenseWords);
+    return n <= kDenseUpTo || ((n - 1) / 4 < k && n <= kMostDenseWords);
 }
 
 template <class G>
@@ -332,7 +334,7 @@ private:
 };
 
 // Shuffles [first, last) in place by Fisher-Yates, as prngcore_shuffle does: for
-// i = n - 1 down to 1, elements i and j swap, j uniform on [0, i].  n - 1 draws.
+// i = n - 1 down to 1, elements i and j swap, j uniform on [0, i].  n - 1 bounded values.
 template <std::random_access_iterator It, std::uniform_random_bit_generator G>
 void shuffle(It first, It last, G &g)
 {
@@ -345,8 +347,8 @@ void shuffle(It first, It last, G &g)
 }
 
 // k distinct integers of [0, n) written to out in the order of prngcore_sample (a partial
-// forward Fisher-Yates over 0, ..., n - 1), k draws; returns the end of what it wrote.  k > n
-// writes and draws nothing.  Working memory of at most about 4 k words, from the heap.
+// forward Fisher-Yates over 0, ..., n - 1), k bounded values; returns the end of what it wrote.
+// k > n writes and draws nothing.  Working memory of at most 8 k + 256 words, from the heap.
 template <std::output_iterator<uint64_t> Out, std::uniform_random_bit_generator G>
 Out sample(uint64_t n, uint64_t k, Out out, G &g)
 {

@@ -99,8 +99,8 @@ int64_t prngcore_uniform_int64(uint64_t *mt, int *mti, int64_t low, int64_t high
 void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t high, int64_t *x,
                                  long n);
 uint64_t prngcore_uniform_uint64(uint64_t *mt, int *mti, uint64_t low, uint64_t high);
-void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high,
-                                  uint64_t *x, long n);
+void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t high, uint64_t *x,
+                                  long n);
 
 /*
  * Shuffles `count` elements of `size` bytes each at `base` in place by Fisher-Yates: for
@@ -115,8 +115,8 @@ void prngcore_permutation(uint64_t *mt, int *mti, int64_t *x, long n);
 /*
  * k distinct integers of [0, n) into out, in the order of a partial forward Fisher-Yates over
  * a = 0, ..., n - 1: for i = 0 to k - 1, j = i + prngcore_bounded(n - 1 - i), a[i] and a[j]
- * swap, and out[i] = a[i].  k draws.  Returns 0, or -1 having drawn nothing when k > n or the
- * working memory (at most about 4 k words) cannot be had; k <= 0 returns 0.
+ * swap, and out[i] = a[i]: k bounded values.  Returns 0, or -1 having drawn nothing when k > n
+ * or the working memory (at most 8 k + 256 words) cannot be had; k <= 0 returns 0.
  */
 int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k);
 

@@ -82,10 +82,17 @@ private:
 
 void section_bounded()
 {
-    const uint64_t spans[] = {0,         1,        2,        6,
-                              999,       0xFFFFFFFFULL,      uint64_t{1} << 63,
-                              (uint64_t{1} << 63) + 1,       uint64_t{3} << 62,
-                              kMax - 1,  kMax};
+    const uint64_t spans[] = {0,
+                              1,
+                              2,
+                              6,
+                              999,
+                              0xFFFFFFFFULL,
+                              uint64_t{1} << 63,
+                              (uint64_t{1} << 63) + 1,
+                              uint64_t{3} << 62,
+                              kMax - 1,
+                              kMax};
     Fnv h;
     for (int skip : kSkips)
         for (uint64_t span : spans) {
@@ -102,8 +109,12 @@ void section_bounded()
 
 void section_ranges()
 {
-    const int64_t bounds[][2] = {{-5, 5},      {kMin64, kMax64},         {kMin64, -1},
-                                 {-1, 0},      {kMax64 - 2, kMax64},     {3, 3},
+    const int64_t bounds[][2] = {{-5, 5},
+                                 {kMin64, kMax64},
+                                 {kMin64, -1},
+                                 {-1, 0},
+                                 {kMax64 - 2, kMax64},
+                                 {3, 3},
                                  {-1000, 1000000000000000000}};
     Fnv h;
     for (int skip : kSkips)
@@ -151,9 +162,14 @@ void section_shuffles()
 
 void section_samples()
 {
-    // Both paths (dense below 257 or from n <= 4k, hashed otherwise), and the largest n.
-    const uint64_t cases[][2] = {{10, 10},         {256, 3},      {257, 3},   {1000, 250},
-                                 {100000, 300},    {1000003, 5},  {uint64_t{1} << 63, 2000},
+    // Both paths (dense up to n = 256 or from n <= 4k, hashed otherwise), and the largest n.
+    const uint64_t cases[][2] = {{10, 10},
+                                 {256, 3},
+                                 {257, 3},
+                                 {1000, 250},
+                                 {100000, 300},
+                                 {1000003, 5},
+                                 {uint64_t{1} << 63, 2000},
                                  {kMax, 1000}};
     Fnv h;
     for (int skip : kSkips)

@@ -1,9 +1,9 @@
 """The README's examples, pasted as they stand: the C and C++ programs
-compile against the core and print what their comments say, the C
-interface listed there is the header's, the Python session gives the
-output shown, and the Python examples run.  Its build lines for an
-installed library (the compile lines and the CMakeLists.txt) are run by
-tests/install/install_consumer.cmake."""
+compile against the core and print what their comments say (the C++
+integers' example what the C one prints), the C interfaces listed there are
+the headers', the Python session gives the output shown, and the Python
+examples run.  Its build lines for an installed library (the compile lines
+and the CMakeLists.txt) are run by tests/install/install_consumer.cmake."""
 
 import doctest
 import os
@@ -26,24 +26,46 @@ def build_and_run(compiler, flags, code, tmp_path, suffix, libraries=()):
     src.write_text(code)
     exe = tmp_path / "example"
     subprocess.run([compiler, *flags, f"-I{SOURCE}", f"-I{SOURCE}/engine", str(src), *libraries,
-                    LIBRARY, "-o", str(exe)], check=True, capture_output=True, text=True)
+                    LIBRARY, "-lm", "-o", str(exe)], check=True, capture_output=True, text=True)
     return subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
 
 
 needs_library = pytest.mark.skipif(not LIBRARY, reason="PRNGCORE_LIB is not set")
 
 
+def samplers_libraries():
+    return [os.environ["PRNGCORE_SAMPLERS_LIB"], os.environ["PRNGCORE_EXACT_MATH_LIB"]]
+
+
+SAMPLERS_FLAGS = [f"-I{SOURCE}/samplers", f"-I{SOURCE}/exactmath"]
+
+
+def c_program(index, tmp_path):
+    program = [b for b in blocks("c") if "int main" in b][index]
+    return program, build_and_run("cc", ["-std=c99", "-Wall", *SAMPLERS_FLAGS], program, tmp_path,
+                                  ".c", samplers_libraries())
+
+
+# The core's example, and the integers' example.
 @needs_library
-def test_c_example_prints_what_its_comments_say(tmp_path):
-    program = next(b for b in blocks("c") if "int main" in b)
-    expected = re.findall(r"/\* (\S+) \*/", program)
-    assert build_and_run("cc", ["-std=c99", "-Wall"], program, tmp_path, ".c").split() == expected
+@pytest.mark.parametrize("index", [0, 1])
+def test_c_example_prints_what_its_comments_say(tmp_path, index):
+    program, out = c_program(index, tmp_path)
+    assert out.split() == re.findall(r"/\* (\S+) \*/", program)
+
+
+@needs_library
+def test_cpp_integers_example_prints_the_c_examples_values(tmp_path):
+    program = next(b for b in blocks("cpp") if "prngcore::uniform_int" in b)
+    out = build_and_run("c++", ["-std=c++20", "-Wall", *SAMPLERS_FLAGS], program, tmp_path,
+                        ".cpp", samplers_libraries())
+    assert out == c_program(1, tmp_path)[1]
 
 
 @needs_library
 def test_c_interfaces_listed_are_the_headers(tmp_path):
     listings = [b for b in blocks("c") if "int main" not in b]
-    assert len(listings) == 2
+    assert len(listings) == 3
     # Redeclaring with another signature would not compile.
     code = ("#include <prngcore/prngcore.h>\n#include <prngcore/samplers.h>\n"
             + "".join(listings) + "int main(void) { return 0; }\n")
@@ -62,9 +84,8 @@ def test_cpp_distributions_snippet_compiles_and_runs(tmp_path):
     snippet = blocks("cpp")[1]
     code = ("#include <prngcore/distributions.hpp>\n#include <vector>\n"
             "int main()\n{\n    prngcore::mt64 g(2026);\n" + snippet + "    return k < 0;\n}\n")
-    libraries = [os.environ["PRNGCORE_SAMPLERS_LIB"], os.environ["PRNGCORE_EXACT_MATH_LIB"]]
-    build_and_run("c++", ["-std=c++20", f"-I{SOURCE}/samplers", f"-I{SOURCE}/exactmath"], code,
-                  tmp_path, ".cpp", libraries)
+    build_and_run("c++", ["-std=c++20", *SAMPLERS_FLAGS], code, tmp_path, ".cpp",
+                  samplers_libraries())
 
 
 def test_python_session_gives_the_output_shown():

@@ -170,8 +170,8 @@ TEST(Integers, RangesAreLowPlusBoundedModulo2To64)
             Oracle unused;
             started(11, 300, w, unused);
             std::vector<uint64_t> y(kValues);
-            prngcore_uniform_uint64_fill(w.mt, &w.mti, low, static_cast<uint64_t>(b.high),
-                                         y.data(), kValues);
+            prngcore_uniform_uint64_fill(w.mt, &w.mti, low, static_cast<uint64_t>(b.high), y.data(),
+                                         kValues);
             for (int i = 0; i < kValues; ++i)
                 ASSERT_EQ(y[i], static_cast<uint64_t>(x[i])) << i;
             EXPECT_EQ(text(w), text(c));
@@ -212,10 +212,11 @@ std::vector<FillKind> fill_kinds()
 {
     std::vector<FillKind> kinds;
     for (uint64_t span : {uint64_t{999}, uint64_t{3} << 62, kMax})
-        kinds.push_back(
-            {"bounded",
-             [span](Core &c, uint64_t *x, long n) { prngcore_bounded_fill(c.mt, &c.mti, span, x, n); },
-             [span](Core &c) { return prngcore_bounded(c.mt, &c.mti, span); }});
+        kinds.push_back({"bounded",
+                         [span](Core &c, uint64_t *x, long n) {
+                             prngcore_bounded_fill(c.mt, &c.mti, span, x, n);
+                         },
+                         [span](Core &c) { return prngcore_bounded(c.mt, &c.mti, span); }});
     kinds.push_back({"uniform_int64",
                      [](Core &c, uint64_t *x, long n) {
                          prngcore_uniform_int64_fill(c.mt, &c.mti, -7, int64_t{1} << 40,
@@ -225,22 +226,21 @@ std::vector<FillKind> fill_kinds()
                          return static_cast<uint64_t>(
                              prngcore_uniform_int64(c.mt, &c.mti, -7, int64_t{1} << 40));
                      }});
-    kinds.push_back({"uniform_uint64",
-                     [](Core &c, uint64_t *x, long n) {
-                         prngcore_uniform_uint64_fill(c.mt, &c.mti, uint64_t{1} << 63, kMax, x, n);
-                     },
-                     [](Core &c) {
-                         return prngcore_uniform_uint64(c.mt, &c.mti, uint64_t{1} << 63, kMax);
-                     }});
-    kinds.push_back({"exponential",
-                     [](Core &c, uint64_t *x, long n) {
-                         std::vector<double> e(static_cast<size_t>(std::max(n, 0L)));
-                         prngcore_exponential_fill(c.mt, &c.mti, e.data(), n);
-                         std::memcpy(x, e.data(), e.size() * sizeof(double));
-                     },
-                     [](Core &c) {
-                         return std::bit_cast<uint64_t>(prngcore_exponential(c.mt, &c.mti));
-                     }});
+    kinds.push_back(
+        {"uniform_uint64",
+         [](Core &c, uint64_t *x, long n) {
+             prngcore_uniform_uint64_fill(c.mt, &c.mti, uint64_t{1} << 63, kMax, x, n);
+         },
+         [](Core &c) { return prngcore_uniform_uint64(c.mt, &c.mti, uint64_t{1} << 63, kMax); }});
+    kinds.push_back(
+        {"exponential",
+         [](Core &c, uint64_t *x, long n) {
+             std::vector<double> e(static_cast<size_t>(std::max(n, 0L)));
+             prngcore_exponential_fill(c.mt, &c.mti, e.data(), n);
+             for (size_t i = 0; i < e.size(); ++i)
+                 x[i] = std::bit_cast<uint64_t>(e[i]);
+         },
+         [](Core &c) { return std::bit_cast<uint64_t>(prngcore_exponential(c.mt, &c.mti)); }});
     return kinds;
 }
 
@@ -382,9 +382,8 @@ TEST(Shuffle, PermutationAndTheCppShuffleAreTheCShuffle)
         EXPECT_EQ(p, q);
         EXPECT_EQ(text(c), text(d));
         const std::vector<size_t> order = reference_order(o, static_cast<size_t>(n));
-        EXPECT_TRUE(std::equal(p.begin(), p.end(), order.begin(), [](int64_t a, size_t b) {
-            return static_cast<size_t>(a) == b;
-        }));
+        EXPECT_TRUE(std::equal(p.begin(), p.end(), order.begin(),
+                               [](int64_t a, size_t b) { return static_cast<size_t>(a) == b; }));
 
         prngcore::mt64 g(8);
         g.discard(3);
@@ -452,10 +451,18 @@ struct SampleCase {
     uint64_t n, k;
 };
 
-const SampleCase kSampleCases[] = {{1, 1},          {10, 3},         {10, 10},   {256, 1},
-                                   {257, 1},        {1000, 250},     {1000, 1000},
-                                   {100000, 300},   {100000, 25000}, {1000003, 10},
-                                   {uint64_t{1} << 63, 5000},        {kMax, 1000}};
+const SampleCase kSampleCases[] = {{1, 1},
+                                   {10, 3},
+                                   {10, 10},
+                                   {256, 1},
+                                   {257, 1},
+                                   {1000, 250},
+                                   {1000, 1000},
+                                   {100000, 300},
+                                   {100000, 25000},
+                                   {1000003, 10},
+                                   {uint64_t{1} << 63, 5000},
+                                   {kMax, 1000}};
 
 TEST(Sample, IsThePartialForwardShuffle)
 {
@@ -492,7 +499,8 @@ TEST(Sample, DenseAndHashedPathsAgree)
         d::sample_dense(a, s.n, s.k, scratch.data(), [&](uint64_t v) { dense.push_back(v); });
         const size_t slots = d::sample_table_slots(s.k);
         std::vector<d::SampleSlot> table(slots, {d::kEmptySlot, 0});
-        d::sample_hashed(b, s.n, s.k, table.data(), slots, [&](uint64_t v) { hashed.push_back(v); });
+        d::sample_hashed(b, s.n, s.k, table.data(), slots,
+                         [&](uint64_t v) { hashed.push_back(v); });
         EXPECT_EQ(dense, hashed);
         EXPECT_EQ(a.drawn, b.drawn);
         EXPECT_EQ(a.drawn, static_cast<long>(s.k));
@@ -523,8 +531,15 @@ TEST(Sample, TooManyOrNoneDrawsNothing)
 // of the project's 128-bit type.
 TEST(Integers, TheWideProductIsExact)
 {
-    std::vector<uint64_t> x = {0, 1, 2, 0xFFFFFFFFULL, 0x100000000ULL, uint64_t{1} << 63, kMax,
-                               kMax - 1, 0x9E3779B97F4A7C15ULL};
+    std::vector<uint64_t> x = {0,
+                               1,
+                               2,
+                               0xFFFFFFFFULL,
+                               0x100000000ULL,
+                               uint64_t{1} << 63,
+                               kMax,
+                               kMax - 1,
+                               0x9E3779B97F4A7C15ULL};
     std::mt19937_64 rng(5);
     for (int i = 0; i < 200; ++i)
         x.push_back(rng() >> (i % 64));
@@ -542,8 +557,8 @@ TEST(Integers, TheWideProductIsExact)
 template <class T>
 void expect_uniform_int_is_the_c_one(T low, T high)
 {
-    SCOPED_TRACE(::testing::Message() << "[" << +low << ", " << +high << "] of a "
-                                      << sizeof(T) << "-byte type");
+    SCOPED_TRACE(::testing::Message()
+                 << "[" << +low << ", " << +high << "] of a " << sizeof(T) << "-byte type");
     prngcore::mt64 g(12);
     g.discard(305);
     Core c;
