@@ -828,6 +828,10 @@ PyObject *shuffle(PyObject *, PyObject *args, PyObject *kwargs)
         PyErr_SetString(PyExc_NotImplementedError, "varnel_streams: axis is taken for arrays only");
         return nullptr;
     }
+    if (PyMemoryView_Check(Ox) && PyMemoryView_GET_BUFFER(Ox)->readonly) {
+        PyErr_SetString(PyExc_ValueError, "varnel_streams: x is read-only");
+        return nullptr;
+    }
     if (varnel->check_valid_mt_object(Omt) != 1 || !shuffle_sequence(Omt, Ox))
         return nullptr;
     Py_RETURN_NONE;

@@ -180,6 +180,7 @@ REFUSED = [
     (lambda mt: vs.shuffle(mt, "abc"), TypeError, "not str$"),
     (lambda mt: vs.shuffle(mt, 5), TypeError, "not int$"),
     (lambda mt: vs.shuffle(mt, {1: 2}), TypeError, "not dict$"),
+    (lambda mt: vs.shuffle(mt, memoryview(b"abc")), ValueError, "x is read-only$"),
     (lambda mt: vs.shuffle(mt, [1, 2, 3], axis=1), NotImplementedError, "axis is taken for arrays only"),
     (lambda mt: vs.shuffle(mt, np.zeros((2, 3)), axis=2), AxisError, "axis 2 is out of bounds"),
     (lambda mt: vs.shuffle(mt, np.zeros((2, 3)), axis=-3), AxisError, "axis -3 is out"),
