@@ -88,12 +88,15 @@ def test_shuffle_moves_subarrays_as_permutation_orders_them(layout, threads):
     assert np.array_equal(shuffled_copy, x) and np.array_equal(copy_mt, same)
 
 
-@pytest.mark.parametrize("kind", [list, bytearray, lambda v: memoryview(bytearray(v))])
-def test_mutable_sequences_are_shuffled_in_place_as_arrays_are(kind):
-    values = list(range(200))
+@pytest.mark.parametrize("kind, n", [(list, 200), (list, 5000), (bytearray, 200),
+                                     (lambda v: memoryview(bytearray(v)), 200)])
+@pytest.mark.parametrize("threads", [contextlib.nullcontext, another_thread])
+def test_mutable_sequences_are_shuffled_in_place_as_arrays_are(kind, n, threads):
+    values = [v % 256 for v in range(n)]
     x = kind(values)
     mt, same = varnel.init(53), varnel.init(53)
-    vs.shuffle(mt, x)
+    with threads():
+        vs.shuffle(mt, x)
     assert list(x) == vs.permutation(same, np.array(values)).tolist()
     assert np.array_equal(mt, same)
 
