@@ -17,7 +17,9 @@ using namespace streams;
 
 namespace {
 
-// From these sizes on a call lets go of the interpreter lock.
+// From these sizes on a call lets go of the interpreter lock: a few
+// microseconds of drawing, as at the fills' sizes (an exponential costs
+// about four times an integer).
 constexpr long kIntegersWithoutLock = 4096;
 constexpr long kExponentialWithoutLock = 1024;
 constexpr long kShuffleWithoutLock = 4096;
