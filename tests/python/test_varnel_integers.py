@@ -177,6 +177,14 @@ def test_every_value_of_a_range_is_equally_likely(low, high, dtype):
 
 
 @pytest.mark.stats
+def test_the_check_refuses_integers_with_a_modulo_bias():
+    # A draw mod 3 * 2^62 lands in the lowest third twice as often.
+    raw = vs.random_raw(varnel.init(33), 30000)
+    biased = (raw % np.uint64(3 * 2**62)) >> np.uint64(62)
+    assert stats.chisquare(np.bincount(biased.astype(np.int64), minlength=3)).pvalue < ALPHA
+
+
+@pytest.mark.stats
 def test_exponentials_follow_the_exponential_law():
     mt = varnel.init(34)
     assert stats.kstest(vs.exponential(mt, size=100000), "expon").pvalue > ALPHA
