@@ -103,7 +103,8 @@ test: deps $(VENV)2/ready
 	cmake --build $(BUILD)/sanitize-python -j $(JOBS) --target varnel varnel_streams
 	$(SANITIZER_PYTHON_ENV) VARNEL_DIR=$(abspath $(BUILD))/sanitize-python/varnel \
 	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py \
-	  tests/python/test_varnel_fill_threads.py
+	  tests/python/test_varnel_fill_threads.py \
+	  tests/python/test_varnel_integers.py tests/python/test_varnel_shuffles.py
 	$(MAKE) --no-print-directory test-legs
 
 # The legs run side by side on one budget of $(JOBS) jobs.  Their builds

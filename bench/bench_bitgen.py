@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times numpy.random.Generator on MT64 against NumPy's own bit generators,
-and varnel_streams' fills into existing arrays against NumPy's out= and
-against the allocating calls, in one run, and prints ratios.
+varnel_streams' fills into existing arrays against NumPy's out= and against
+the allocating calls, and its integers, shuffles, samples and exponentials
+against Generator(PCG64)'s, in one run, and prints ratios.
 
 Each case times the two sides alternately, several rounds, and keeps each
 side's best round, so that both meet the same machine load.  A speed-up is
@@ -100,6 +101,33 @@ def thread_rows(n, rounds, budget):
                 yield f"uniform_into(threads=8) {where} against {peer}", b / a, a / n * 1e9
 
 
+def sampling_rows():
+    """(label, cases) for the integers, shuffles, samples and exponentials on
+    state arrays, against NumPy's Generator(PCG64)."""
+    mt = varnel.init(20261222)
+    pcg = Generator(PCG64(20261222))
+    rows = [
+        ("integers(0, 1000) against Generator(PCG64).integers",
+         lambda a: vs.integers(mt, 0, 1000, a.n), lambda a: pcg.integers(0, 1000, a.n)),
+        ("integers(0, 1000, out=) against Generator(PCG64).integers",
+         lambda a: vs.integers(mt, 0, 1000, out=a.ints), lambda a: pcg.integers(0, 1000, a.n)),
+        ("shuffle against Generator(PCG64).shuffle",
+         lambda a: vs.shuffle(mt, a.x), lambda a: pcg.shuffle(a.x)),
+        ("permutation against Generator(PCG64).permutation",
+         lambda a: vs.permutation(mt, a.n), lambda a: pcg.permutation(a.n)),
+        ("choice(n, n // 10, replace=False) against Generator(PCG64).choice",
+         lambda a: vs.choice(mt, a.n, a.n // 10, replace=False),
+         lambda a: pcg.choice(a.n, a.n // 10, replace=False)),
+        ("exponential against Generator(PCG64).standard_exponential",
+         lambda a: vs.exponential(mt, size=a.n), lambda a: pcg.standard_exponential(a.n)),
+    ]
+    for label, ours, theirs in rows:
+        def cases(n, ours=ours, theirs=theirs):
+            a = SimpleNamespace(n=n, x=np.arange(n), ints=np.zeros(n, np.int64))
+            return lambda: ours(a), lambda: theirs(a)
+        yield label, cases
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="fewer rounds, shorter budget")
@@ -112,7 +140,9 @@ def main():
         rounds, budget, sizes = 1, 0.0, [10**3]
     groups = [("timing numpy.random.Generator on MT64 against PCG64, MT19937 and SFC64 ...",
                list(generator_rows())),
-              ("timing the fills into existing arrays ...", list(fill_rows()))]
+              ("timing the fills into existing arrays ...", list(fill_rows())),
+              ("timing the integers, shuffles, samples and exponentials against PCG64 ...",
+               list(sampling_rows()))]
     width = max(len(label) for _, rows in groups for label, _ in rows)
     print(f"NumPy {np.__version__}, best of {rounds} alternating rounds.  Each cell: our "
           "speed-up\n(the other side's time / ours; above 1, ours is faster), then our time "

@@ -77,6 +77,10 @@ bool spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k,
 // The fills into the caller's arrays, for the module's method table.
 extern PyMethodDef fill_methods[];
 
+// Integers, shuffles, permutations, samples and exponential deviates on
+// NumPy's conventions, for the module's method table.
+extern PyMethodDef integer_methods[];
+
 // Adds MT64 and its lock's type to the module; -1 with an exception set.
 int add_bit_generator(PyObject *module);
 

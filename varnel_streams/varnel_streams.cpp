@@ -368,13 +368,15 @@ static PyModuleDef streams_module = {
     "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
     "normal_into, poisson_into, random_raw_into), the first three on any number of threads; "
     "Dask arrays of raw, uniform and normal values that are the same at any chunking "
-    "(dask_random_raw, dask_uniform, dask_normal); and MT64, a bit generator that puts "
+    "(dask_random_raw, dask_uniform, dask_normal); integers, shuffle, permutation, choice and "
+    "exponential on NumPy's conventions; and MT64, a bit generator that puts "
     "numpy.random.Generator on a state array.  Every function takes its arguments by position "
-    "but for the fills' threads= and the Dask arrays' chunks=, "
+    "but for the fills' threads=, the Dask arrays' chunks= and the NumPy-style functions' "
+    "arguments after the state array, "
     "and refuses a state array that varnel refuses with varnel's ValueError; a call that fails "
     "draws nothing.  The fills refuse, with a ValueError beginning \"varnel_streams: \" and "
     "before any draw, an output that is no NumPy array of their type (float64; uint64 for the "
-    "raw draws), C-contiguous, aligned, writeable and in the machine's byte order, or that "
+    "raw draws; integers' dtype), C-contiguous, aligned, writeable and in the machine's byte order, or that "
     "shares memory with the state array or with the other output; an output that another "
     "thread changes during a long fill stops it with a ValueError.\n\n"
     "\timport numpy, varnel, varnel_streams\n"
@@ -411,7 +413,8 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
         Py_DECREF(module);
         return nullptr;
     }
-    if (PyModule_AddFunctions(module, fill_methods) < 0 || add_bit_generator(module) < 0) {
+    if (PyModule_AddFunctions(module, fill_methods) < 0 ||
+        PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

@@ -1,10 +1,12 @@
 """Type stub of varnel_streams: independent streams for varnel's state
-arrays, fills into the caller's arrays, and MT64, a bit generator for
-numpy.random.Generator.  The module functions take their arguments by
-position only, but for the fills' threads= and the Dask arrays' chunks=."""
+arrays, fills into the caller's arrays, Dask arrays, integers, shuffles,
+samples and exponential deviates on NumPy's conventions, and MT64, a bit
+generator for numpy.random.Generator.  The module functions take the state
+array by position only, and the streams' and fills' other arguments too, but
+for the fills' threads= and the Dask arrays' chunks=."""
 
 from types import TracebackType
-from typing import Any, Dict, List, Literal, Optional, Sequence, Tuple, Type, TypeVar, Union, overload
+from typing import Any, Dict, List, Literal, MutableSequence, Optional, Sequence, Tuple, Type, TypeVar, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -32,6 +34,37 @@ Shape = Union[int, Sequence[int]]
 def dask_random_raw(mt: Union[StateArray, int], shape: Shape, /, chunks: Any = "auto") -> Any: ...
 def dask_uniform(mt: Union[StateArray, int], shape: Shape, /, chunks: Any = "auto") -> Any: ...
 def dask_normal(mt: Union[StateArray, int], shape: Shape, /, chunks: Any = "auto") -> Any: ...
+
+_Size = Union[None, int, Sequence[int]]
+_Bound = Union[int, float, np.integer, np.floating, npt.ArrayLike]
+Out = TypeVar("Out", bound=npt.NDArray[Any])
+
+@overload
+def integers(mt: StateArray, /, low: _Bound, high: Optional[_Bound] = ..., size: None = ...,
+             dtype: npt.DTypeLike = ..., endpoint: bool = ..., out: None = ...) -> Any: ...
+@overload
+def integers(mt: StateArray, /, low: _Bound, high: Optional[_Bound] = ...,
+             size: Union[int, Sequence[int]] = ..., dtype: npt.DTypeLike = ...,
+             endpoint: bool = ..., out: None = ...) -> npt.NDArray[Any]: ...
+@overload
+def integers(mt: StateArray, /, low: _Bound, high: Optional[_Bound] = ..., size: _Size = ...,
+             dtype: npt.DTypeLike = ..., endpoint: bool = ..., *, out: Out) -> Out: ...
+def shuffle(mt: StateArray, /, x: Union[npt.NDArray[Any], MutableSequence[Any]],
+            axis: int = ...) -> None: ...
+@overload
+def permutation(mt: StateArray, /, x: int, axis: int = ...) -> npt.NDArray[np.int64]: ...
+@overload
+def permutation(mt: StateArray, /, x: npt.ArrayLike, axis: int = ...) -> npt.NDArray[Any]: ...
+def choice(mt: StateArray, /, a: Union[int, npt.ArrayLike], size: _Size = ...,
+           replace: bool = ...) -> Any: ...
+@overload
+def exponential(mt: StateArray, /, scale: float = ..., size: None = ..., out: None = ...) -> float: ...
+@overload
+def exponential(mt: StateArray, /, scale: float = ..., size: Union[int, Sequence[int]] = ...,
+                out: None = ...) -> npt.NDArray[np.float64]: ...
+@overload
+def exponential(mt: StateArray, /, scale: float = ..., size: _Size = ..., *,
+                out: Doubles) -> Doubles: ...
 
 class MT64Lock:
     def acquire(self, blocking: bool = ..., timeout: float = ...) -> bool: ...

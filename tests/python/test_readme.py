@@ -1,7 +1,8 @@
 """The README's examples, pasted as they stand: the C and C++ programs
 compile against the core and print what their comments say (the C++
 integers' example what the C one prints), the C interfaces listed there are
-the headers', and the Python session gives the output shown.  Its build lines for an installed library (the compile lines
+the headers', the Python session gives the output shown, and the Python
+examples run.  Its build lines for an installed library (the compile lines
 and the CMakeLists.txt) are run by tests/install/install_consumer.cmake."""
 
 import doctest
@@ -110,3 +111,19 @@ def test_same_array_example_runs():
 def test_generator_example_runs():
     example = next(b for b in blocks("python") if "Generator(varnel_streams.MT64(mt))" in b)
     exec(compile(example, "README.md", "exec"), {})
+
+
+def test_integers_example_draws_what_the_c_example_prints():
+    example = next(b for b in blocks("python") if "vs.integers(" in b)
+    c_program = next(b for b in blocks("c") if "int main" in b and "prngcore_permutation" in b)
+    die, deck0, lottery0, wait = re.findall(r"/\* (\S+) \*/", c_program)
+    first, rest = example.split("\nb = ")
+    names = {}
+    exec(compile(first, "README.md", "exec"), names)
+    shown = re.search(r"# ([\d ]+)\n", first).group(1)
+    assert " ".join(map(str, names["dice"])) == shown and shown.split()[0] == die
+    assert f"deck[0] is {deck0}" in first and names["deck"][0] == int(deck0)
+    assert f"lottery[0] is {lottery0}" in first and names["lottery"][0] == int(lottery0)
+    assert f"# {wait}" in first and names["wait"] == float(wait)
+    exec(compile("b = " + rest, "README.md", "exec"), names)
+    assert sorted(names["deck"]) == list(range(52)) and len(set(names["hand"])) == 5
