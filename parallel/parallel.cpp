@@ -1,11 +1,11 @@
 // The C interface of <prngcore/parallel.h>: each fill is the single-thread fill of the core or
-// the samplers, run on the slices of slices.h.  No Python.
+// the samplers, run on the slices of internal/slices.h.  No Python.
 #include <prngcore/parallel.h>
 
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
-#include "slices.h"
+#include <parallel/internal/slices.h>
 
 using namespace prngcore_parallel;
 

@@ -7,7 +7,7 @@
 #include "streams.h"
 
 #include "fill_team.h"
-#include "slices.h"
+#include <parallel/internal/slices.h>
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 #ifndef VARNEL_STREAMS_FILL_TEAM_H
 #define VARNEL_STREAMS_FILL_TEAM_H
 
-#include "slices.h"
+#include <parallel/internal/slices.h>
 
 #include <algorithm>
 #include <atomic>

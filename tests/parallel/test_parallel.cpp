@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "level_list.h"
-#include "slices.h"
+#include <parallel/internal/slices.h>
 
 #include <array>
 #include <cstdint>
