@@ -46,7 +46,7 @@ expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
 # The parallel library is C++: a C program on it is compiled as C and linked by the C++ compiler.
 run(${CC} -std=c99 -c ${consumer}/consumer_threads.c ${flags} -o ${WORK_DIR}/pc_threads.o)
-run(${CXX} ${WORK_DIR}/pc_threads.o ${flags} -o ${WORK_DIR}/pc_threads)
+run(${CXX} ${cxx_flags} ${WORK_DIR}/pc_threads.o ${flags} -o ${WORK_DIR}/pc_threads)
 expect("${threads_c}" ${emulator} ${WORK_DIR}/pc_threads)
 # Under an older standard each C++ header stops with its one message, which
 # says what it needs, and the code it guards gives no errors of its own.
