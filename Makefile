@@ -137,13 +137,16 @@ BENCH_ENV := env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1
 
 bench: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
-	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_exact_math varnel varnel_streams
+	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_exact_math bench_samplers varnel varnel_streams
 	@echo; echo "== The core one draw at a time and in bulk fills on each level, the C++ engine" \
 	  "and std::mt19937_64, 10^2 to 10^7 values a row; threads; jumps (bench_core)"
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
 	@echo; echo "== The correctly rounded functions' kernels on each level against the C" \
 	  "library's, per value, on the samplers' arguments (bench_exact_math)"
 	$(BUILD)/test/bench/bench_exact_math --benchmark_min_time=0.2
+	@echo; echo "== The Poisson sampler's fills on each level and its single deviates, per" \
+	  "value, at means from 3.5 to 10^9 (bench_samplers)"
+	$(BUILD)/test/bench/bench_samplers --benchmark_min_time=0.2
 	@echo; echo "== varnel against NumPy's generators, and threads (bench_numpy.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_numpy.py \
 	  --plot $(BUILD)/bench.png
