@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -20,8 +21,7 @@ namespace prngcore_samplers {
 namespace {
 
 // Values that depend on the mean alone, kept between deviates.  One per
-// thread, so the exported samplers are safe from any thread; under the
-// interpreter lock it behaves as one process-wide cache.
+// thread (below); under the interpreter lock it behaves as one process-wide cache.
 struct PoissonCache {
     bool filled = false;
     double mean = 0;
@@ -35,9 +35,26 @@ struct PoissonCache {
     // For the series: the draws u in (1/2, negative_below) give a candidate below 0; found when
     // a series first needs it (0 until then).
     double negative_below = 0;
+    // Which mean the memo's entries belong to: a new one at each change of mean, never 0.
+    uint32_t generation = 0;
 };
 
+// e^a, the acceptance test's exponential, for whole candidate counts below 2^32: a depends on
+// the count and the mean alone, and a series meets the same counts again and again.
+// Direct-mapped by the count's low bits, each slot tagged with the count and the generation of
+// the mean it was computed for, so that a change of mean empties the memo at no cost; the
+// zero-filled memo starts empty, generation 0 being nobody's.
+struct ExpMemo {
+    static constexpr int kSlotBits = 13;
+    static constexpr uint64_t kSlots = uint64_t{1} << kSlotBits;
+    static constexpr double kCountsBelow = 0x1p32;
+    uint64_t key[kSlots];  // generation << 32 | count
+    double e_a[kSlots];
+};
+
+// One of each per thread, so the exported samplers are safe from any thread.
 thread_local PoissonCache cache;
+thread_local ExpMemo exp_memo;
 
 constexpr double kDirectBelow = 12.0;
 constexpr double kAcceptScale = 0.9;
@@ -51,6 +68,12 @@ PoissonCache &cache_for(double mean)
     cache.filled = true;
     cache.mean = mean;
     cache.negative_below = 0;
+    // After 2^32 - 1 changes of mean the generations come round again: entries of the
+    // generation about to be reused would pass for the new mean's, so all go.
+    if (++cache.generation == 0) {
+        std::fill(std::begin(exp_memo.key), std::end(exp_memo.key), 0);
+        cache.generation = 1;
+    }
     if (mean < kDirectBelow) {
         cache.exp_minus_mean = prngcore_exp(-mean);
     } else {
@@ -61,9 +84,8 @@ PoissonCache &cache_for(double mean)
     return cache;
 }
 
-// One deviate by each method.  `next` gives the generator's next real1
-// draw; `lngamma` computes prngcore_lngamma.  The plain sampler and the bulk one share
-// these bodies, so they take the same draws and make the same decisions.
+// One deviate by each method.  `next` gives the generator's next real1 draw.  The plain sampler
+// and the bulk one share these bodies, so they take the same draws and make the same decisions.
 template <class Next>
 inline double direct_deviate(double g, Next &next)
 {
@@ -75,22 +97,29 @@ inline double direct_deviate(double g, Next &next)
     return count;
 }
 
-// Whether u <= scale * exp(a) can be told without computing exp: e^a >= 1 + a for every a, and
-// e^a <= 1 / (1 - a) for a < 1.  exp is correctly rounded, within half a unit in the last place
-// of e^a, and each bound, as computed, is moved outwards by 2^-50 relative, more than its own
-// rounding and exp's together; rounding the product with scale is monotonic, so the answer is
-// the one the full test gives.  NaN, infinite and out-of-range operands fail both tests and go
-// to exp.
-constexpr double kOutwards = 0x1p-50;
+// lngamma(x) by Lanczos' series, for finite x from kLnGammaTiny up, in two halves around its
+// two logarithms so that a block of arguments can take them from the vector kernels:
+// lngamma(x) = (x + 1/2) log t - t + log(scaled), t = x + 5.5.
+constexpr double kLanczos[6] = {76.18009172947146,    -86.50532032941678,    24.01409824083091,
+                                -1.231739572450155,   0.001208650973866179, -5.395239384953e-06};
 
-inline bool surely_accept(double u, double scale, double a)
+struct LanczosTerms {
+    double t;       // x + 5.5
+    double scaled;  // sqrt(2 pi) times the series, over x
+};
+
+inline LanczosTerms lanczos_terms(double x)
 {
-    return u <= scale * ((1.0 + a) * (1.0 - kOutwards));
+    double y = x;
+    double ser = 1.000000000190015;
+    for (double c : kLanczos)
+        ser += c / ++y;
+    return {x + 5.5, 2.5066282746310007 * ser / x};
 }
 
-inline bool surely_reject(double u, double scale, double a)
+inline double lanczos_sum(double x, const LanczosTerms &terms, double log_t, double log_scaled)
 {
-    return (a < 1.0) & (u > scale * ((1.0 / (1.0 - a)) * (1.0 + kOutwards)));
+    return -(terms.t - (x + 0.5) * log_t) + log_scaled;
 }
 
 // The exponent a of the acceptance test u <= scale * e^a for the candidate `count`: the log of
@@ -101,8 +130,83 @@ inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &
     return count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
 }
 
-template <class Next, class LnGamma>
-inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, LnGamma &lngamma)
+// The memo's slot and key for `count` (a whole number in [0, 2^32)) under the cache's mean.
+inline uint64_t memo_slot(double count) { return static_cast<uint64_t>(count) & (ExpMemo::kSlots - 1); }
+inline uint64_t memo_key(double count, const PoissonCache &c)
+{
+    return uint64_t{c.generation} << 32 | static_cast<uint64_t>(count);
+}
+
+// e^a for the candidate `count`, from the memo where the count fits it.
+inline double exp_of_exponent(double count, const PoissonCache &c, ExpMemo &memo)
+{
+    if (!(count < ExpMemo::kCountsBelow))
+        return prngcore_exp(acceptance_exponent(count, c, prngcore_lngamma));
+    const uint64_t slot = memo_slot(count), key = memo_key(count, c);
+    if (memo.key[slot] != key) {
+        memo.key[slot] = key;
+        memo.e_a[slot] = prngcore_exp(acceptance_exponent(count, c, prngcore_lngamma));
+    }
+    return memo.e_a[slot];
+}
+
+// exp_of_exponent for m candidates, into e_a: the memo's entries, and the counts it lacks a
+// block at a time, lngamma's logarithms and the exponentials from the vector kernels.  A
+// count of 2^32 or more is computed so too but not remembered; an infinite or NaN one goes to
+// exp_of_exponent.  lngamma is handed only its value at count + 1, any other argument being
+// computed in full, so that the block gives acceptance_exponent's values whatever its form.
+void exps_of_exponents(int level, const PoissonCache &c, ExpMemo &memo, const double *counts,
+                       double *e_a, int m)
+{
+    int miss[kStateWords];
+    double x[kStateWords], t[kStateWords], scaled[kStateWords], log_t[kStateWords],
+        log_scaled[kStateWords], a[kStateWords];
+    int k = 0;
+    for (int j = 0; j < m; ++j) {
+        const double count = counts[j];
+        if (count < ExpMemo::kCountsBelow) {
+            const uint64_t slot = memo_slot(count);
+            if (memo.key[slot] == memo_key(count, c)) {
+                e_a[j] = memo.e_a[slot];
+                continue;
+            }
+        } else if (!(count <= DBL_MAX)) {
+            e_a[j] = exp_of_exponent(count, c, memo);
+            continue;
+        }
+        miss[k++] = j;
+    }
+    if (k == 0)
+        return;
+    for (int i = 0; i < k; ++i) {
+        x[i] = counts[miss[i]] + 1.0;
+        const LanczosTerms terms = lanczos_terms(x[i]);
+        t[i] = terms.t;
+        scaled[i] = terms.scaled;
+    }
+    prngcore_log_n_at(level, t, log_t, k);
+    prngcore_log_n_at(level, scaled, log_scaled, k);
+    for (int i = 0; i < k; ++i) {
+        const double value = lanczos_sum(x[i], {t[i], scaled[i]}, log_t[i], log_scaled[i]);
+        auto lngamma = [&](double arg) { return arg == x[i] ? value : prngcore_lngamma(arg); };
+        a[i] = acceptance_exponent(counts[miss[i]], c, lngamma);
+    }
+    prngcore_exp_n_at(level, a, a, k);
+    for (int i = 0; i < k; ++i) {
+        const double count = counts[miss[i]];
+        e_a[miss[i]] = a[i];
+        if (count < ExpMemo::kCountsBelow) {
+            memo.key[memo_slot(count)] = memo_key(count, c);
+            memo.e_a[memo_slot(count)] = a[i];
+        }
+    }
+}
+
+// Accepted where u <= scale * e^a; equality and a NaN product accept.
+inline bool accepted(double u, double scale, double e_a) { return !(u > scale * e_a); }
+
+template <class Next>
+inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, ExpMemo &memo)
 {
     for (;;) {
         double count, y;
@@ -112,38 +216,11 @@ inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, 
         } while (count < 0.0);  // NaN is not below 0 and goes on
         count = std::floor(count);
         const double scale = kAcceptScale * (1.0 + y * y);
-        const double a = acceptance_exponent(count, c, lngamma);
-        const double u = next();
-        // Accepted where u <= scale * e^a; equality and a NaN product accept.
-        if (surely_accept(u, scale, a) ||
-            (!surely_reject(u, scale, a) && !(u > scale * prngcore_exp(a))))
+        const double e_a = exp_of_exponent(count, c, memo);
+        if (accepted(next(), scale, e_a))
             return count;
     }
 }
-
-// lngamma of whole numbers, remembered: a candidate deviate is a whole
-// number, so a series of one mean meets the same few arguments again and
-// again.  Direct-mapped; an argument of 0 never occurs (arguments are at
-// least 1), so the zero-filled table starts empty.  One per thread.
-struct LnGammaMemo {
-    static constexpr int kSize = 1024;
-    double arg[kSize];
-    double value[kSize];
-
-    double operator()(double x)
-    {
-        if (!(x < 0x1p31))  // also NaN
-            return prngcore_lngamma(x);
-        const int slot = static_cast<int>(static_cast<int64_t>(x) & (kSize - 1));
-        if (arg[slot] != x) {
-            arg[slot] = x;
-            value[slot] = prngcore_lngamma(x);
-        }
-        return value[slot];
-    }
-};
-
-thread_local LnGammaMemo lngamma_memo;
 
 
 // Means below this take the four-lane runs; above it, the runs are so long
@@ -267,11 +344,11 @@ double negative_below(double mean, PoissonCache &c)
 // the vector kernels, and the decisions then read off.  A candidate whose acceptance draw lies
 // past the block is made by rejection_deviate itself.
 void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCache &c, double *x,
-                      long n, LnGammaMemo &lngamma)
+                      long n, ExpMemo &memo)
 {
     const double u_star = negative_below(mean, c);
     DrawsAhead next(mt, mti, 4 * n);
-    double y[kStateWords], counts[kStateWords], a[kStateWords], e_a[kStateWords];
+    double y[kStateWords], counts[kStateWords], e_a[kStateWords];
     int start[kStateWords];
     long i = 0;
     while (i < n) {
@@ -287,25 +364,19 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
             p += 2 - negative;
         }
         if (m == 0) {
-            x[i++] = rejection_deviate(mean, c, next, lngamma);
+            x[i++] = rejection_deviate(mean, c, next, memo);
             continue;
         }
         prngcore_tan_n_at(level, y, y, m);
-        for (int j = 0; j < m; ++j) {
+        for (int j = 0; j < m; ++j)
             counts[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + mean);
-            a[j] = acceptance_exponent(counts[j], c, lngamma);
-        }
-        prngcore_exp_n_at(level, a, e_a, m);
+        exps_of_exponents(level, c, memo, counts, e_a, m);
         int used = p;
         for (int j = 0; j < m; ++j) {
             const double scale = kAcceptScale * (1.0 + y[j] * y[j]);
             const double v = u[start[j] + 1];
-            // The decision of rejection_deviate, without branches.
-            const bool sure_yes = surely_accept(v, scale, a[j]);
-            const bool sure_no = surely_reject(v, scale, a[j]);
-            const bool accept = sure_yes | (!sure_no & !(v > scale * e_a[j]));
             x[i] = counts[j];
-            i += accept;
+            i += accepted(v, scale, e_a[j]);
             if (i == n) {
                 used = start[j] + 2;
                 break;
@@ -335,26 +406,18 @@ double prngcore_lngamma(double x)
         return -prngcore_log(x);
     if (x == HUGE_VAL || x == 0.0)
         return HUGE_VAL;
-    static constexpr double cof[6] = {76.18009172947146,    -86.50532032941678,
-                                      24.01409824083091,    -1.231739572450155,
-                                      0.001208650973866179, -5.395239384953e-06};
-    double y = x;
-    double tmp = x + 5.5;
-    tmp -= (x + 0.5) * prngcore_log(tmp);
-    double ser = 1.000000000190015;
-    for (double c : cof)
-        ser += c / ++y;
-    return -tmp + prngcore_log(2.5066282746310007 * ser / x);
+    const LanczosTerms terms = lanczos_terms(x);
+    return lanczos_sum(x, terms, prngcore_log(terms.t), prngcore_log(terms.scaled));
 }
 
 double prngcore_poisson(uint64_t *mt, int *mti, double mean)
 {
     prngcore::exact::RoundToNearest nearest;
-    const PoissonCache &c = cache_for(mean);
+    PoissonCache &c = cache_for(mean);
     SingleDraws next{mt, mti};
     if (mean < kDirectBelow)
         return direct_deviate(c.exp_minus_mean, next);
-    return rejection_deviate(mean, c, next, prngcore_lngamma);
+    return rejection_deviate(mean, c, next, exp_memo);
 }
 
 void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long n)
@@ -371,7 +434,7 @@ void prngcore_poisson_fill_at(int level, uint64_t *mt, int *mti, double mean, do
     if (mean < kDirectBelow) {
         direct_series(direct_runs_kernel(level), mt, mti, mean, c.exp_minus_mean, x, n);
     } else {
-        rejection_series(level, mt, mti, mean, c, x, n, lngamma_memo);
+        rejection_series(level, mt, mti, mean, c, x, n, exp_memo);
     }
 }
 
