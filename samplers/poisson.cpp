@@ -337,6 +337,22 @@ double negative_below(double mean, PoissonCache &c)
     return c.negative_below;
 }
 
+// Whether a draw lies in (1/2, u*), whose candidates are below 0, by one unsigned comparison:
+// the bits of doubles from 0 up are in their order, and subtracting the first draw above 1/2
+// takes those at or below 1/2 round to the largest numbers.
+class NegativeDraws {
+public:
+    explicit NegativeDraws(double u_star)
+        : first_(std::bit_cast<uint64_t>(0.5) + 1),
+          width_(u_star > 0.5 ? std::bit_cast<uint64_t>(u_star) - first_ : 0)
+    {
+    }
+    bool holds(double u) const { return std::bit_cast<uint64_t>(u) - first_ < width_; }
+
+private:
+    uint64_t first_, width_;
+};
+
 // The rejection method over a series, a block of draws at a time, making rejection_deviate's
 // decisions in its order.  Which draws start candidates depends only on which candidates are
 // below 0 (one draw) and which are not (two, the second the acceptance draw), which the draw
@@ -346,7 +362,7 @@ double negative_below(double mean, PoissonCache &c)
 void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCache &c, double *x,
                       long n, ExpMemo &memo)
 {
-    const double u_star = negative_below(mean, c);
+    const NegativeDraws negative(negative_below(mean, c));
     DrawsAhead next(mt, mti, 4 * n);
     double y[kStateWords], counts[kStateWords], e_a[kStateWords];
     int start[kStateWords];
@@ -354,14 +370,18 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
     while (i < n) {
         const double *u;
         const int ready = next.ahead(u);
-        // Without branches: which way a draw goes is a coin toss.
+        // A draw of a negative candidate is the rare case, and one predictable branch: the next
+        // start is known before the draw is loaded, so the walk does not wait on each load.
         int m = 0, p = 0;
         while (p + 1 < ready) {
-            const int negative = (u[p] > 0.5) & (u[p] < u_star);
+            if (negative.holds(u[p])) {
+                ++p;
+                continue;
+            }
             start[m] = p;
             y[m] = kPi * u[p];
-            m += 1 - negative;
-            p += 2 - negative;
+            ++m;
+            p += 2;
         }
         if (m == 0) {
             x[i++] = rejection_deviate(mean, c, next, memo);
