@@ -1,10 +1,11 @@
 // The Poisson sampler: the direct method below a mean of 12, rejection from a
 // Lorentzian above, one deviate at a time or over a series, with a per-thread
-// cache of the mean's constants.  No Python; runs on any thread.
+// cache of the mean's constants and memo of e^a.  No Python; runs on any thread.
 #include <prngcore/samplers.h>
 
 #include "draws_ahead.h"
 #include "poisson_runs.h"
+#include "poisson_candidates.h"
 
 #include <prngcore/exact_math.h>
 #include <exactmath/internal/round_to_nearest.h>
@@ -57,7 +58,6 @@ thread_local PoissonCache cache;
 thread_local ExpMemo exp_memo;
 
 constexpr double kDirectBelow = 12.0;
-constexpr double kAcceptScale = 0.9;
 
 // The cache for `mean`, refreshed first if it holds another mean; a NaN
 // mean never equals the cached one, so it always refreshes.
@@ -131,10 +131,15 @@ inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &
 }
 
 // The memo's slot and key for `count` (a whole number in [0, 2^32)) under the cache's mean.
-inline uint64_t memo_slot(double count) { return static_cast<uint64_t>(count) & (ExpMemo::kSlots - 1); }
+// (Through int64_t: x86-64 converts to it in one instruction, to uint64_t in several.)
+inline uint64_t memo_count(double count)
+{
+    return static_cast<uint64_t>(static_cast<int64_t>(count));
+}
+inline uint64_t memo_slot(double count) { return memo_count(count) & (ExpMemo::kSlots - 1); }
 inline uint64_t memo_key(double count, const PoissonCache &c)
 {
-    return uint64_t{c.generation} << 32 | static_cast<uint64_t>(count);
+    return uint64_t{c.generation} << 32 | memo_count(count);
 }
 
 // e^a for the candidate `count`, from the memo where the count fits it.
@@ -164,17 +169,19 @@ void exps_of_exponents(int level, const PoissonCache &c, ExpMemo &memo, const do
     int k = 0;
     for (int j = 0; j < m; ++j) {
         const double count = counts[j];
-        if (count < ExpMemo::kCountsBelow) {
-            const uint64_t slot = memo_slot(count);
-            if (memo.key[slot] == memo_key(count, c)) {
-                e_a[j] = memo.e_a[slot];
-                continue;
-            }
-        } else if (!(count <= DBL_MAX)) {
+        const bool fits = count < ExpMemo::kCountsBelow;
+        if (!fits && !(count <= DBL_MAX)) [[unlikely]] {
             e_a[j] = exp_of_exponent(count, c, memo);
             continue;
         }
-        miss[k++] = j;
+        // Without a branch on the memo's answer, which at a large mean is a coin toss: slot 0
+        // stands in for a count that does not fit, and a miss is listed and overwritten below.
+        const double remembered = fits ? count : 0.0;
+        const uint64_t slot = memo_slot(remembered);
+        const bool hit = fits & (memo.key[slot] == memo_key(remembered, c));
+        e_a[j] = memo.e_a[slot];
+        miss[k] = j;
+        k += !hit;
     }
     if (k == 0)
         return;
@@ -205,23 +212,59 @@ void exps_of_exponents(int level, const PoissonCache &c, ExpMemo &memo, const do
 // Accepted where u <= scale * e^a; equality and a NaN product accept.
 inline bool accepted(double u, double scale, double e_a) { return !(u > scale * e_a); }
 
+inline double scale_of(double y) { return kAcceptScale * (1.0 + y * y); }
+
+// A candidate that the interval left undecided, from the correctly rounded tangent y: its count
+// and scale, computed as they always were; false where it is below 0.
+inline bool exact_candidate(double x, double mean, const PoissonCache &c, double &count,
+                            double &scale)
+{
+    const double y = prngcore_tan(x);
+    const double candidate = c.sqrt_twice_mean * y + mean;
+    if (candidate < 0.0)  // NaN is not below 0 and goes on
+        return false;
+    count = std::floor(candidate);
+    scale = scale_of(y);
+    return true;
+}
+
+// The acceptance test with draw u of the candidate of angle x, whose scale lies in
+// [scale_lo, scale_hi]: the test is monotonic in the scale (e^a being at least 0, or NaN, which
+// accepts), so where the two ends agree that is its answer; elsewhere the exact tangent's.
+inline bool accepts(double u, double x, double scale_lo, double scale_hi, double e_a)
+{
+    const bool at_most = accepted(u, scale_hi, e_a);
+    if (accepted(u, scale_lo, e_a) == at_most)
+        return at_most;
+    return accepted(u, scale_of(prngcore_tan(x)), e_a);
+}
+
 template <class Next>
 inline double rejection_deviate(double mean, const PoissonCache &c, Next &next, ExpMemo &memo)
 {
+    using D1 = prngcore::exact::Lanes<1>::D;
     for (;;) {
-        double count, y;
-        do {
-            y = next.tangent();
-            count = c.sqrt_twice_mean * y + mean;
-        } while (count < 0.0);  // NaN is not below 0 and goes on
-        count = std::floor(count);
-        const double scale = kAcceptScale * (1.0 + y * y);
-        const double e_a = exp_of_exponent(count, c, memo);
-        if (accepted(next(), scale, e_a))
+        double x, count, scale_lo, scale_hi;
+        for (;;) {
+            x = kPi * next();
+            D1 k, lo, hi;
+            const D1 top = interval_candidates<1>(D1{x}, c.sqrt_twice_mean, mean, k, lo, hi);
+            count = k[0];
+            scale_lo = lo[0];
+            scale_hi = hi[0];
+            if (count != kUndecided)
+                break;
+            if (top[0] < 0.0)  // the interval's top below 0: so is the candidate
+                continue;
+            if (exact_candidate(x, mean, c, count, scale_lo)) {
+                scale_hi = scale_lo;
+                break;
+            }
+        }
+        if (accepts(next(), x, scale_lo, scale_hi, exp_of_exponent(count, c, memo)))
             return count;
     }
 }
-
 
 // Means below this take the four-lane runs; above it, the runs are so long
 // that computing one from every start costs more than the plain loop.
@@ -299,14 +342,6 @@ void direct_series(RunsKernel direct_runs, uint64_t *mt, int *mti, double mean, 
     }
 }
 
-// std::floor of a candidate that is not below 0, without the C library's call (x86-64's
-// baseline has no rounding instruction): below 2^52 truncation is the floor and both
-// conversions are exact; from 2^52 up every double is whole, and NaN stays NaN.
-inline double floor_of_candidate(double x)
-{
-    return x < 0x1p52 ? static_cast<double>(static_cast<int64_t>(x)) : x;
-}
-
 // Whether the candidate of draw u, c sqrt(2 mean) tan(pi u) + mean, is below 0 and so takes
 // one draw only.
 bool candidate_is_negative(double u, double mean, const PoissonCache &c)
@@ -353,18 +388,36 @@ private:
     uint64_t first_, width_;
 };
 
+CandidatesKernel candidates_kernel(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> CandidatesKernel {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return avx512::candidates_n;
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::candidates_n;
+#endif
+        (void)l;
+        return plain::candidates_n;
+    });
+}
+
 // The rejection method over a series, a block of draws at a time, making rejection_deviate's
 // decisions in its order.  Which draws start candidates depends only on which candidates are
 // below 0 (one draw) and which are not (two, the second the acceptance draw), which the draw
-// alone tells; so the candidates of a block are found first, their tangents and e^a computed by
-// the vector kernels, and the decisions then read off.  A candidate whose acceptance draw lies
-// past the block is made by rejection_deviate itself.
+// alone tells; so the candidates of a block are found first, their counts and scales told by
+// the level's kernel from bounded_tan's intervals (the exact tangent taken for the few they
+// leave undecided), e^a taken from the memo or the vector kernels, and the decisions then read
+// off.  A candidate whose acceptance draw lies past the block is made by rejection_deviate
+// itself.
 void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCache &c, double *x,
                       long n, ExpMemo &memo)
 {
     const NegativeDraws negative(negative_below(mean, c));
+    const CandidatesKernel candidates = candidates_kernel(level);
     DrawsAhead next(mt, mti, 4 * n);
-    double y[kStateWords], counts[kStateWords], e_a[kStateWords];
+    double angle[kStateWords], v[kStateWords], counts[kStateWords], scale_lo[kStateWords],
+        scale_hi[kStateWords], e_a[kStateWords];
     int start[kStateWords];
     long i = 0;
     while (i < n) {
@@ -379,7 +432,8 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
                 continue;
             }
             start[m] = p;
-            y[m] = kPi * u[p];
+            angle[m] = kPi * u[p];
+            v[m] = u[p + 1];
             ++m;
             p += 2;
         }
@@ -387,16 +441,18 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
             x[i++] = rejection_deviate(mean, c, next, memo);
             continue;
         }
-        prngcore_tan_n_at(level, y, y, m);
+        candidates(angle, counts, scale_lo, scale_hi, m, c.sqrt_twice_mean, mean);
+        // Every candidate here is at least 0, as the parse found.
         for (int j = 0; j < m; ++j)
-            counts[j] = floor_of_candidate(c.sqrt_twice_mean * y[j] + mean);
+            if (counts[j] == kUndecided) {
+                exact_candidate(angle[j], mean, c, counts[j], scale_lo[j]);
+                scale_hi[j] = scale_lo[j];
+            }
         exps_of_exponents(level, c, memo, counts, e_a, m);
         int used = p;
         for (int j = 0; j < m; ++j) {
-            const double scale = kAcceptScale * (1.0 + y[j] * y[j]);
-            const double v = u[start[j] + 1];
             x[i] = counts[j];
-            i += accepted(v, scale, e_a[j]);
+            i += accepts(v[j], angle[j], scale_lo[j], scale_hi[j], e_a[j]);
             if (i == n) {
                 used = start[j] + 2;
                 break;
