@@ -5,7 +5,7 @@
 
 #include "draws_ahead.h"
 #include "poisson_runs.h"
-#include "poisson_candidates.h"
+#include "poisson_kernels.h"
 
 #include <prngcore/exact_math.h>
 #include <exactmath/internal/round_to_nearest.h>
@@ -97,29 +97,10 @@ inline double direct_deviate(double g, Next &next)
     return count;
 }
 
-// lngamma(x) by Lanczos' series, for finite x from kLnGammaTiny up, in two halves around its
-// two logarithms so that a block of arguments can take them from the vector kernels:
-// lngamma(x) = (x + 1/2) log t - t + log(scaled), t = x + 5.5.
-constexpr double kLanczos[6] = {76.18009172947146,    -86.50532032941678,    24.01409824083091,
-                                -1.231739572450155,   0.001208650973866179, -5.395239384953e-06};
-
-struct LanczosTerms {
-    double t;       // x + 5.5
-    double scaled;  // sqrt(2 pi) times the series, over x
-};
-
-inline LanczosTerms lanczos_terms(double x)
+// lngamma(x) from its series' terms (lanczos_terms) and their logarithms.
+inline double lanczos_sum(double x, double t, double log_t, double log_scaled)
 {
-    double y = x;
-    double ser = 1.000000000190015;
-    for (double c : kLanczos)
-        ser += c / ++y;
-    return {x + 5.5, 2.5066282746310007 * ser / x};
-}
-
-inline double lanczos_sum(double x, const LanczosTerms &terms, double log_t, double log_scaled)
-{
-    return -(terms.t - (x + 0.5) * log_t) + log_scaled;
+    return -(t - (x + 0.5) * log_t) + log_scaled;
 }
 
 // The exponent a of the acceptance test u <= scale * e^a for the candidate `count`: the log of
@@ -156,12 +137,13 @@ inline double exp_of_exponent(double count, const PoissonCache &c, ExpMemo &memo
 }
 
 // exp_of_exponent for m candidates, into e_a: the memo's entries, and the counts it lacks a
-// block at a time, lngamma's logarithms and the exponentials from the vector kernels.  A
+// block at a time, lngamma's series from the level's kernel, its logarithms and the
+// exponentials from the vector kernels.  A
 // count of 2^32 or more is computed so too but not remembered; an infinite or NaN one goes to
 // exp_of_exponent.  lngamma is handed only its value at count + 1, any other argument being
 // computed in full, so that the block gives acceptance_exponent's values whatever its form.
-void exps_of_exponents(int level, const PoissonCache &c, ExpMemo &memo, const double *counts,
-                       double *e_a, int m)
+void exps_of_exponents(int level, const PoissonKernels &kernels, const PoissonCache &c,
+                       ExpMemo &memo, const double *counts, double *e_a, int m)
 {
     int miss[kStateWords];
     double x[kStateWords], t[kStateWords], scaled[kStateWords], log_t[kStateWords],
@@ -185,16 +167,13 @@ void exps_of_exponents(int level, const PoissonCache &c, ExpMemo &memo, const do
     }
     if (k == 0)
         return;
-    for (int i = 0; i < k; ++i) {
+    for (int i = 0; i < k; ++i)
         x[i] = counts[miss[i]] + 1.0;
-        const LanczosTerms terms = lanczos_terms(x[i]);
-        t[i] = terms.t;
-        scaled[i] = terms.scaled;
-    }
+    kernels.lanczos(x, t, scaled, k);
     prngcore_log_n_at(level, t, log_t, k);
     prngcore_log_n_at(level, scaled, log_scaled, k);
     for (int i = 0; i < k; ++i) {
-        const double value = lanczos_sum(x[i], {t[i], scaled[i]}, log_t[i], log_scaled[i]);
+        const double value = lanczos_sum(x[i], t[i], log_t[i], log_scaled[i]);
         auto lngamma = [&](double arg) { return arg == x[i] ? value : prngcore_lngamma(arg); };
         a[i] = acceptance_exponent(counts[miss[i]], c, lngamma);
     }
@@ -388,17 +367,17 @@ private:
     uint64_t first_, width_;
 };
 
-CandidatesKernel candidates_kernel(int level)
+const PoissonKernels &poisson_kernels(int level)
 {
-    return prngcore::detail::with_level(level, [](auto l) -> CandidatesKernel {
+    return *prngcore::detail::with_level(level, [](auto l) -> const PoissonKernels * {
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return avx512::candidates_n;
+            return &avx512::poisson_kernels;
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return avx2::candidates_n;
+            return &avx2::poisson_kernels;
 #endif
         (void)l;
-        return plain::candidates_n;
+        return &plain::poisson_kernels;
     });
 }
 
@@ -414,11 +393,11 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
                       long n, ExpMemo &memo)
 {
     const NegativeDraws negative(negative_below(mean, c));
-    const CandidatesKernel candidates = candidates_kernel(level);
+    const PoissonKernels &kernels = poisson_kernels(level);
     DrawsAhead next(mt, mti, 4 * n);
     double angle[kStateWords], v[kStateWords], counts[kStateWords], scale_lo[kStateWords],
         scale_hi[kStateWords], e_a[kStateWords];
-    int start[kStateWords];
+    int start[kStateWords], verdict[kStateWords];
     long i = 0;
     while (i < n) {
         const double *u;
@@ -441,18 +420,26 @@ void rejection_series(int level, uint64_t *mt, int *mti, double mean, PoissonCac
             x[i++] = rejection_deviate(mean, c, next, memo);
             continue;
         }
-        candidates(angle, counts, scale_lo, scale_hi, m, c.sqrt_twice_mean, mean);
+        kernels.candidates(angle, counts, scale_lo, scale_hi, m, c.sqrt_twice_mean, mean);
         // Every candidate here is at least 0, as the parse found.
         for (int j = 0; j < m; ++j)
             if (counts[j] == kUndecided) {
                 exact_candidate(angle[j], mean, c, counts[j], scale_lo[j]);
                 scale_hi[j] = scale_lo[j];
             }
-        exps_of_exponents(level, c, memo, counts, e_a, m);
+        exps_of_exponents(level, kernels, c, memo, counts, e_a, m);
+        // Each candidate's test at both ends of its scale, in a loop free of branches: 2
+        // accepts, 0 rejects, 1 is the exact tangent's to tell.
+        for (int j = 0; j < m; ++j)
+            verdict[j] = static_cast<int>(accepted(v[j], scale_lo[j], e_a[j])) +
+                         static_cast<int>(accepted(v[j], scale_hi[j], e_a[j]));
         int used = p;
         for (int j = 0; j < m; ++j) {
+            int verdict_j = verdict[j];
+            if (verdict_j == 1) [[unlikely]]
+                verdict_j = 2 * accepted(v[j], scale_of(prngcore_tan(angle[j])), e_a[j]);
             x[i] = counts[j];
-            i += accepts(v[j], angle[j], scale_lo[j], scale_hi[j], e_a[j]);
+            i += verdict_j >> 1;
             if (i == n) {
                 used = start[j] + 2;
                 break;
@@ -482,8 +469,10 @@ double prngcore_lngamma(double x)
         return -prngcore_log(x);
     if (x == HUGE_VAL || x == 0.0)
         return HUGE_VAL;
-    const LanczosTerms terms = lanczos_terms(x);
-    return lanczos_sum(x, terms, prngcore_log(terms.t), prngcore_log(terms.scaled));
+    using D1 = prngcore::exact::Lanes<1>::D;
+    D1 t, scaled;
+    lanczos_terms<1>(D1{x}, t, scaled);
+    return lanczos_sum(x, t[0], prngcore_log(t[0]), prngcore_log(scaled[0]));
 }
 
 double prngcore_poisson(uint64_t *mt, int *mti, double mean)

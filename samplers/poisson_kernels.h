@@ -1,10 +1,11 @@
-// The Poisson rejection's candidates from bounded_tan's interval: the count and the bounds on
-// the acceptance test's scale that the correctly rounded tangent would give, wherever the
-// interval tells; one block kernel per instruction-set level (poisson_candidates_plain.cpp,
-// _avx2.cpp, _avx512.cpp), each compiled for its level: call the vector levels only after the
-// core's level table has checked the processor (poisson.cpp does).  Internal; no Python.
-#ifndef PRNGCORE_SAMPLERS_POISSON_CANDIDATES_H
-#define PRNGCORE_SAMPLERS_POISSON_CANDIDATES_H
+// The Poisson rejection's block kernels: candidates from bounded_tan's interval (the count and
+// the bounds on the acceptance test's scale that the correctly rounded tangent would give,
+// wherever the interval tells), and the terms of lngamma's series; one copy per instruction-set
+// level (poisson_kernels_plain.cpp, _avx2.cpp, _avx512.cpp), each compiled for its level: call
+// the vector levels only after the core's level table has checked the processor (poisson.cpp
+// does).  Internal; no Python.
+#ifndef PRNGCORE_SAMPLERS_POISSON_KERNELS_H
+#define PRNGCORE_SAMPLERS_POISSON_KERNELS_H
 
 #include "bounded_tan.h"
 
@@ -101,25 +102,71 @@ PRNGCORE_EXACT_INLINE void candidates_array(const double *x, double *count, doub
     }
 }
 
-using CandidatesKernel = void (*)(const double *x, double *count, double *scale_lo,
-                                  double *scale_hi, int n, double sqrt_twice_mean, double mean);
+// lngamma(x) by Lanczos' series, for finite x from kLnGammaTiny up, in two halves around its
+// two logarithms so that a block of arguments can take them from the vector kernels:
+// lngamma(x) = (x + 1/2) log t - t + log(scaled), t = x + 5.5 and scaled sqrt(2 pi) times the
+// series over x.  The same operations on every lane and level, so the same values.
+constexpr double kLanczos[6] = {76.18009172947146,    -86.50532032941678,    24.01409824083091,
+                                -1.231739572450155,   0.001208650973866179, -5.395239384953e-06};
+
+template <int W>
+PRNGCORE_EXACT_INLINE void lanczos_terms(typename prngcore::exact::Lanes<W>::D x,
+                                         typename prngcore::exact::Lanes<W>::D &t,
+                                         typename prngcore::exact::Lanes<W>::D &scaled)
+{
+    using D = typename prngcore::exact::Lanes<W>::D;
+    D y = x;
+    D ser = D{} + 1.000000000190015;
+    for (double c : kLanczos) {
+        y = y + 1.0;
+        ser = ser + c / y;
+    }
+    t = x + 5.5;
+    scaled = 2.5066282746310007 * ser / x;
+}
+
+template <int W>
+PRNGCORE_EXACT_INLINE void lanczos_array(const double *x, double *t, double *scaled, int n)
+{
+    using prngcore::exact::load;
+    using prngcore::exact::store;
+    using D = typename prngcore::exact::Lanes<W>::D;
+    using D1 = prngcore::exact::Lanes<1>::D;
+    int i = 0;
+    for (; i + W <= n; i += W) {
+        D ti, si;
+        lanczos_terms<W>(load<D>(x + i), ti, si);
+        store(t + i, ti);
+        store(scaled + i, si);
+    }
+    for (; i < n; ++i) {
+        D1 ti, si;
+        lanczos_terms<1>(load<D1>(x + i), ti, si);
+        store(t + i, ti);
+        store(scaled + i, si);
+    }
+}
+
+// One level's kernels.
+struct PoissonKernels {
+    void (*candidates)(const double *x, double *count, double *scale_lo, double *scale_hi, int n,
+                       double sqrt_twice_mean, double mean);
+    void (*lanczos)(const double *x, double *t, double *scaled, int n);
+};
 
 namespace plain {
-void candidates_n(const double *x, double *count, double *scale_lo, double *scale_hi, int n,
-                  double sqrt_twice_mean, double mean);
+extern const PoissonKernels poisson_kernels;
 }
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
 namespace avx2 {
-void candidates_n(const double *x, double *count, double *scale_lo, double *scale_hi, int n,
-                  double sqrt_twice_mean, double mean);
+extern const PoissonKernels poisson_kernels;
 }
 namespace avx512 {
-void candidates_n(const double *x, double *count, double *scale_lo, double *scale_hi, int n,
-                  double sqrt_twice_mean, double mean);
+extern const PoissonKernels poisson_kernels;
 }
 #endif
 
 }  // namespace prngcore_samplers
 
-#endif  // PRNGCORE_SAMPLERS_POISSON_CANDIDATES_H
+#endif  // PRNGCORE_SAMPLERS_POISSON_KERNELS_H
