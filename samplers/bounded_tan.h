@@ -51,8 +51,8 @@ static_assert(kTanQuarter >= kHalfPiHi / 2 && kTanQuarter - kHalfPiHi >= -0.7855
 // (poisson_tan_*.cpp) compiles its own copy; the same value on every level.  No branch: the
 // quadrant is a coin toss.
 template <int W>
-PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D bounded_tan(
-    typename prngcore::exact::Lanes<W>::D x)
+PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D
+bounded_tan(typename prngcore::exact::Lanes<W>::D x)
 {
     using D = typename prngcore::exact::Lanes<W>::D;
     using I = typename prngcore::exact::Lanes<W>::I;

@@ -30,8 +30,8 @@ constexpr double kUndecided = -1.0;
 // is v rounded to a whole number (both steps exact but the rounding), one too many where
 // that rounded up; from 2^52 up every double is whole.
 template <int W>
-PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D floor_of_lanes(
-    typename prngcore::exact::Lanes<W>::D v)
+PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D
+floor_of_lanes(typename prngcore::exact::Lanes<W>::D v)
 {
     using D = typename prngcore::exact::Lanes<W>::D;
     using prngcore::exact::select;
@@ -53,10 +53,11 @@ PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D floor_of_lanes(
 // (the scale), so the same expressions at the ends bound what y gives: where the two floors
 // agree, from a lower end at least 0, that is the count.
 template <int W>
-PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D interval_candidates(
-    typename prngcore::exact::Lanes<W>::D x, double sqrt_twice_mean, double mean,
-    typename prngcore::exact::Lanes<W>::D &count, typename prngcore::exact::Lanes<W>::D &scale_lo,
-    typename prngcore::exact::Lanes<W>::D &scale_hi)
+PRNGCORE_EXACT_INLINE typename prngcore::exact::Lanes<W>::D
+interval_candidates(typename prngcore::exact::Lanes<W>::D x, double sqrt_twice_mean, double mean,
+                    typename prngcore::exact::Lanes<W>::D &count,
+                    typename prngcore::exact::Lanes<W>::D &scale_lo,
+                    typename prngcore::exact::Lanes<W>::D &scale_hi)
 {
     using D = typename prngcore::exact::Lanes<W>::D;
     using I = typename prngcore::exact::Lanes<W>::I;
@@ -106,8 +107,8 @@ PRNGCORE_EXACT_INLINE void candidates_array(const double *x, double *count, doub
 // two logarithms so that a block of arguments can take them from the vector kernels:
 // lngamma(x) = (x + 1/2) log t - t + log(scaled), t = x + 5.5 and scaled sqrt(2 pi) times the
 // series over x.  The same operations on every lane and level, so the same values.
-constexpr double kLanczos[6] = {76.18009172947146,    -86.50532032941678,    24.01409824083091,
-                                -1.231739572450155,   0.001208650973866179, -5.395239384953e-06};
+constexpr double kLanczos[6] = {76.18009172947146,  -86.50532032941678,   24.01409824083091,
+                                -1.231739572450155, 0.001208650973866179, -5.395239384953e-06};
 
 template <int W>
 PRNGCORE_EXACT_INLINE void lanczos_terms(typename prngcore::exact::Lanes<W>::D x,

@@ -41,8 +41,9 @@ TEST(BoundedTan, WithinItsBoundOnRandomDraws)
 
 TEST(BoundedTan, WithinItsBoundBesideRangeEndsPolesAndZeros)
 {
-    const double points[] = {0.0,    0x1p-52, 0.7853981633974483, 0.7854, 1.5707963267948966,
-                             2.356194490192345, 2.3562, kPi};
+    const double points[] = {
+        0.0,    0x1p-52, 0.7853981633974483, 0.7854, 1.5707963267948966, 2.356194490192345,
+        2.3562, kPi};
     for (double point : points) {
         double below = point, above = point;
         for (int step = 0; step < 2000; ++step) {

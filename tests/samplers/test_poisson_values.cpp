@@ -63,18 +63,12 @@ struct Case {
 // Means from the switch to rejection up to 2^39, where sqrt(2 mean) y + mean falls on a whole
 // number for about one candidate in 2^13 (its last place is 2^-13) and so on a floor's boundary.
 constexpr Case kCases[] = {
-    {"m12", 12.0, 0xf4d106f325525b5dULL},
-    {"m12_5", 12.5, 0xbcb65947cd787b1bULL},
-    {"m13", 13.0, 0x10b117dd45d990c6ULL},
-    {"m20", 20.0, 0x4f281050f42fa908ULL},
-    {"m40", 40.0, 0x6891d5194fd6e95bULL},
-    {"m100", 100.0, 0x89cbb6a938b7ef45ULL},
-    {"m1000", 1000.0, 0x9c069779d2c7834dULL},
-    {"m1e4", 1e4, 0x1eafd842abbc40c6ULL},
-    {"m1e6", 1e6, 0x0f1e0ebe4bf07e0cULL},
-    {"m1e9", 1e9, 0x6c6872f8c686da5bULL},
-    {"m1e12", 1e12, 0x56a02f026aa89c4cULL},
-    {"m2p39", 0x1p39, 0x1dab8db5dd76d419ULL},
+    {"m12", 12.0, 0xf4d106f325525b5dULL},     {"m12_5", 12.5, 0xbcb65947cd787b1bULL},
+    {"m13", 13.0, 0x10b117dd45d990c6ULL},     {"m20", 20.0, 0x4f281050f42fa908ULL},
+    {"m40", 40.0, 0x6891d5194fd6e95bULL},     {"m100", 100.0, 0x89cbb6a938b7ef45ULL},
+    {"m1000", 1000.0, 0x9c069779d2c7834dULL}, {"m1e4", 1e4, 0x1eafd842abbc40c6ULL},
+    {"m1e6", 1e6, 0x0f1e0ebe4bf07e0cULL},     {"m1e9", 1e9, 0x6c6872f8c686da5bULL},
+    {"m1e12", 1e12, 0x56a02f026aa89c4cULL},   {"m2p39", 0x1p39, 0x1dab8db5dd76d419ULL},
 };
 
 class PoissonValues : public ::testing::TestWithParam<int> {};
@@ -107,7 +101,8 @@ TEST_P(PoissonValues, SingleDeviatesAreTheFillsValues)
     EXPECT_TRUE(single == filled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Means, PoissonValues, ::testing::Range(0, static_cast<int>(std::size(kCases))),
+INSTANTIATE_TEST_SUITE_P(Means, PoissonValues,
+                         ::testing::Range(0, static_cast<int>(std::size(kCases))),
                          [](const auto &info) { return std::string(kCases[info.param].name); });
 
 // Deviates of each mean, from a generator of its own, with the calls of the means interleaved in
