@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace prngcore_samplers {
 namespace {
@@ -38,20 +39,33 @@ struct PoissonCache {
     double negative_below = 0;
     // Which mean the memo's entries belong to: a new one at each change of mean, never 0.
     uint32_t generation = 0;
+    // The first count of the memo's window, or NaN where the memo is not used.
+    double memo_base = 0;
 };
 
-// e^a, the acceptance test's exponential, for whole candidate counts below 2^32: a depends on
-// the count and the mean alone, and a series meets the same counts again and again.
-// Direct-mapped by the count's low bits, each slot tagged with the count and the generation of
-// the mean it was computed for, so that a change of mean empties the memo at no cost; the
-// zero-filled memo starts empty, generation 0 being nobody's.
+// e^a, the acceptance test's exponential, for the whole candidate counts in a window about the
+// mean: a depends on the count and the mean alone, and a series meets the counts near the mean
+// again and again.  Slot k holds the count memo_base + k, so that the counts far out, each met
+// about once, never push out those near; each slot is tagged with the generation of the mean
+// it was computed for, so that a change of mean empties the memo at no cost.  The zero-filled
+// memo starts empty, generation 0 being nobody's.
+// 16,384 slots, 192 KB a thread: at a mean of 10^6, whose candidates spread as a Lorentzian of
+// half-width 1414, about one candidate in nine falls outside the window.
 struct ExpMemo {
-    static constexpr int kSlotBits = 13;
-    static constexpr uint64_t kSlots = uint64_t{1} << kSlotBits;
-    static constexpr double kCountsBelow = 0x1p32;
-    uint64_t key[kSlots];  // generation << 32 | count
+    static constexpr int kSlots = 16384;
+    uint32_t generation[kSlots];
     double e_a[kSlots];
 };
+
+// The window's place: centred on the mean, from 0 up.  From 2^52 up, where means and counts lose
+// their fractions and no longer difference exactly, the memo is not used.
+constexpr double kMemoBelow = 0x1p52;
+
+inline double memo_base_for(double mean)
+{
+    return mean < kMemoBelow ? std::max(0.0, std::floor(mean) - ExpMemo::kSlots / 2)
+                             : std::numeric_limits<double>::quiet_NaN();
+}
 
 // One of each per thread, so the exported samplers are safe from any thread.
 thread_local PoissonCache cache;
@@ -71,7 +85,7 @@ PoissonCache &cache_for(double mean)
     // After 2^32 - 1 changes of mean the generations come round again: entries of the
     // generation about to be reused would pass for the new mean's, so all go.
     if (++cache.generation == 0) {
-        std::fill(std::begin(exp_memo.key), std::end(exp_memo.key), 0);
+        std::fill(std::begin(exp_memo.generation), std::end(exp_memo.generation), 0);
         cache.generation = 1;
     }
     if (mean < kDirectBelow) {
@@ -80,6 +94,7 @@ PoissonCache &cache_for(double mean)
         cache.sqrt_twice_mean = std::sqrt(2.0 * mean);
         cache.log_mean = prngcore_log(mean);
         cache.log_norm = mean * cache.log_mean - prngcore_lngamma(mean + 1.0);
+        cache.memo_base = memo_base_for(mean);
     }
     return cache;
 }
@@ -111,26 +126,25 @@ inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &
     return count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
 }
 
-// The memo's slot and key for `count` (a whole number in [0, 2^32)) under the cache's mean.
-// (Through int64_t: x86-64 converts to it in one instruction, to uint64_t in several.)
-inline uint64_t memo_count(double count)
+// Whether the memo holds a slot for `count`, and which (0 where it holds none); NaN and
+// infinite counts have none.  Both operands are whole and below 2^52, so their difference is
+// exact.
+inline bool memo_slot(double count, const PoissonCache &c, int &slot)
 {
-    return static_cast<uint64_t>(static_cast<int64_t>(count));
-}
-inline uint64_t memo_slot(double count) { return memo_count(count) & (ExpMemo::kSlots - 1); }
-inline uint64_t memo_key(double count, const PoissonCache &c)
-{
-    return uint64_t{c.generation} << 32 | memo_count(count);
+    const double k = count - c.memo_base;
+    const bool fits = (k >= 0.0) & (k < ExpMemo::kSlots);
+    slot = static_cast<int>(fits ? k : 0.0);
+    return fits;
 }
 
-// e^a for the candidate `count`, from the memo where the count fits it.
+// e^a for the candidate `count`, from the memo where its window holds the count.
 inline double exp_of_exponent(double count, const PoissonCache &c, ExpMemo &memo)
 {
-    if (!(count < ExpMemo::kCountsBelow))
+    int slot;
+    if (!memo_slot(count, c, slot))
         return prngcore_exp(acceptance_exponent(count, c, prngcore_lngamma));
-    const uint64_t slot = memo_slot(count), key = memo_key(count, c);
-    if (memo.key[slot] != key) {
-        memo.key[slot] = key;
+    if (memo.generation[slot] != c.generation) {
+        memo.generation[slot] = c.generation;
         memo.e_a[slot] = prngcore_exp(acceptance_exponent(count, c, prngcore_lngamma));
     }
     return memo.e_a[slot];
@@ -138,9 +152,8 @@ inline double exp_of_exponent(double count, const PoissonCache &c, ExpMemo &memo
 
 // exp_of_exponent for m candidates, into e_a: the memo's entries, and the counts it lacks a
 // block at a time, lngamma's series from the level's kernel, its logarithms and the
-// exponentials from the vector kernels.  A
-// count of 2^32 or more is computed so too but not remembered; an infinite or NaN one goes to
-// exp_of_exponent.  lngamma is handed only its value at count + 1, any other argument being
+// exponentials from the vector kernels.  A count outside the memo's window is computed so too
+// but not remembered; an infinite or NaN one goes to exp_of_exponent.  lngamma is handed only its value at count + 1, any other argument being
 // computed in full, so that the block gives acceptance_exponent's values whatever its form.
 void exps_of_exponents(int level, const PoissonKernels &kernels, const PoissonCache &c,
                        ExpMemo &memo, const double *counts, double *e_a, int m)
@@ -151,16 +164,14 @@ void exps_of_exponents(int level, const PoissonKernels &kernels, const PoissonCa
     int k = 0;
     for (int j = 0; j < m; ++j) {
         const double count = counts[j];
-        const bool fits = count < ExpMemo::kCountsBelow;
-        if (!fits && !(count <= DBL_MAX)) [[unlikely]] {
+        if (!(count <= DBL_MAX)) [[unlikely]] {
             e_a[j] = exp_of_exponent(count, c, memo);
             continue;
         }
         // Without a branch on the memo's answer, which at a large mean is a coin toss: slot 0
-        // stands in for a count that does not fit, and a miss is listed and overwritten below.
-        const double remembered = fits ? count : 0.0;
-        const uint64_t slot = memo_slot(remembered);
-        const bool hit = fits & (memo.key[slot] == memo_key(remembered, c));
+        // stands in for a count that has none, and a miss is listed and overwritten below.
+        int slot;
+        const bool hit = memo_slot(count, c, slot) & (memo.generation[slot] == c.generation);
         e_a[j] = memo.e_a[slot];
         miss[k] = j;
         k += !hit;
@@ -179,11 +190,11 @@ void exps_of_exponents(int level, const PoissonKernels &kernels, const PoissonCa
     }
     prngcore_exp_n_at(level, a, a, k);
     for (int i = 0; i < k; ++i) {
-        const double count = counts[miss[i]];
         e_a[miss[i]] = a[i];
-        if (count < ExpMemo::kCountsBelow) {
-            memo.key[memo_slot(count)] = memo_key(count, c);
-            memo.e_a[memo_slot(count)] = a[i];
+        int slot;
+        if (memo_slot(counts[miss[i]], c, slot)) {
+            memo.generation[slot] = c.generation;
+            memo.e_a[slot] = a[i];
         }
     }
 }
