@@ -49,9 +49,9 @@ struct PoissonCache {
 // about once, never push out those near; each slot is tagged with the generation of the mean
 // it was computed for, so that a change of mean empties the memo at no cost.  The zero-filled
 // memo starts empty, generation 0 being nobody's.
-// 16,384 slots, 192 KB a thread: at a mean of 10^6, whose candidates spread as a Lorentzian of
-// half-width 1414, about one candidate in nine falls outside the window.
 struct ExpMemo {
+    // 192 KB a thread: at a mean of 10^6, whose candidates spread as a Lorentzian of half-width
+    // 1414, about one candidate in nine falls outside the window.
     static constexpr int kSlots = 16384;
     uint32_t generation[kSlots];
     double e_a[kSlots];
@@ -127,8 +127,8 @@ inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &
 }
 
 // Whether the memo holds a slot for `count`, and which (0 where it holds none); NaN and
-// infinite counts have none.  Both operands are whole and below 2^52, so their difference is
-// exact.
+// infinite counts have none.  Both operands are whole, the base below 2^52: their difference is
+// exact for counts below 2^53, and far outside the window above.
 inline bool memo_slot(double count, const PoissonCache &c, int &slot)
 {
     const double k = count - c.memo_base;
@@ -153,8 +153,9 @@ inline double exp_of_exponent(double count, const PoissonCache &c, ExpMemo &memo
 // exp_of_exponent for m candidates, into e_a: the memo's entries, and the counts it lacks a
 // block at a time, lngamma's series from the level's kernel, its logarithms and the
 // exponentials from the vector kernels.  A count outside the memo's window is computed so too
-// but not remembered; an infinite or NaN one goes to exp_of_exponent.  lngamma is handed only its value at count + 1, any other argument being
-// computed in full, so that the block gives acceptance_exponent's values whatever its form.
+// but not remembered; an infinite or NaN one goes to exp_of_exponent.  lngamma is handed only
+// its value at count + 1, any other argument being computed in full, so that the block gives
+// acceptance_exponent's values whatever its form.
 void exps_of_exponents(int level, const PoissonKernels &kernels, const PoissonCache &c,
                        ExpMemo &memo, const double *counts, double *e_a, int m)
 {

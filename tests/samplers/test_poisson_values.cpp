@@ -13,8 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +20,14 @@
 namespace {
 
 constexpr int kWords = PRNGCORE_STATE_WORDS;
-constexpr long kFill = 1000000;
+// Natively each fill runs to 10^6 deviates; under an emulator, to the first 10^5 only.
+constexpr long kShortFill = 100000;
+constexpr long kLongFill = 1000000;
+#if defined(PRNG_UNDER_EMULATOR)
+constexpr bool kLongFills = false;
+#else
+constexpr bool kLongFills = true;
+#endif
 constexpr long kSingles = 20000;
 
 struct Gen {
@@ -54,39 +59,51 @@ uint64_t digest(const std::vector<double> &x, const Gen &g)
     return h;
 }
 
+// The digests of a fill from seed 777 + the case's place, its values and the state after them:
+// of its first kShortFill deviates, and of its kLongFill.
 struct Case {
     const char *name;
     double mean;
-    uint64_t digest;  // of kFill deviates and the final state, from seed 777 + the case's place
+    uint64_t short_digest, long_digest;
 };
 
 // Means from the switch to rejection up to 2^39, where sqrt(2 mean) y + mean falls on a whole
 // number for about one candidate in 2^13 (its last place is 2^-13) and so on a floor's boundary.
 constexpr Case kCases[] = {
-    {"m12", 12.0, 0xf4d106f325525b5dULL},     {"m12_5", 12.5, 0xbcb65947cd787b1bULL},
-    {"m13", 13.0, 0x10b117dd45d990c6ULL},     {"m20", 20.0, 0x4f281050f42fa908ULL},
-    {"m40", 40.0, 0x6891d5194fd6e95bULL},     {"m100", 100.0, 0x89cbb6a938b7ef45ULL},
-    {"m1000", 1000.0, 0x9c069779d2c7834dULL}, {"m1e4", 1e4, 0x1eafd842abbc40c6ULL},
-    {"m1e6", 1e6, 0x0f1e0ebe4bf07e0cULL},     {"m1e9", 1e9, 0x6c6872f8c686da5bULL},
-    {"m1e12", 1e12, 0x56a02f026aa89c4cULL},   {"m2p39", 0x1p39, 0x1dab8db5dd76d419ULL},
+    {"m12", 12.0, 0x935d9ed1137e14f1ULL, 0xf4d106f325525b5dULL},
+    {"m12_5", 12.5, 0x22d81c1471c8193aULL, 0xbcb65947cd787b1bULL},
+    {"m13", 13.0, 0x59f77d251dd97b7fULL, 0x10b117dd45d990c6ULL},
+    {"m20", 20.0, 0x2cda267239a28233ULL, 0x4f281050f42fa908ULL},
+    {"m40", 40.0, 0x166929bb4a0cd3e6ULL, 0x6891d5194fd6e95bULL},
+    {"m100", 100.0, 0xdd476c7a01a4ac5eULL, 0x89cbb6a938b7ef45ULL},
+    {"m1000", 1000.0, 0x2ca436be2d6de315ULL, 0x9c069779d2c7834dULL},
+    {"m1e4", 1e4, 0x5e33cb1d1b46b61fULL, 0x1eafd842abbc40c6ULL},
+    {"m1e6", 1e6, 0x06ee28d30e77a61dULL, 0x0f1e0ebe4bf07e0cULL},
+    {"m1e9", 1e9, 0x861eb9eadedafc11ULL, 0x6c6872f8c686da5bULL},
+    {"m1e12", 1e12, 0x94d69df113836ce3ULL, 0x56a02f026aa89c4cULL},
+    {"m2p39", 0x1p39, 0xd876b9045630e478ULL, 0x1dab8db5dd76d419ULL},
 };
 
 class PoissonValues : public ::testing::TestWithParam<int> {};
 
+// The long fill goes on from the short one, as one fill would (a split fill's values and state
+// are the whole fill's).
 TEST_P(PoissonValues, FillsOnEveryLevelGiveTheRecordedValues)
 {
     const Case &c = kCases[GetParam()];
-    const uint64_t seed = 777 + GetParam();
     for (const Level &l : all_levels()) {
         if (!prngcore_level_supported(l.level))
             continue;
-        Gen g = seeded(seed);
-        std::vector<double> x(kFill);
-        prngcore_poisson_fill_at(l.level, g.mt.data(), &g.mti, c.mean, x.data(), kFill);
-        if (std::getenv("PRINT_DIGESTS"))
-            std::printf("%s %s 0x%016llxULL\n", c.name, l.name,
-                        static_cast<unsigned long long>(digest(x, g)));
-        EXPECT_EQ(digest(x, g), c.digest) << "level " << l.name;
+        Gen g = seeded(777 + GetParam());
+        std::vector<double> x(kShortFill);
+        prngcore_poisson_fill_at(l.level, g.mt.data(), &g.mti, c.mean, x.data(), kShortFill);
+        EXPECT_EQ(digest(x, g), c.short_digest) << "level " << l.name;
+        if (!kLongFills)
+            continue;
+        x.resize(kLongFill);
+        prngcore_poisson_fill_at(l.level, g.mt.data(), &g.mti, c.mean, x.data() + kShortFill,
+                                 kLongFill - kShortFill);
+        EXPECT_EQ(digest(x, g), c.long_digest) << "level " << l.name;
     }
 }
 
