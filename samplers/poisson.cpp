@@ -17,7 +17,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace prngcore_samplers {
 namespace {
@@ -39,8 +38,8 @@ struct PoissonCache {
     double negative_below = 0;
     // Which mean the memo's entries belong to: a new one at each change of mean, never 0.
     uint32_t generation = 0;
-    // The first count of the memo's window, or NaN where the memo is not used.
-    double memo_base = 0;
+    // The first count of the memo's window (kNoWindow where the memo is not used).
+    uint64_t memo_base = 0;
 };
 
 // e^a, the acceptance test's exponential, for the whole candidate counts in a window about the
@@ -57,14 +56,18 @@ struct ExpMemo {
     double e_a[kSlots];
 };
 
-// The window's place: centred on the mean, from 0 up.  From 2^52 up, where means and counts lose
-// their fractions and no longer difference exactly, the memo is not used.
+// The window's place: centred on the mean, from 0 up.  From 2^52 up, where means lose their
+// fractions, the memo is not used: its base is then kNoWindow, which no count reaches (counts
+// are taken as at most kCountCap, the base subtracted modulo 2^64).
 constexpr double kMemoBelow = 0x1p52;
+constexpr double kCountCap = 0x1p62;
+constexpr uint64_t kNoWindow = uint64_t{1} << 63;
 
-inline double memo_base_for(double mean)
+inline uint64_t memo_base_for(double mean)
 {
-    return mean < kMemoBelow ? std::max(0.0, std::floor(mean) - ExpMemo::kSlots / 2)
-                             : std::numeric_limits<double>::quiet_NaN();
+    return mean < kMemoBelow
+               ? static_cast<uint64_t>(std::max(0.0, std::floor(mean) - ExpMemo::kSlots / 2))
+               : kNoWindow;
 }
 
 // One of each per thread, so the exported samplers are safe from any thread.
@@ -126,14 +129,16 @@ inline double acceptance_exponent(double count, const PoissonCache &c, LnGamma &
     return count * c.log_mean - lngamma(count + 1.0) - c.log_norm;
 }
 
-// Whether the memo holds a slot for `count`, and which (0 where it holds none); NaN and
-// infinite counts have none.  Both operands are whole, the base below 2^52: their difference is
-// exact for counts below 2^53, and far outside the window above.
+// Whether the memo holds a slot for `count` (a whole number from 0 up, infinite or NaN, which
+// have none), and which (0 where it holds none).  One unsigned comparison, without a branch on which side of
+// the window the count falls, at a large mean a coin toss: counts below the base wrap round to
+// the largest numbers.
 inline bool memo_slot(double count, const PoissonCache &c, int &slot)
 {
-    const double k = count - c.memo_base;
-    const bool fits = (k >= 0.0) & (k < ExpMemo::kSlots);
-    slot = static_cast<int>(fits ? k : 0.0);
+    const double capped = count < kCountCap ? count : kCountCap;
+    const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(capped)) - c.memo_base;
+    const bool fits = k < ExpMemo::kSlots;
+    slot = static_cast<int>(k & (0 - static_cast<uint64_t>(fits)));
     return fits;
 }
 
