@@ -56,9 +56,9 @@ struct ExpMemo {
     double e_a[kSlots];
 };
 
-// The window's place: centred on the mean, from 0 up.  From 2^52 up, where means lose their
-// fractions, the memo is not used: its base is then kNoWindow, which no count reaches (counts
-// are taken as at most kCountCap, the base subtracted modulo 2^64).
+// The window's place: centred on the mean, from 0 up.  From 2^52 up, where a candidate falls in
+// the window about once in 10^4, the memo is not used: its base is then kNoWindow, which no
+// count reaches (counts are taken as at most kCountCap, the base subtracted modulo 2^64).
 constexpr double kMemoBelow = 0x1p52;
 constexpr double kCountCap = 0x1p62;
 constexpr uint64_t kNoWindow = uint64_t{1} << 63;
