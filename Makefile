@@ -145,7 +145,7 @@ MKL_INSTALL := $(VENV)2/bin/python -m pip install --quiet --disable-pip-version-
 
 bench: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
-	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_parallel bench_exact_math varnel varnel_streams
+	cmake --build $(BUILD)/test -j $(JOBS) --target bench_core bench_parallel bench_exact_math bench_poisson varnel varnel_streams
 	@echo; echo "== The core one draw at a time and in bulk fills on each level, the C++ engine" \
 	  "and std::mt19937_64, 10^2 to 10^7 values a row; threads; jumps (bench_core)"
 	$(BUILD)/test/bench/bench_core --benchmark_min_time=0.2
@@ -156,6 +156,9 @@ bench: deps $(VENV)2/ready
 	  "library's, per value, on the samplers' arguments; then one call a value, with" \
 	  "lngamma, and a Markdown table of those (bench_exact_math)"
 	$(BUILD)/test/bench/bench_exact_math --benchmark_min_time=0.2
+	@echo; echo "== The Poisson sampler's fills on each level and its single deviates, per" \
+	  "value, at means from 3.5 to 10^9 (bench_poisson)"
+	$(BUILD)/test/bench/bench_poisson --benchmark_min_time=0.2
 	@$(VENV)2/bin/python -c 'import mkl_random' 2>/dev/null || $(MKL_INSTALL) >/dev/null 2>&1 || \
 	  echo "mkl_random did not install here (pip install mkl_random): the benchmarks leave it out"
 	@echo; echo "== The samplers against NumPy's and mkl_random's, n = 10^6 on one processor," \

@@ -3,7 +3,6 @@
 #ifndef PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 #define PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 
-#include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
 #include <cstdint>
@@ -13,13 +12,11 @@ namespace prngcore_samplers {
 constexpr int kStateWords = PRNGCORE_STATE_WORDS;
 constexpr double kPi = 3.141592653589793;
 
-// The draws of the plain sampler: next() is the generator's next real1
-// draw, tangent() the tangent of pi times it.
+// The draws of the plain sampler: next() is the generator's next real1 draw.
 struct SingleDraws {
     uint64_t *mt;
     int *mti;
     double operator()() { return genrand64_real1(mt, mti); }
-    double tangent() { return prngcore_tan(kPi * genrand64_real1(mt, mti)); }
 };
 
 // The same draws for the bulk sampler, tempered ahead a block at a time;
@@ -38,8 +35,6 @@ public:
             refill();
         return buffer_[used_++];
     }
-
-    double tangent() { return prngcore_tan(kPi * (*this)()); }
 
     // The draws of the current block not yet used, a block being tempered first if none is
     // left; skip(k) uses the first k of them.
