@@ -21,7 +21,7 @@ NUMPY_SPEC_2 := numpy>=2
 
 # What the build and the tests need from Debian: commands that may already
 # be on PATH from elsewhere, and libraries.
-APT_TOOLS := g++ cmake pkg-config
+APT_TOOLS := g++ cmake pkg-config gappa sollya
 APT_LIBS  := libgtest-dev libbenchmark-dev libmpfr-dev
 
 # The legs beyond GCC on x86-64: clang with libstdc++, clang with libc++
