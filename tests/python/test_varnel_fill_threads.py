@@ -137,7 +137,8 @@ outcomes = {"ok": 0, "changed": 0}
 def fill():
     calls = [lambda: varnel_streams.uniform_into(mt, outs[0], threads=4),
              lambda: varnel_streams.normal_into(mt, outs[0], outs[1], threads=8),
-             lambda: varnel_streams.random_raw_into(mt, outs[2], threads=3)]
+             lambda: varnel_streams.random_raw_into(mt, outs[2], threads=3),
+             lambda: varnel_streams.exponential_into(mt, outs[1], threads=5)]
     i = 0
     while time.monotonic() < stop:
         try:
