@@ -88,17 +88,22 @@ def another_thread():
 
 
 def thread_rows(n, rounds, budget):
-    """(label, speed-up, our time per value) for uniform_into on 8 threads
-    into n doubles, alone and beside another thread."""
+    """(label, speed-up, our time per value) for each fill on 8 threads into
+    n doubles, alone and beside another thread, against one thread and
+    against filling with a constant."""
     mt = varnel.init(20261222)
     out = np.zeros(n)
-    eight = lambda: vs.uniform_into(mt, out, threads=8)
+    fills = [
+        ("uniform_into", lambda threads: vs.uniform_into(mt, out, threads=threads)),
+        ("exponential_into", lambda threads: vs.exponential_into(mt, out, threads=threads)),
+    ]
     for where, around in (("alone", contextlib.nullcontext), ("beside a thread", another_thread)):
         with around():
-            for peer, theirs in (("threads=1", lambda: vs.uniform_into(mt, out)),
-                                 ("a constant", lambda: out.fill(0.5))):
-                a, b = compare(eight, theirs, rounds, budget)
-                yield f"uniform_into(threads=8) {where} against {peer}", b / a, a / n * 1e9
+            for name, fill in fills:
+                for peer, theirs in (("threads=1", lambda: fill(1)),
+                                     ("a constant", lambda: out.fill(0.5))):
+                    a, b = compare(lambda: fill(8), theirs, rounds, budget)
+                    yield f"{name}(threads=8) {where} against {peer}", b / a, a / n * 1e9
 
 
 def sampling_rows():

@@ -1,13 +1,14 @@
 """Dask arrays of varnel_streams' draws, the same element for element at any
 chunking, on any number of workers and in any task order: reached as
-varnel_streams.dask_random_raw, dask_uniform and dask_normal, which load this
-module on first use.  Pure Python over varnel and varnel_streams; dask is
-imported only when an array is made.
+varnel_streams.dask_random_raw, dask_uniform, dask_normal and
+dask_exponential, which load this module on first use.  Pure Python over
+varnel and varnel_streams; dask is imported only when an array is made.
 
 The values of an array of shape s are those of one fill of prod(s) values in
-C order from the root state: random_raw_into or uniform_into on a flat array,
-then reshaped; for the normal, pair i of normal_into fills flat elements 2i
-(its x) and 2i + 1 (its y), and an odd count ends with the x of the last pair.
+C order from the root state: random_raw_into, uniform_into or
+exponential_into on a flat array, then reshaped; for the normal, pair i of
+normal_into fills flat elements 2i (its x) and 2i + 1 (its y), and an odd
+count ends with the x of the last pair.
 Each chunk is a union of runs that are contiguous in that flat order (one for
 each index of the chunk's leading axes, a single run when the chunk spans the
 trailing axes); a chunk's task advances a copy of the root state to its first
@@ -75,6 +76,8 @@ KINDS = {
     "uniform": _Kind(np.float64, _fill_one_draw_a_value(varnel_streams.uniform_into),
                      lambda n: n),
     "normal": _Kind(np.float64, _fill_normal, lambda n: 2 * ((n + 1) // 2)),
+    "exponential": _Kind(np.float64, _fill_one_draw_a_value(varnel_streams.exponential_into),
+                         lambda n: n),
 }
 
 
@@ -240,3 +243,11 @@ def dask_normal(mt, shape, /, chunks="auto"):
     task order; an odd count ends with the x of its last pair, whose y is
     drawn and dropped.  mt and chunks are as dask_random_raw's."""
     return _array("normal", mt, shape, chunks)
+
+
+def dask_exponential(mt, shape, /, chunks="auto"):
+    """Standard exponential deviates (float64) of shape `shape` as a
+    dask.array: the values exponential_into(mt, out) gives a flat array of
+    prod(shape), reshaped in C order, whatever the chunks, the workers and the
+    task order.  mt and chunks are as dask_random_raw's."""
+    return _array("exponential", mt, shape, chunks)

@@ -1,7 +1,7 @@
 // Fills into arrays the caller already has: uniform deviates, normal pairs,
-// Poisson deviates and raw draws, each the values of the allocating call for
-// the same state.  Python and NumPy C API code; the draws themselves run on
-// a held copy of the state.
+// Poisson deviates, raw draws and exponential deviates, each the values of
+// the allocating call for the same state.  Python and NumPy C API code; the
+// draws themselves run on a held copy of the state.
 #include "fill_into.h"
 
 #include <prngcore/samplers.h>
@@ -18,10 +18,13 @@ constexpr long kUniformWithoutLock = 4096;
 constexpr long kNormalWithoutLock = 256;
 constexpr long kPoissonWithoutLock = 256;
 constexpr long kRawWithoutLock = 4096;
+// As exponential(out=)'s (integers.cpp), which is the same fill.
+constexpr long kExponentialWithoutLock = 1024;
 
 constexpr FillPlan kUniformPlan = {kUniformWithoutLock, prngcore_parallel::kMinSliceValues, 1};
 constexpr FillPlan kNormalPlan = {kNormalWithoutLock, prngcore_parallel::kMinSlicePairs, 2};
 constexpr FillPlan kRawPlan = {kRawWithoutLock, prngcore_parallel::kMinSliceValues, 1};
+constexpr FillPlan kExponentialPlan = {kExponentialWithoutLock, prngcore_parallel::kMinSliceExponentials, 1};
 // Poisson deviates take a varying number of draws: no slice's first draw is known ahead.
 constexpr FillPlan kPoissonPlan = {kPoissonWithoutLock, LONG_MAX, 0};
 
@@ -82,6 +85,12 @@ PyObject *uniform_into(PyObject *, PyObject *args, PyObject *kwargs)
 PyObject *random_raw_into(PyObject *, PyObject *args, PyObject *kwargs)
 {
     return fixed_draw_fill<uint64_t>(args, kwargs, "OO|$O:random_raw_into", kWords, kRawPlan, genrand64_int64n);
+}
+
+PyObject *exponential_into(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    return fixed_draw_fill<double>(args, kwargs, "OO|$O:exponential_into", kDoubles, kExponentialPlan,
+                                   prngcore_exponential_fill);
 }
 
 PyObject *normal_into(PyObject *, PyObject *args, PyObject *kwargs)
@@ -145,5 +154,10 @@ PyMethodDef streams::fill_methods[] = {
      "random_raw_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = random_raw_into(mt, out, threads=1)\n\nFills the uint64 array out with the next raw 64-bit draws "
      "of mt, those random_raw(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
+    {"exponential_into", as_function(exponential_into),
+     METH_VARARGS | METH_KEYWORDS,
+     "exponential_into($module, mt, out, /, *, threads=1)\n--\n\n"
+     "out = exponential_into(mt, out, threads=1)\n\nFills the float64 array out with the standard "
+     "exponential deviates exponential(mt, size=out.size) would give, one draw each, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
     {nullptr, nullptr, 0, nullptr},
 };

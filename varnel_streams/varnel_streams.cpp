@@ -304,7 +304,8 @@ static PyObject *random_raw(PyObject *, PyObject *args)
 // imported at the first use of one of their names (PEP 562's module
 // __getattr__) and kept in the module from then on: importing varnel_streams
 // needs neither that module nor dask.
-static constexpr const char *kDaskNames[] = {"dask_random_raw", "dask_uniform", "dask_normal"};
+static constexpr const char *kDaskNames[] = {"dask_random_raw", "dask_uniform", "dask_normal",
+                                             "dask_exponential"};
 
 static PyObject *module_getattr(PyObject *module, PyObject *name)
 {
@@ -366,11 +367,12 @@ static PyModuleDef streams_module = {
     "varnel_streams",
     "Independent streams for varnel's state arrays: seeding from keys, jumps of 2**128 draws, "
     "advances by any count, and raw draws; fills into arrays the caller has (uniform_into, "
-    "normal_into, poisson_into, random_raw_into), the first three on any number of threads; "
-    "Dask arrays of raw, uniform and normal values that are the same at any chunking "
-    "(dask_random_raw, dask_uniform, dask_normal); integers, shuffle, permutation, choice and "
-    "exponential on NumPy's conventions; and MT64, a bit generator that puts "
-    "numpy.random.Generator on a state array.  Every function takes its arguments by position "
+    "normal_into, poisson_into, random_raw_into, exponential_into), all but poisson_into on any "
+    "number of threads; Dask arrays of raw, uniform, normal and exponential values that are the "
+    "same at any chunking (dask_random_raw, dask_uniform, dask_normal, dask_exponential); "
+    "integers, shuffle, permutation, choice and exponential on NumPy's conventions; and MT64, "
+    "a bit generator that puts numpy.random.Generator on a state array.  "
+    "Every function takes its arguments by position "
     "but for the fills' threads=, the Dask arrays' chunks= and the NumPy-style functions' "
     "arguments after the state array, "
     "and refuses a state array that varnel refuses with varnel's ValueError; a call that fails "

@@ -17,14 +17,26 @@ import varnel
 import varnel_streams as vs
 
 # Slices shorter than these start no thread of their own (parallel/slices.h):
-# three slices of raw or uniform values, uneven, and eight of normal pairs.
+# three slices of raw or uniform values, uneven, and eight of normal pairs and
+# of exponentials.
 VALUES = 3 * 2**21 + 2
 PAIRS = 8 * 2**16 + 3
+EXPONENTIALS = 8 * 2**17 + 3
 
 FILLS = {
     "uniform": (lambda mt, out, **kw: vs.uniform_into(mt, out[0], **kw), np.float64, 1, VALUES),
     "raw": (lambda mt, out, **kw: vs.random_raw_into(mt, out[0], **kw), np.uint64, 1, VALUES),
     "normal": (lambda mt, out, **kw: vs.normal_into(mt, out[0], out[1], **kw), np.float64, 2, PAIRS),
+    "exponential": (lambda mt, out, **kw: vs.exponential_into(mt, out[0], **kw), np.float64, 1,
+                    EXPONENTIALS),
+}
+
+# The calls that make new arrays of the same values, each output's.
+ALLOCATING = {
+    "uniform": lambda mt, n: (varnel.uniform(mt, n),),
+    "raw": lambda mt, n: (vs.random_raw(mt, n),),
+    "normal": varnel.normal,
+    "exponential": lambda mt, n: (vs.exponential(mt, size=n),),
 }
 
 
@@ -42,14 +54,13 @@ def another_thread():
 
 @pytest.fixture(scope="module")
 def one_thread():
-    """Each fill's values and final state on one thread, from a state 7 draws in."""
+    """Each fill's values and final state on one thread, those of the allocating call, from a
+    state 7 draws in."""
     expected = {}
-    for name, (fill, dtype, outputs, n) in FILLS.items():
+    for name, (_, _, _, n) in FILLS.items():
         mt = varnel.init(31)
         varnel.uniform(mt, 7)
-        out = [np.empty(n, dtype) for _ in range(outputs)]
-        fill(mt, out)
-        expected[name] = (out, mt)
+        expected[name] = (ALLOCATING[name](mt, n), mt)
     return expected
 
 
@@ -126,7 +137,8 @@ outcomes = {"ok": 0, "changed": 0}
 def fill():
     calls = [lambda: varnel_streams.uniform_into(mt, outs[0], threads=4),
              lambda: varnel_streams.normal_into(mt, outs[0], outs[1], threads=8),
-             lambda: varnel_streams.random_raw_into(mt, outs[2], threads=3)]
+             lambda: varnel_streams.random_raw_into(mt, outs[2], threads=3),
+             lambda: varnel_streams.exponential_into(mt, outs[1], threads=5)]
     i = 0
     while time.monotonic() < stop:
         try:

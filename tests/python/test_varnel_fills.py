@@ -23,6 +23,8 @@ FILLS = {
                       lambda mt, n: (varnel.poisson(mt, 40.0, n),), np.float64, 1),
     "raw": (lambda mt, out: vs.random_raw_into(mt, out[0]), lambda mt, n: (vs.random_raw(mt, n),),
             np.uint64, 1),
+    "exponential": (lambda mt, out: vs.exponential_into(mt, out[0]),
+                    lambda mt, n: (vs.exponential(mt, size=n),), np.float64, 1),
 }
 
 

@@ -27,13 +27,16 @@ def one_fill(kind, mt, shape):
         flat = vs.random_raw_into(mt, np.empty(n, np.uint64))
     elif kind == "uniform":
         flat = vs.uniform_into(mt, np.empty(n))
+    elif kind == "exponential":
+        flat = vs.exponential_into(mt, np.empty(n))
     else:
         x, y = vs.normal_into(mt, np.empty((n + 1) // 2), np.empty((n + 1) // 2))
         flat = np.column_stack([x, y]).ravel()[:n]
     return flat.reshape(shape)
 
 
-MAKE = {"raw": vs.dask_random_raw, "uniform": vs.dask_uniform, "normal": vs.dask_normal}
+MAKE = {"raw": vs.dask_random_raw, "uniform": vs.dask_uniform, "normal": vs.dask_normal,
+        "exponential": vs.dask_exponential}
 
 
 def blocks_in_random_order(a, seed):
@@ -101,6 +104,8 @@ def test_a_seed_is_the_state_array_varnel_init_gives():
     a = vs.dask_normal(2026, (4, 5), chunks=(3, 2)).compute(scheduler="synchronous")
     assert np.array_equal(a, one_fill("normal", varnel.init(2026), (4, 5)))
     assert np.array_equal(vs.dask_uniform(np.uint64(9), 3).compute(), varnel.uniform(varnel.init(9), 3))
+    e = vs.dask_exponential(7, (30, 4), chunks=(7, 3)).compute(scheduler="synchronous")
+    assert np.array_equal(e, vs.exponential(varnel.init(7), size=(30, 4)))
 
 
 @pytest.mark.parametrize("call, error, match", [
@@ -108,6 +113,8 @@ def test_a_seed_is_the_state_array_varnel_init_gives():
      r"^varnel_streams: chunks \(3, 3\) do not fit the shape \(10,\): Chunks do not add up"),
     (lambda mt: vs.dask_random_raw(mt, (4, 5), chunks=(2, 2, 2)), ValueError,
      r"^varnel_streams: chunks \(2, 2, 2\) do not fit the shape \(4, 5\)"),
+    (lambda mt: vs.dask_exponential(mt, (4, 5), chunks=((2, 1), 5)), ValueError,
+     r"^varnel_streams: chunks \(\(2, 1\), 5\) do not fit the shape \(4, 5\): Chunks do not add up"),
     (lambda mt: vs.dask_normal(mt, (3, -1)), ValueError,
      r"^varnel_streams: negative dimensions are not allowed: \(3, -1\)$"),
     (lambda mt: vs.dask_uniform(mt, (2**31, 2**31)), ValueError,
