@@ -91,6 +91,10 @@ CALLS = {
     "normal_into": (lambda mt, a, b: vs.normal_into(mt, a, b), OUTPUTS, OUTPUTS),
     "poisson_into": (lambda mt, a, b: vs.poisson_into(mt, b, a), OUTPUTS, MEANS),
     "random_raw_into": (lambda mt, a, b: vs.random_raw_into(mt, a), OUTPUTS, st.none()),
+    "exponential_into": (lambda mt, a, b: vs.exponential_into(mt, a, threads=b), OUTPUTS, SIZES),
+    "uniform_into threads": (lambda mt, a, b: vs.uniform_into(mt, a, threads=b), OUTPUTS, SIZES),
+    "integers": (lambda mt, a, b: vs.integers(mt, a, b), SIZES, SIZES),
+    "shuffle": (lambda mt, a, b: vs.shuffle(mt, a), OUTPUTS, st.none()),
     # A list is a valid seed for MT64 (keys for init_by_array64), so sizes stay small enough
     # for NumPy to make the output.
     "MT64": (lambda mt, a, b: vs.MT64(mt).random_raw(a), st.one_of(st.integers(-3, 2000),
