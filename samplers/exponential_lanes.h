@@ -37,7 +37,7 @@ template <int W>
 }
 
 // N vectors of W draws to their deviates: u in [2^-53, 1] is normal, so the log's fast path
-// needs no range test, and 0 - log u is -log u exactly and +0 at u = 1, where log u = +0.
+// needs no range test, and |log u| is -log u, log u being at most 0, and +0 at u = 1.
 // Reads all its draws before it writes.
 template <int W, int N>
 [[gnu::always_inline]] inline void exponential_lanes(const uint64_t *draws, double *x)
@@ -60,14 +60,16 @@ template <int W, int N>
                 if (!decided[k][l])
                     y[k][l] = exact::accurate_log(u[k][l]);
         }
-        exact::store(x + k * W, 0.0 - y[k]);
+        exact::store(x + k * W, exact::abs(y[k]));
     }
 }
 
-// Two vectors a step where there are 4 or 8 lanes: the log's chains are long and its registers
-// few, so the scheduled code runs two in about the time of one (as the log's array kernels do).
+// Three vectors a step where there are 4 or 8 lanes: the log's chains are long and its registers
+// few, so the scheduled code interleaves them; with no conversion pass between the draws and the
+// log, three a step take about 10% less a value than two on AVX2 and AVX-512 (Zen 4), and four
+// spill.
 template <int W>
-constexpr int kVectorsAStep = W >= 4 ? 2 : 1;
+constexpr int kVectorsAStep = W >= 4 ? 3 : 1;
 
 // n draws to n deviates, the last few through a padded copy.
 template <int W>
