@@ -64,21 +64,19 @@ template <int W, int N>
     }
 }
 
-// Three vectors a step where there are 4 or 8 lanes: the log's chains are long and its registers
-// few, so the scheduled code interleaves them; with no conversion pass between the draws and the
-// log, three a step take about 10% less a value than two on AVX2 and AVX-512 (Zen 4), and four
-// spill.
-template <int W>
-constexpr int kVectorsAStep = W >= 4 ? 3 : 1;
+// Three vectors a step on every level: the log's chains are long and its registers few, so the
+// scheduled code interleaves them.  Measured on Zen 4, three take about 10% less a value than two
+// on AVX2 and AVX-512 and four spill; on the two portable lanes three take 35% less than one.
+constexpr int kVectorsAStep = 3;
 
 // n draws to n deviates, the last few through a padded copy.
 template <int W>
 [[gnu::always_inline]] inline void exponential_array(const uint64_t *draws, double *x, long n)
 {
-    constexpr int kStep = kVectorsAStep<W> * W;
+    constexpr int kStep = kVectorsAStep * W;
     long i = 0;
     for (; i + kStep <= n; i += kStep)
-        exponential_lanes<W, kVectorsAStep<W>>(draws + i, x + i);
+        exponential_lanes<W, kVectorsAStep>(draws + i, x + i);
     for (; i + W <= n; i += W)
         exponential_lanes<W, 1>(draws + i, x + i);
     if (i < n) {
