@@ -17,22 +17,22 @@ namespace prngcore_samplers {
 namespace exact = prngcore::exact;
 
 // u = (k + 1) 2^-53 for k = x >> 11 < 2^53, without a 64-bit conversion (AVX2 has none): with
-// k = h 2^32 + l, the double of bits 2^31's | h is 2^31 + h 2^-21 and that of 0.5's | l is
-// 0.5 + l 2^-53, so that the differences below are h 2^-21 and (l + 1) 2^-53, each exact (by
-// Sterbenz, or being a double: 0.5 - 2^-53 has 52 bits), and so is their sum, the double u.
+// k = h 2^32 + l, the double of 2^31's bits | h is 2^31 + h 2^-21 (h < 2^21) and that of 0.5's
+// bits | l is 0.5 + l 2^-53 (l < 2^32).  The differences below, h 2^-21 and (l + 1) 2^-53
+// (0.5 - 2^-53 is a double), are exact, each being a double of at most 33 bits, and so is their
+// sum, (k + 1) 2^-53 with k + 1 <= 2^53.
 constexpr uint64_t kTwoTo31Bits = 0x41e0000000000000;
 constexpr uint64_t kHalfBits = 0x3fe0000000000000;
 constexpr int kDroppedBits = 11;
 constexpr int kLowBits = 32;
 
 template <int W>
-[[gnu::always_inline]] inline typename exact::Lanes<W>::D exponential_point(
-    typename exact::Lanes<W>::U x)
+[[gnu::always_inline]] inline typename exact::Lanes<W>::D
+exponential_point(typename exact::Lanes<W>::U x)
 {
     using D = typename exact::Lanes<W>::D;
     const D high = exact::bits<D>((x >> (kDroppedBits + kLowBits)) | kTwoTo31Bits) - 0x1p31;
-    const D low = exact::bits<D>(((x >> kDroppedBits) & 0xffffffffu) | kHalfBits) -
-                  (0.5 - 0x1p-53);
+    const D low = exact::bits<D>(((x >> kDroppedBits) & 0xffffffffu) | kHalfBits) - (0.5 - 0x1p-53);
     return high + low;
 }
 
