@@ -1,7 +1,11 @@
-// Standard exponential deviates, -log(u) of one 64-bit draw each, one at a time or a block at a
-// time through the correctly rounded log's array kernels, chosen through the core's level
-// table.  No Python, no state of its own.
+// Standard exponential deviates, -log(u) of one 64-bit draw each, one at a time or a block of
+// draws at a time through one kernel per level (exponential_levels.h) that takes each draw's u
+// and its correctly rounded log in one pass, chosen through the core's level table.  Each value
+// is a function of its own draw, so computing them a vector at a time changes none.  No Python,
+// no state of its own.
 #include <prngcore/samplers.h>
+
+#include "exponential_levels.h"
 
 #include <prngcore/distributions.hpp>
 #include <prngcore/exact_math.h>
@@ -12,12 +16,31 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace prngcore_samplers {
 namespace {
 
-// Draws converted and their logarithms taken this many at a time, in a buffer on the stack.
+// Draws taken this many at a time, in a buffer on the stack that stays in the first-level cache
+// with the deviates written from it.
 constexpr long kBlock = 512;
 
+using ExponentialKernel = void (*)(const uint64_t *draws, double *x, long n);
+
+ExponentialKernel exponential_kernel(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> ExponentialKernel {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return avx512::exponential_n;
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::exponential_n;
+#endif
+        (void)l;
+        return plain::exponential_n;
+    });
+}
+
 }  // namespace
+}  // namespace prngcore_samplers
 
 extern "C" {
 
@@ -29,18 +52,13 @@ double prngcore_exponential(uint64_t *mt, int *mti)
 
 void prngcore_exponential_fill_at(int level, uint64_t *mt, int *mti, double *x, long n)
 {
-    namespace e = prngcore::exponential_detail;
     prngcore::exact::RoundToNearest nearest;
-    uint64_t draws[kBlock];
+    const auto kernel = prngcore_samplers::exponential_kernel(level);
+    uint64_t draws[prngcore_samplers::kBlock];
     for (long done = 0; done < n;) {
-        const long m = std::min(kBlock, n - done);
+        const long m = std::min(prngcore_samplers::kBlock, n - done);
         genrand64_int64n_at(level, mt, mti, draws, m);
-        double *y = x + done;
-        for (long i = 0; i < m; ++i)
-            y[i] = e::exponential_point(draws[i]);
-        prngcore_log_n_at(level, y, y, m);
-        for (long i = 0; i < m; ++i)
-            y[i] = e::exponential_of_log(y[i]);
+        kernel(draws, x + done, m);
         done += m;
     }
 }

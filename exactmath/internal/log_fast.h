@@ -29,22 +29,20 @@ namespace prngcore::exact {
 // So |hi + lo - log x| < 2^-98 |hi| + 2^-48 |T4| (2^-50 + 2^-49.5 < 2^-48.7): err is twice
 // that.  T4 is below 2^-16 |hi| where L = 0 and 2^-20 elsewhere, so the fast path decides all
 // but about one logarithm in 2^11 of x within 2^-8 of 1, and all but one in 2^14 of the rest.
+// Every lane of x must be positive and normal; decided is the rounding test's alone.
 template <int W>
-PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
-                                                    typename Lanes<W>::I &decided)
+PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast_normal(typename Lanes<W>::D x,
+                                                           typename Lanes<W>::I &decided)
 {
     using D = typename Lanes<W>::D;
     using I = typename Lanes<W>::I;
     using U = typename Lanes<W>::U;
     namespace t = tables;
-    constexpr uint64_t kMinNormal = 0x0010000000000000, kInfinity = 0x7ff0000000000000;
     constexpr uint64_t kOne = 0x3ff0000000000000, kMantissa = 0x000fffffffffffff;
     // 2^52 + n for the biased exponent n < 2^11, exactly: e = n - 1023 without a conversion.
     constexpr uint64_t kExponentMagic = 0x4330000000000000;
-    U xb = bits<U>(x);
-    decided = (xb - kMinNormal) < (U{} + (kInfinity - kMinNormal));
-    // Outside the range, a harmless 1 keeps the arithmetic quiet.
-    xb = bits<U>(select(decided, bits<I>(xb), I{} + static_cast<int64_t>(kOne)));
+    const U xb = bits<U>(x);
+    decided = ~I{};
     const I row = bits<I>((xb >> 44) & (t::kLogBuckets - 1));
     const D m = bits<D>((xb & kMantissa) | kOne);
     static_assert(sizeof(t::LogRow) == 4 * sizeof(double));
@@ -76,6 +74,25 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
     const D lo = l0 + l1 + l2 + l3 + big_e * t::kLn2Lo + l_lo + zl - (s_lo * 0.5 + zh * zl) + t4;
     const D err = 0x1p-97 * abs(h3) + 0x1p-47 * abs(t4);
     return round_checked(h3, lo, err, decided);
+}
+
+// log x for every x: the lanes outside the positive normals are left undecided, for the accurate
+// path (which gives the special values).
+template <int W>
+PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast(typename Lanes<W>::D x,
+                                                    typename Lanes<W>::I &decided)
+{
+    using I = typename Lanes<W>::I;
+    using U = typename Lanes<W>::U;
+    using D = typename Lanes<W>::D;
+    constexpr uint64_t kMinNormal = 0x0010000000000000, kInfinity = 0x7ff0000000000000;
+    constexpr int64_t kOne = 0x3ff0000000000000;
+    const U xb = bits<U>(x);
+    const I normal = (xb - kMinNormal) < (U{} + (kInfinity - kMinNormal));
+    // Outside the range, a harmless 1 keeps the arithmetic quiet.
+    const D y = log_fast_normal<W>(bits<D>(select(normal, bits<I>(xb), I{} + kOne)), decided);
+    decided &= normal;
+    return y;
 }
 
 }  // namespace prngcore::exact

@@ -139,7 +139,7 @@ int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k);
  */
 double prngcore_exponential(uint64_t *mt, int *mti);
 
-/* n values of prngcore_exponential into x, the logarithms by the array kernels. */
+/* n values of prngcore_exponential into x, each draw's u and its log in one vector pass. */
 void prngcore_exponential_fill(uint64_t *mt, int *mti, double *x, long n);
 
 /*

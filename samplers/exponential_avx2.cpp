@@ -1,0 +1,16 @@
+// Exponential deviates four at a time: this file alone is compiled with -mavx2 -mfma, so call it
+// only through the level table.  Empty elsewhere.
+#include "exponential_levels.h"
+
+#if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
+#include "exponential_lanes.h"
+
+namespace prngcore_samplers::avx2 {
+
+void exponential_n(const uint64_t *draws, double *x, long n)
+{
+    exponential_array<4>(draws, x, n);
+}
+
+}  // namespace prngcore_samplers::avx2
+#endif
