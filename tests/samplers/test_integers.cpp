@@ -201,6 +201,69 @@ TEST(Integers, AnEmptyRangeGivesLowWithoutDrawing)
     EXPECT_EQ(text(c), before);
 }
 
+// The core state `drawn` single draws after seed and skip: where a fill that used that many
+// draws must leave its state, to the word and the counter.
+std::string state_after(uint64_t seed, int skip, long drawn)
+{
+    Core c;
+    Oracle unused;
+    started(seed, skip, c, unused);
+    for (long k = 0; k < drawn; ++k)
+        genrand64_int64(c.mt, &c.mti);
+    return text(c);
+}
+
+// Every level's kernel against the definition, values and state: the edge spans (the wide and
+// the two-product kernels, and r = 2^63 + 1, where nearly half the candidates are rejected, so
+// that most vectors are partly rejected), from counters around a regeneration, over lengths
+// around the vectors' widths and the fill's blocks of 1024 draws.
+TEST(Integers, TheBoundedFillIsTheDefinitionOnEveryLevel)
+{
+    constexpr int kSkips[] = {0, 1, 305, 311, 312, 1000};
+    constexpr long kLengths[] = {1, 3, 4, 5, 7, 8, 9, 17, 1023, 1024, 1025, 2049};
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        for (uint64_t span : kSpans)
+            for (int skip : kSkips)
+                for (long n : kLengths) {
+                    SCOPED_TRACE(::testing::Message() << l.name << ", span " << span << ", skip "
+                                                      << skip << ", n " << n);
+                    Core c;
+                    Oracle o;
+                    started(2027, skip, c, o);
+                    std::vector<uint64_t> x(static_cast<size_t>(n) + 1, 0);
+                    prngcore_bounded_fill_at(l.level, c.mt, &c.mti, span, x.data(), n);
+                    for (long i = 0; i < n; ++i)
+                        ASSERT_EQ(x[i], reference_bounded(o, span)) << i;
+                    ASSERT_EQ(x[n], 0u) << "nothing written past the end";
+                    ASSERT_EQ(text(c), state_after(2027, skip, o.drawn));
+                }
+    }
+}
+
+// The ranges on every level: low + the bounded values, modulo 2^64, and the same state.
+TEST(Integers, TheRangeFillIsLowPlusBoundedOnEveryLevel)
+{
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        for (const Int64Bounds &b : kInt64Bounds) {
+            SCOPED_TRACE(::testing::Message() << l.name << ", [" << b.low << ", " << b.high << "]");
+            const uint64_t low = static_cast<uint64_t>(b.low);
+            const uint64_t span = static_cast<uint64_t>(b.high) - low;
+            Core c;
+            Oracle o;
+            started(12, 77, c, o);
+            std::vector<int64_t> x(kValues);
+            prngcore_uniform_int64_fill_at(l.level, c.mt, &c.mti, b.low, b.high, x.data(), kValues);
+            for (int i = 0; i < kValues; ++i)
+                ASSERT_EQ(x[i], static_cast<int64_t>(low + reference_bounded(o, span))) << i;
+            EXPECT_EQ(text(c), state_after(12, 77, o.drawn));
+        }
+    }
+}
+
 // A fill as 64-bit patterns, and its single-value twin.
 struct FillKind {
     const char *name;
