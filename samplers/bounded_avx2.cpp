@@ -7,12 +7,36 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace prngcore_samplers::avx2 {
 namespace {
 
+constexpr unsigned kLanes = 4;
+
+// For each mask of four lanes, the order that packs its lanes to the front is four 2-bit lane
+// numbers, a byte; the bytes of masks first_mask to first_mask + 7 as one word.  Two such words
+// make the sixteen orders, found at compile time.
+constexpr uint64_t pack_orders(unsigned first_mask)
+{
+    uint64_t orders = 0;
+    for (unsigned m = first_mask; m < first_mask + 8; ++m) {
+        uint64_t order = 0;
+        for (unsigned lane = 0, slot = 0; lane < kLanes; ++lane)
+            if ((m >> lane) & 1)
+                order |= uint64_t{lane} << (2 * slot++);
+        orders |= order << (8 * (m - first_mask));
+    }
+    return orders;
+}
+constexpr uint64_t kOrdersLow = pack_orders(0), kOrdersHigh = pack_orders(8);
+static_assert(((kOrdersLow >> 8 * 0b0101) & 0xFF) == (0 | 2 << 2) &&
+                  ((kOrdersHigh >> 8 * (0b1110 - 8)) & 0xFF) == (1 | 2 << 2 | 3 << 4),
+              "lanes 0 and 2, and lanes 1, 2 and 3, pack to the front in their order");
+
 struct Ops {
     typedef uint64_t U __attribute__((vector_size(32)));
-    static constexpr long kLanes = 4;
+    static constexpr long kLanes = avx2::kLanes;
 
     [[gnu::always_inline]] static U mul_halves(U a, U b)
     {
@@ -30,15 +54,20 @@ struct Ops {
         return ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(rejected))) &
                kAllLanes;
     }
-    // No compress instruction: each lane written and kept when accepted, in lane order.
+    // No compress instruction: vpermd with the indices that bring the accepted lanes to the
+    // front, in lane order, found from the mask's packed order.
     [[gnu::always_inline]] static long store_accepted(uint64_t *out, U v, unsigned bits)
     {
-        long kept = 0;
-        for (int lane = 0; lane < kLanes; ++lane) {
-            out[kept] = v[lane];
-            kept += (bits >> lane) & 1;
-        }
-        return kept;
+        typedef uint32_t Halves __attribute__((vector_size(32)));
+        const uint64_t orders = (bits & 8) != 0 ? kOrdersHigh : kOrdersLow;
+        const auto order = static_cast<uint32_t>(orders >> (8 * (bits & 7))) & 0xFF;
+        // 64-bit lane i of the result is lane (order >> 2i) & 3 of v: its two 32-bit halves.
+        const Halves lane = ((Halves{} + order) >> Halves{0, 0, 2, 2, 4, 4, 6, 6}) & 3;
+        const Halves halves = lane + lane + Halves{0, 1, 0, 1, 0, 1, 0, 1};
+        const __m256i packed = _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(v),
+                                                           reinterpret_cast<__m256i>(halves));
+        std::memcpy(out, &packed, sizeof packed);
+        return __builtin_popcount(bits);
     }
 };
 
