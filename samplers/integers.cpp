@@ -12,6 +12,7 @@
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,10 +32,12 @@ struct SingleWords {
 constexpr long kBlock = 1024;
 constexpr std::size_t kCacheLine = 64;
 
+// Ranges r below this make x r from two 32-bit products, the others from four.
 constexpr uint64_t kNarrowRanges = uint64_t{1} << 32;
-// From this threshold on a candidate is rejected with a chance of at least 2^-10, and an
-// AVX-512 vector of eight with one of nearly 1/128: measured, packing every vector is then the
-// faster, and below it the branch to the whole store.  Every r < 2^32 lies below.
+// From this threshold on a candidate is rejected with a chance of at least 2^-10 (a vector of
+// eight partly, of nearly 1/128), and the kernels pack every vector without a branch.  Measured,
+// that is the faster at r = 10^18 (a chance of 2.4%) and r = 2^63 + 1, and the branch to the
+// whole store at r = 1000, whose threshold, as every r < 2^32's, lies below 2^32.
 constexpr uint64_t kOftenRejected = uint64_t{1} << 54;
 
 long take_plain(const uint64_t *draws, long count, uint64_t r, uint64_t threshold, uint64_t low,
