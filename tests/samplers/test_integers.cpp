@@ -75,7 +75,8 @@ void started(uint64_t seed, int skip, Core &c, Oracle &o)
 
 // A value on [0, span] from the definition: the draw itself for the full span, else the high
 // word of x (span + 1) for the first draw x whose low word is at least 2^64 mod (span + 1).
-uint64_t reference_bounded(Oracle &o, uint64_t span)
+template <class Draws>
+uint64_t reference_bounded(Draws &o, uint64_t span)
 {
     if (span == kMax)
         return o();
@@ -103,6 +104,7 @@ const uint64_t kSpans[] = {0,
                            3,
                            999,
                            1000,
+                           0xFFFFFFFEULL,
                            0xFFFFFFFFULL,
                            0x100000000ULL,
                            (uint64_t{1} << 63) - 1,
@@ -201,6 +203,12 @@ TEST(Integers, AnEmptyRangeGivesLowWithoutDrawing)
     EXPECT_EQ(text(c), before);
 }
 
+// The core's own single draws, as the reference's source.
+struct SingleDraws {
+    Core &c;
+    uint64_t operator()() { return genrand64_int64(c.mt, &c.mti); }
+};
+
 // The core state `drawn` single draws after seed and skip: where a fill that used that many
 // draws must leave its state, to the word and the counter.
 std::string state_after(uint64_t seed, int skip, long drawn)
@@ -239,6 +247,46 @@ TEST(Integers, TheBoundedFillIsTheDefinitionOnEveryLevel)
                     ASSERT_EQ(x[n], 0u) << "nothing written past the end";
                     ASSERT_EQ(text(c), state_after(2027, skip, o.drawn));
                 }
+    }
+}
+
+// Draws at the products' edges, set up as the next 312 draws: words whose halves are 0 or
+// 2^32 - 1, about 2^63, and the largest, which make the largest products and carries, every
+// lane of a vector taking each.  The single draws after them are the reference's.
+TEST(Integers, TheBoundedFillOfTheExtremeDrawsIsTheDefinitionOnEveryLevel)
+{
+    constexpr uint64_t kEdges[] = {0,
+                                   1,
+                                   0xFFFFFFFFULL,
+                                   0x100000000ULL,
+                                   kMax,
+                                   kMax - 1,
+                                   kMax << 32,
+                                   (kMax << 32) + 1,
+                                   kMax >> 1,
+                                   uint64_t{1} << 63,
+                                   kMax >> 32,
+                                   0x1FFFFFFFFULL,
+                                   kMax - 0xFFFFFFFFULL};
+    Core base;
+    init_genrand64(8, base.mt, &base.mti);
+    genrand64_int64(base.mt, &base.mti);
+    base.mti = 0;
+    for (int i = 0; i < PRNGCORE_STATE_WORDS; ++i)
+        base.mt[i] = untemper(kEdges[(i + i / std::size(kEdges)) % std::size(kEdges)]);
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        for (uint64_t span : kSpans) {
+            SCOPED_TRACE(::testing::Message() << l.name << ", span " << span);
+            Core c = base, single = base;
+            SingleDraws draws{single};
+            std::vector<uint64_t> x(PRNGCORE_STATE_WORDS);
+            prngcore_bounded_fill_at(l.level, c.mt, &c.mti, span, x.data(), PRNGCORE_STATE_WORDS);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(x[i], reference_bounded(draws, span)) << i;
+            EXPECT_EQ(text(c), text(single));
+        }
     }
 }
 
