@@ -127,6 +127,20 @@ void UniformInt64Fill(benchmark::State &st, int64_t high)
     st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
+// The bounded fill of one span on one level.
+void BoundedFillAt(benchmark::State &st, int level, uint64_t span)
+{
+    State s;
+    std::vector<uint64_t> out(st.range(0));
+    for (auto _ : st) {
+        prngcore_bounded_fill_at(level, s.mt, &s.mti, span, out.data(),
+                                 static_cast<long>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
 // Shuffles of n 64-bit integers in place; the array is set up once and shuffled again each time.
 template <class Shuffle>
 void ShuffleOf(benchmark::State &st, Shuffle shuffle)
@@ -308,6 +322,18 @@ void register_benchmarks()
         RegisterBenchmark(("prngcore_uniform_int64_fill" + on).c_str(), UniformInt64Fill, high)
             ->Apply(OneAndMillion);
     }
+    // The two-product kernels, the four-product ones, and a range that rejects nearly half of
+    // its candidates.
+    for (auto [range, span] : {std::pair<const char *, uint64_t>{"[0, 1000)", kSmallRange - 1},
+                               {"[0, 10^18)", kLargeRange - 1},
+                               {"[0, 2^63 + 1)", uint64_t{1} << 63}})
+        for (int l = 0; prngcore_level_name(l); ++l)
+            if (prngcore_level_supported(l))
+                RegisterBenchmark(("prngcore_bounded_fill, " + std::string(range) + ", " +
+                                   bench_notes::level_label(l))
+                                      .c_str(),
+                                  BoundedFillAt, l, span)
+                    ->Apply(OneAndMillion);
     RegisterBenchmark("prngcore_shuffle, int64", CShuffle)->Apply(OneAndMillion);
     RegisterBenchmark("prngcore::shuffle on prngcore::mt64", EngineShuffle)->Apply(OneAndMillion);
     RegisterBenchmark("std::shuffle on std::mt19937_64", StdShuffle)->Apply(OneAndMillion);

@@ -1,14 +1,18 @@
 // Bounded and ranged integers, one at a time or over a series of one range, and samples of
 // distinct integers, through the algorithms of <prngcore/integers.hpp> over the core's 64-bit
-// draws.  Integer arithmetic only, no floating point; no Python, no state of its own.
+// draws; the series through a vector kernel per level (bounded_levels.h), chosen through the
+// core's level table.  Integer arithmetic only, no floating point; no Python, no state of its own.
 #include <prngcore/samplers.h>
 
+#include "bounded_levels.h"
 #include "draws_ahead.h"
 
 #include <prngcore/integers.hpp>
+#include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,28 +30,67 @@ struct SingleWords {
 
 // Draws taken from the core at a time by the fills, in a buffer on the stack.
 constexpr long kBlock = 1024;
+constexpr std::size_t kCacheLine = 64;
 
-// x[i] = low + a value on [0, span], modulo 2^64, for i < n.
-template <class T>
-void ranged_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t span, T *x, long n)
+// Ranges r below this make x r from two 32-bit products, the others from four.
+constexpr uint64_t kNarrowRanges = uint64_t{1} << 32;
+// From this threshold on a candidate is rejected with a chance of at least 2^-10 (a vector of
+// eight partly, of nearly 1/128), and the kernels pack every vector without a branch.  Measured,
+// that is the faster at r = 10^18 (a chance of 2.4%) and r = 2^63 + 1, and the branch to the
+// whole store at r = 1000, whose threshold, as every r < 2^32's, lies below 2^32.
+constexpr uint64_t kOftenRejected = uint64_t{1} << 54;
+
+long take_plain(const uint64_t *draws, long count, uint64_t r, uint64_t threshold, uint64_t low,
+                uint64_t *out)
+{
+    return detail::take_accepted(draws, count, r, threshold, low, out);
+}
+
+// The kernel of the best level at or below `level` that this processor has, for the range r
+// and its threshold; all give take_plain's values and count.
+BoundedTake bounded_take_kernel(int level, uint64_t r, uint64_t threshold)
+{
+    return prngcore::detail::with_level(level, [r, threshold](auto l) -> BoundedTake {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return r < kNarrowRanges            ? avx512::bounded_take_narrow
+                   : threshold < kOftenRejected ? avx512::bounded_take_wide
+                                                : avx512::bounded_take_wide_packing;
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return r < kNarrowRanges            ? avx2::bounded_take_narrow
+                   : threshold < kOftenRejected ? avx2::bounded_take_wide
+                                                : avx2::bounded_take_wide_packing;
+#endif
+        (void)l;
+        (void)r;
+        (void)threshold;
+        return take_plain;
+    });
+}
+
+// x[i] = low + a value on [0, span], modulo 2^64, for i < n, on `level`.
+void ranged_fill(int level, uint64_t *mt, int *mti, uint64_t low, uint64_t span, uint64_t *x,
+                 long n)
 {
     if (n <= 0)
         return;
     if (span == detail::kFullSpan) {
         // The draws themselves, in the core's vector kernels; low + draw is a bijection.
-        uint64_t *words = reinterpret_cast<uint64_t *>(x);
-        genrand64_int64n(mt, mti, words, n);
+        genrand64_int64n_at(level, mt, mti, x, n);
         if (low != 0)
             for (long i = 0; i < n; ++i)
-                words[i] += low;
+                x[i] += low;
         return;
     }
     const detail::BoundedSeries series(span);
-    uint64_t block[kBlock];
+    const BoundedTake take = bounded_take_kernel(level, series.range(), series.threshold());
+    // On a cache line of its own: a vector that straddled two would cost much, and would come
+    // and go with the stack's place from run to run.
+    alignas(kCacheLine) uint64_t block[kBlock];
     for (long i = 0; i < n;) {
         const long want = std::min(kBlock, n - i);
-        genrand64_int64n(mt, mti, block, want);
-        i += series.take(block, want, low, x + i);
+        genrand64_int64n_at(level, mt, mti, block, want);
+        i += take(block, want, series.range(), series.threshold(), low, x + i);
     }
 }
 
@@ -65,9 +108,14 @@ uint64_t prngcore_bounded(uint64_t *mt, int *mti, uint64_t span)
     return prngcore::integers_detail::bounded(draws, span);
 }
 
+void prngcore_bounded_fill_at(int level, uint64_t *mt, int *mti, uint64_t span, uint64_t *x, long n)
+{
+    prngcore_samplers::ranged_fill(level, mt, mti, 0, span, x, n);
+}
+
 void prngcore_bounded_fill(uint64_t *mt, int *mti, uint64_t span, uint64_t *x, long n)
 {
-    prngcore_samplers::ranged_fill(mt, mti, 0, span, x, n);
+    prngcore_bounded_fill_at(prngcore::detail::kBestLevel, mt, mti, span, x, n);
 }
 
 uint64_t prngcore_uniform_uint64(uint64_t *mt, int *mti, uint64_t low, uint64_t high)
@@ -85,7 +133,7 @@ void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t
             x[i] = low;
         return;
     }
-    prngcore_samplers::ranged_fill(mt, mti, low, high - low, x, n);
+    prngcore_samplers::ranged_fill(prngcore::detail::kBestLevel, mt, mti, low, high - low, x, n);
 }
 
 int64_t prngcore_uniform_int64(uint64_t *mt, int *mti, int64_t low, int64_t high)
@@ -97,8 +145,8 @@ int64_t prngcore_uniform_int64(uint64_t *mt, int *mti, int64_t low, int64_t high
                                 prngcore_bounded(mt, mti, static_cast<uint64_t>(high) - base));
 }
 
-void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t high, int64_t *x,
-                                 long n)
+void prngcore_uniform_int64_fill_at(int level, uint64_t *mt, int *mti, int64_t low, int64_t high,
+                                    int64_t *x, long n)
 {
     if (high < low) {
         for (long i = 0; i < n; ++i)
@@ -106,7 +154,14 @@ void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t hi
         return;
     }
     const uint64_t base = static_cast<uint64_t>(low);
-    prngcore_samplers::ranged_fill(mt, mti, base, static_cast<uint64_t>(high) - base, x, n);
+    prngcore_samplers::ranged_fill(level, mt, mti, base, static_cast<uint64_t>(high) - base,
+                                   reinterpret_cast<uint64_t *>(x), n);
+}
+
+void prngcore_uniform_int64_fill(uint64_t *mt, int *mti, int64_t low, int64_t high, int64_t *x,
+                                 long n)
+{
+    prngcore_uniform_int64_fill_at(prngcore::detail::kBestLevel, mt, mti, low, high, x, n);
 }
 
 int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k)

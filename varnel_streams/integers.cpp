@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -83,6 +84,21 @@ void fill_integers(uint64_t *mt, int *mti, const Range &r, void *out, long n)
     }
 }
 
+// One value, as a fill of one gives it: the single functions draw the same candidates, and
+// find the threshold, a division, only when the first is near enough to be rejected.  For the
+// bounds that are arrays, a range an element.
+template <class T>
+void one_integer(uint64_t *mt, int *mti, const Range &r, void *out)
+{
+    T v;
+    if constexpr (std::is_signed_v<T>)
+        v = static_cast<T>(prngcore_uniform_int64(mt, mti, static_cast<int64_t>(r.low),
+                                                  static_cast<int64_t>(r.high)));
+    else
+        v = static_cast<T>(prngcore_uniform_uint64(mt, mti, r.low, r.high));
+    std::memcpy(out, &v, sizeof v);
+}
+
 template <int kTypeNum>
 bool of_type(PyArrayObject *a)
 {
@@ -96,6 +112,7 @@ struct IntegerType {
     Wide least;
     Wide most;
     void (*fill)(uint64_t *mt, int *mti, const Range &r, void *out, long n);
+    void (*one)(uint64_t *mt, int *mti, const Range &r, void *out);
 };
 
 template <class T, int kTypeNum>
@@ -105,14 +122,15 @@ constexpr IntegerType integer_type(const char *name)
                                ? of_signed(static_cast<int64_t>(std::numeric_limits<T>::min()))
                                : Wide{0, 0};
     constexpr Wide most = {0, static_cast<uint64_t>(std::numeric_limits<T>::max())};
-    return {kTypeNum, {name, of_type<kTypeNum>}, sizeof(T), least, most, fill_integers<T>};
+    return {kTypeNum, {name, of_type<kTypeNum>}, sizeof(T), least, most, fill_integers<T>,
+            one_integer<T>};
 }
 
 static_assert(sizeof(npy_bool) == 1 && std::is_unsigned_v<npy_bool>,
               "NumPy's bool is one unsigned byte");
 
 constexpr IntegerType kBool = {NPY_BOOL, {"bool", of_type<NPY_BOOL>}, 1, {0, 0}, {0, 1},
-                               fill_integers<npy_bool>};
+                               fill_integers<npy_bool>, one_integer<npy_bool>};
 constexpr IntegerType kInt64 = integer_type<int64_t, NPY_INT64>("int64");
 constexpr IntegerType kIntegerTypes[] = {
     kBool,
@@ -488,7 +506,7 @@ PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *hi
     auto fill_from = [&t, &ranges](size_t first, uint64_t *mt, int *mti, void *out, long m) {
         char *dest = static_cast<char *>(out);
         for (long i = 0; i < m && first + i < ranges.size(); ++i)
-            t.fill(mt, mti, ranges[first + i], dest + i * t.bytes, 1);
+            t.one(mt, mti, ranges[first + i], dest + i * t.bytes);
     };
     if (Oout != Py_None) {
         Py_DECREF(x);

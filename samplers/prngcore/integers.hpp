@@ -60,6 +60,23 @@ inline WideProduct wide_product(uint64_t x, uint64_t r)
 #endif
 }
 
+// Writes low + the high word of x r for each draw x of draws[0, count) whose low word is at
+// least `threshold` to out, in order, and returns how many: each candidate is written and kept
+// unless rejected, so out needs room for count.  The caller draws as many again as are still
+// missing: the block's last draw is then drawn only when every draw before it left a value short.
+template <class T>
+inline long take_accepted(const uint64_t *draws, long count, uint64_t r, uint64_t threshold,
+                          uint64_t low, T *out)
+{
+    long kept = 0;
+    for (long j = 0; j < count; ++j) {
+        const WideProduct m = wide_product(draws[j], r);
+        out[kept] = static_cast<T>(low + m.high);
+        kept += m.low >= threshold;
+    }
+    return kept;
+}
+
 // A series of integers on [0, span], span < 2^64 - 1, from a block of draws at a time, with
 // r = span + 1 and the rejection threshold 2^64 mod r found once.  The threshold is below r, so
 // a low word of at least r is never rejected, and a series takes exactly the draws that
@@ -68,20 +85,14 @@ class BoundedSeries {
 public:
     explicit BoundedSeries(uint64_t span) : r_(span + 1), threshold_((0 - r_) % r_) {}
 
-    // Writes low + the value of each accepted draw of draws[0, count) to out, in order, and
-    // returns how many: each candidate is written and kept unless rejected, so out needs room
-    // for count.  The caller draws as many again as are still missing: the block's last draw is
-    // then drawn only when every draw before it left a value short.
+    uint64_t range() const { return r_; }
+    uint64_t threshold() const { return threshold_; }
+
+    // take_accepted() over this series' r and threshold.
     template <class T>
     long take(const uint64_t *draws, long count, uint64_t low, T *out) const
     {
-        long kept = 0;
-        for (long j = 0; j < count; ++j) {
-            const WideProduct m = wide_product(draws[j], r_);
-            out[kept] = static_cast<T>(low + m.high);
-            kept += m.low >= threshold_;
-        }
-        return kept;
+        return take_accepted(draws, count, r_, threshold_, low, out);
     }
 
 private:

@@ -115,6 +115,16 @@ void prngcore_uniform_uint64_fill(uint64_t *mt, int *mti, uint64_t low, uint64_t
                                   long n);
 
 /*
+ * prngcore_bounded_fill and prngcore_uniform_int64_fill on the best instruction-set level at or
+ * below `level` (a PRNGCORE_LEVEL_ value of <prngcore/prngcore.h>) that the processor has: the
+ * same values and state on every level; for tests and benchmarks.
+ */
+void prngcore_bounded_fill_at(int level, uint64_t *mt, int *mti, uint64_t span, uint64_t *x,
+                              long n);
+void prngcore_uniform_int64_fill_at(int level, uint64_t *mt, int *mti, int64_t low, int64_t high,
+                                    int64_t *x, long n);
+
+/*
  * Shuffles `count` elements of `size` bytes each at `base` in place by Fisher-Yates: for
  * i = count - 1 down to 1, j = prngcore_bounded(i) and elements i and j swap.  count - 1
  * bounded draws; a count of 0 or 1 draws nothing.

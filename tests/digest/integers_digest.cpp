@@ -80,6 +80,7 @@ private:
     uint64_t h_ = 0xCBF29CE484222325ULL;
 };
 
+// The plain fill's values, checked against every level's.
 void section_bounded()
 {
     const uint64_t spans[] = {0,
@@ -99,8 +100,20 @@ void section_bounded()
             Gen g = gen_after(skip);
             for (int i = 0; i < 300; ++i)
                 h.value(prngcore_bounded(g.mt, &g.mti, span));
+            const Gen before = g;
             std::vector<uint64_t> x(1000);
             prngcore_bounded_fill(g.mt, &g.mti, span, x.data(), 1000);
+            for (const Level &l : all_levels()) {
+                if (!prngcore_level_supported(l.level))
+                    continue;
+                Gen at = before;
+                std::vector<uint64_t> y(1000);
+                prngcore_bounded_fill_at(l.level, at.mt, &at.mti, span, y.data(), 1000);
+                if (y != x || std::memcmp(at.mt, g.mt, sizeof at.mt) != 0 || at.mti != g.mti) {
+                    std::fprintf(stderr, "prngcore_bounded_fill differs on level %s\n", l.name);
+                    std::exit(EXIT_FAILURE);
+                }
+            }
             h.values(x);
             h.state(g);
         }

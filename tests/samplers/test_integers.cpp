@@ -75,7 +75,8 @@ void started(uint64_t seed, int skip, Core &c, Oracle &o)
 
 // A value on [0, span] from the definition: the draw itself for the full span, else the high
 // word of x (span + 1) for the first draw x whose low word is at least 2^64 mod (span + 1).
-uint64_t reference_bounded(Oracle &o, uint64_t span)
+template <class Draws>
+uint64_t reference_bounded(Draws &o, uint64_t span)
 {
     if (span == kMax)
         return o();
@@ -103,6 +104,7 @@ const uint64_t kSpans[] = {0,
                            3,
                            999,
                            1000,
+                           0xFFFFFFFEULL,
                            0xFFFFFFFFULL,
                            0x100000000ULL,
                            (uint64_t{1} << 63) - 1,
@@ -199,6 +201,115 @@ TEST(Integers, AnEmptyRangeGivesLowWithoutDrawing)
     EXPECT_EQ(d(g), 1);
     EXPECT_EQ(g, prngcore::mt64(3));
     EXPECT_EQ(text(c), before);
+}
+
+// The core's own single draws, as the reference's source.
+struct SingleDraws {
+    Core &c;
+    uint64_t operator()() { return genrand64_int64(c.mt, &c.mti); }
+};
+
+// The core state `drawn` single draws after seed and skip: where a fill that used that many
+// draws must leave its state, to the word and the counter.
+std::string state_after(uint64_t seed, int skip, long drawn)
+{
+    Core c;
+    Oracle unused;
+    started(seed, skip, c, unused);
+    for (long k = 0; k < drawn; ++k)
+        genrand64_int64(c.mt, &c.mti);
+    return text(c);
+}
+
+// Every level's kernel against the definition, values and state: the edge spans (the wide and
+// the two-product kernels, and r = 2^63 + 1, where nearly half the candidates are rejected, so
+// that most vectors are partly rejected), from counters around a regeneration, over lengths
+// around the vectors' widths and the fill's blocks of 1024 draws.
+TEST(Integers, TheBoundedFillIsTheDefinitionOnEveryLevel)
+{
+    constexpr int kSkips[] = {0, 1, 305, 311, 312, 1000};
+    constexpr long kLengths[] = {1, 3, 4, 5, 7, 8, 9, 17, 1023, 1024, 1025, 2049};
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        for (uint64_t span : kSpans)
+            for (int skip : kSkips)
+                for (long n : kLengths) {
+                    SCOPED_TRACE(::testing::Message() << l.name << ", span " << span << ", skip "
+                                                      << skip << ", n " << n);
+                    Core c;
+                    Oracle o;
+                    started(2027, skip, c, o);
+                    std::vector<uint64_t> x(static_cast<size_t>(n) + 1, 0);
+                    prngcore_bounded_fill_at(l.level, c.mt, &c.mti, span, x.data(), n);
+                    for (long i = 0; i < n; ++i)
+                        ASSERT_EQ(x[i], reference_bounded(o, span)) << i;
+                    ASSERT_EQ(x[n], 0u) << "nothing written past the end";
+                    ASSERT_EQ(text(c), state_after(2027, skip, o.drawn));
+                }
+    }
+}
+
+// Draws at the products' edges, set up as the next 312 draws: words whose halves are 0 or
+// 2^32 - 1, about 2^63, and the largest, which make the largest products and carries, every
+// lane of a vector taking each.  The single draws after them are the reference's.
+TEST(Integers, TheBoundedFillOfTheExtremeDrawsIsTheDefinitionOnEveryLevel)
+{
+    constexpr uint64_t kEdges[] = {0,
+                                   1,
+                                   0xFFFFFFFFULL,
+                                   0x100000000ULL,
+                                   kMax,
+                                   kMax - 1,
+                                   kMax << 32,
+                                   (kMax << 32) + 1,
+                                   kMax >> 1,
+                                   uint64_t{1} << 63,
+                                   kMax >> 32,
+                                   0x1FFFFFFFFULL,
+                                   kMax - 0xFFFFFFFFULL};
+    Core base;
+    init_genrand64(8, base.mt, &base.mti);
+    genrand64_int64(base.mt, &base.mti);
+    base.mti = 0;
+    for (int i = 0; i < PRNGCORE_STATE_WORDS; ++i)
+        base.mt[i] = untemper(kEdges[(i + i / std::size(kEdges)) % std::size(kEdges)]);
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        for (uint64_t span : kSpans) {
+            SCOPED_TRACE(::testing::Message() << l.name << ", span " << span);
+            Core c = base, single = base;
+            SingleDraws draws{single};
+            std::vector<uint64_t> x(PRNGCORE_STATE_WORDS);
+            prngcore_bounded_fill_at(l.level, c.mt, &c.mti, span, x.data(), PRNGCORE_STATE_WORDS);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(x[i], reference_bounded(draws, span)) << i;
+            EXPECT_EQ(text(c), text(single));
+        }
+    }
+}
+
+// The ranges on every level: low + the bounded values, modulo 2^64, and the same state.
+TEST(Integers, TheRangeFillIsLowPlusBoundedOnEveryLevel)
+{
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        for (const Int64Bounds &b : kInt64Bounds) {
+            SCOPED_TRACE(::testing::Message() << l.name << ", [" << b.low << ", " << b.high << "]");
+            const uint64_t low = static_cast<uint64_t>(b.low);
+            const uint64_t span = static_cast<uint64_t>(b.high) - low;
+            Core c;
+            Oracle o;
+            started(12, 77, c, o);
+            std::vector<int64_t> x(kValues);
+            prngcore_uniform_int64_fill_at(l.level, c.mt, &c.mti, b.low, b.high, x.data(), kValues);
+            for (int i = 0; i < kValues; ++i)
+                ASSERT_EQ(x[i], static_cast<int64_t>(low + reference_bounded(o, span))) << i;
+            EXPECT_EQ(text(c), state_after(12, 77, o.drawn));
+        }
+    }
 }
 
 // A fill as 64-bit patterns, and its single-value twin.
