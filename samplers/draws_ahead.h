@@ -19,26 +19,28 @@ struct SingleDraws {
     double operator()() { return genrand64_real1(mt, mti); }
 };
 
-// The same draws for the bulk sampler, tempered ahead a block at a time;
-// the counter moves on by the draws used, so the state ends exactly where as
-// many single draws leave it.
-class DrawsAhead {
+// Draws of type T tempered ahead a block at a time by Temper (genrand64_real1_ahead or
+// genrand64_int64_ahead); the counter moves on by the draws used, so the state ends exactly
+// where as many single draws leave it.  `expected` is how many draws the call will most likely
+// use.
+template <class T, int (*Temper)(uint64_t *, int *, T *, int)>
+class Ahead {
 public:
-    DrawsAhead(uint64_t *mt, int *mti, long expected) : mt_(mt), mti_(mti), expected_(expected) {}
-    DrawsAhead(const DrawsAhead &) = delete;
-    DrawsAhead &operator=(const DrawsAhead &) = delete;
-    ~DrawsAhead() { *mti_ += used_; }
+    Ahead(uint64_t *mt, int *mti, long expected) : mt_(mt), mti_(mti), expected_(expected) {}
+    Ahead(const Ahead &) = delete;
+    Ahead &operator=(const Ahead &) = delete;
+    ~Ahead() { *mti_ += used_; }
 
-    double operator()()
+    T operator()()
     {
-        if (used_ == count_)
+        if (used_ == count_) [[unlikely]]
             refill();
         return buffer_[used_++];
     }
 
     // The draws of the current block not yet used, a block being tempered first if none is
     // left; skip(k) uses the first k of them.
-    int ahead(const double *&u)
+    int ahead(const T *&u)
     {
         if (used_ == count_)
             refill();
@@ -58,7 +60,7 @@ private:
         const int want = expected_ > kStateWords ? kStateWords
                          : expected_ > kMinAhead ? static_cast<int>(expected_)
                                                  : kMinAhead;
-        count_ = genrand64_real1_ahead(mt_, mti_, buffer_, want);
+        count_ = Temper(mt_, mti_, buffer_, want);
         used_ = 0;
     }
 
@@ -68,46 +70,12 @@ private:
     long expected_;
     int used_ = 0;
     int count_ = 0;
-    double buffer_[kStateWords];
+    T buffer_[kStateWords];
 };
 
-// 64-bit draws tempered ahead a block at a time, for the shuffles and samples; the
-// counter moves on by the draws used, as for DrawsAhead.  `expected` is how many draws the call
-// will most likely use.
-class WordsAhead {
-public:
-    WordsAhead(uint64_t *mt, int *mti, long expected) : mt_(mt), mti_(mti), expected_(expected) {}
-    WordsAhead(const WordsAhead &) = delete;
-    WordsAhead &operator=(const WordsAhead &) = delete;
-    ~WordsAhead() { *mti_ += used_; }
-
-    uint64_t operator()()
-    {
-        if (used_ == count_) [[unlikely]]
-            refill();
-        return buffer_[used_++];
-    }
-
-private:
-    void refill()
-    {
-        *mti_ += used_;
-        expected_ -= used_;
-        const int want = expected_ > kStateWords ? kStateWords
-                         : expected_ > kMinAhead ? static_cast<int>(expected_)
-                                                 : kMinAhead;
-        count_ = genrand64_int64_ahead(mt_, mti_, buffer_, want);
-        used_ = 0;
-    }
-
-    static constexpr int kMinAhead = 16;
-    uint64_t *mt_;
-    int *mti_;
-    long expected_;
-    int used_ = 0;
-    int count_ = 0;
-    uint64_t buffer_[kStateWords];
-};
+// The real1 draws of the bulk Poisson sampler, and the 64-bit draws of the shuffles and samples.
+using DrawsAhead = Ahead<double, genrand64_real1_ahead>;
+using WordsAhead = Ahead<uint64_t, genrand64_int64_ahead>;
 
 }  // namespace prngcore_samplers
 
