@@ -1,8 +1,11 @@
 """Shared helpers of the Python tests: the core reached through ctypes,
-states that make chosen draws, and one-at-a-time models of the samplers."""
+states that make chosen draws, one-at-a-time models of the samplers, and a
+second thread in the interpreter."""
 
+import contextlib
 import ctypes
 import math
+import threading
 
 import numpy as np
 
@@ -184,3 +187,17 @@ def poisson_of(mt, mu, n):
     out = np.empty(n)
     core.poissonn(words(mt), counter_ptr(mt), mu, doubles(out), n)
     return out
+
+
+@contextlib.contextmanager
+def another_thread():
+    """A second thread in the interpreter, waiting: long calls then let go of
+    the interpreter lock and fill through their private chunks."""
+    done = threading.Event()
+    waiter = threading.Thread(target=done.wait)
+    waiter.start()
+    try:
+        yield
+    finally:
+        done.set()
+        waiter.join()

@@ -15,6 +15,7 @@ import pytest
 
 import varnel
 import varnel_streams as vs
+from state_tools import another_thread
 
 # Slices shorter than these start no thread of their own (parallel/slices.h):
 # three slices of raw or uniform values, uneven, and eight of normal pairs and
@@ -38,18 +39,6 @@ ALLOCATING = {
     "normal": varnel.normal,
     "exponential": lambda mt, n: (vs.exponential(mt, size=n),),
 }
-
-
-@contextlib.contextmanager
-def another_thread():
-    done = threading.Event()
-    waiter = threading.Thread(target=done.wait)
-    waiter.start()
-    try:
-        yield
-    finally:
-        done.set()
-        waiter.join()
 
 
 @pytest.fixture(scope="module")

@@ -5,13 +5,13 @@ through chunks only when another thread could run meanwhile), and the
 refusal, before any draw, of every array NumPy's out= would refuse."""
 
 import contextlib
-import threading
 
 import numpy as np
 import pytest
 
 import varnel
 import varnel_streams as vs
+from state_tools import another_thread
 
 FILLS = {
     "uniform": (lambda mt, out: vs.uniform_into(mt, out[0]), lambda mt, n: (varnel.uniform(mt, n),),
@@ -26,18 +26,6 @@ FILLS = {
     "exponential": (lambda mt, out: vs.exponential_into(mt, out[0]),
                     lambda mt, n: (vs.exponential(mt, size=n),), np.float64, 1),
 }
-
-
-@contextlib.contextmanager
-def another_thread():
-    done = threading.Event()
-    waiter = threading.Thread(target=done.wait)
-    waiter.start()
-    try:
-        yield
-    finally:
-        done.set()
-        waiter.join()
 
 
 @pytest.mark.parametrize("name", list(FILLS))

@@ -15,7 +15,7 @@ from scipy import stats
 import integer_reference as ref
 import varnel
 import varnel_streams as vs
-from state_tools import core, counter_ptr, doubles, words
+from state_tools import another_thread, core, counter_ptr, doubles, words
 
 ALPHA = 1e-3
 _u64p = ctypes.POINTER(ctypes.c_uint64)
@@ -217,18 +217,6 @@ def test_out_is_filled_with_the_values_of_size():
     out = np.zeros(1000)
     assert vs.exponential(mt, 2.0, out=out) is out
     assert np.array_equal(out, vs.exponential(same, 2.0, 1000)) and np.array_equal(mt, same)
-
-
-@contextlib.contextmanager
-def another_thread():
-    done = threading.Event()
-    waiter = threading.Thread(target=done.wait)
-    waiter.start()
-    try:
-        yield
-    finally:
-        done.set()
-        waiter.join()
 
 
 @pytest.mark.parametrize("threads", [contextlib.nullcontext, another_thread])

@@ -6,7 +6,6 @@ few elements equally likely, and NumPy's refusals, each before any draw."""
 import contextlib
 import ctypes
 import itertools
-import threading
 
 import numpy as np
 import pytest
@@ -15,7 +14,7 @@ from scipy import stats
 import integer_reference as ref
 import varnel
 import varnel_streams as vs
-from state_tools import core, counter_ptr, words
+from state_tools import another_thread, core, counter_ptr, words
 
 ALPHA = 1e-3
 AxisError = getattr(np, "exceptions", np).AxisError
@@ -30,18 +29,6 @@ for _name, _res, _args in [
 ]:
     getattr(core, _name).restype = _res
     getattr(core, _name).argtypes = _args
-
-
-@contextlib.contextmanager
-def another_thread():
-    done = threading.Event()
-    waiter = threading.Thread(target=done.wait)
-    waiter.start()
-    try:
-        yield
-    finally:
-        done.set()
-        waiter.join()
 
 
 @pytest.mark.parametrize("n", [0, 1, 2, 5, 313, 5000])
