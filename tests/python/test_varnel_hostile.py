@@ -75,7 +75,9 @@ def change():
         except (ValueError, RuntimeError):
             pass
         i += 1
-        time.sleep(0.0001)
+        # Quiet spells now and then, so that some calls also finish, even on a slow build
+        # where a long fill would otherwise meet a change in every chunk.
+        time.sleep(0.05 if i % 50 == 0 else 0.0001)
     for a in (mt,) + victims["out"]:
         try:
             a.flags.writeable = True
