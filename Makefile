@@ -102,7 +102,7 @@ test: deps $(VENV)2/ready
 	  -DBUILD_TESTING=OFF -DPRNG_BENCH=OFF -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/sanitize-python -j $(JOBS) --target varnel varnel_streams
 	$(SANITIZER_PYTHON_ENV) VARNEL_DIR=$(abspath $(BUILD))/sanitize-python/varnel \
-	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py \
+	  timeout 1200 $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py \
 	  tests/python/test_varnel_fill_threads.py \
 	  tests/python/test_varnel_integers.py tests/python/test_varnel_shuffles.py
 	$(MAKE) --no-print-directory test-legs

@@ -4,12 +4,14 @@
 # README's C and C++ examples by the README's own build lines.  Arguments:
 # BUILD_DIR, SOURCE_DIR, WORK_DIR, CC, CXX; optional: CXX_FLAGS, TOOLCHAIN
 # (a cross build's toolchain file), EMULATOR (the command line that runs its
-# programs, words separated by spaces).
+# programs, words separated by spaces), LINK_FLAGS (for every program linked).
 include(${CMAKE_CURRENT_LIST_DIR}/script_steps.cmake)
 
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
-set(configure_args -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
+set(configure_args -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 if(TOOLCHAIN)
   list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()
@@ -40,13 +42,13 @@ get_filename_component(pc_dir ${pc_file} DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
 run(pkg-config --cflags --libs prngcore)
 separate_arguments(flags UNIX_COMMAND "${out}")
-run(${CC} -std=c99 ${consumer}/consumer.c ${flags} -o ${WORK_DIR}/pc_c)
-run(${CXX} -std=c++20 ${cxx_flags} ${consumer}/consumer.cpp ${flags} -o ${WORK_DIR}/pc_cpp)
+run(${CC} -std=c99 ${consumer}/consumer.c ${flags} ${link_flags} -o ${WORK_DIR}/pc_c)
+run(${CXX} -std=c++20 ${cxx_flags} ${consumer}/consumer.cpp ${flags} ${link_flags} -o ${WORK_DIR}/pc_cpp)
 expect("${first_c}" ${emulator} ${WORK_DIR}/pc_c)
 expect("${first_cpp}" ${emulator} ${WORK_DIR}/pc_cpp)
 # The parallel library is C++: a C program on it is compiled as C and linked by the C++ compiler.
 run(${CC} -std=c99 -c ${consumer}/consumer_threads.c ${flags} -o ${WORK_DIR}/pc_threads.o)
-run(${CXX} ${cxx_flags} ${WORK_DIR}/pc_threads.o ${flags} -o ${WORK_DIR}/pc_threads)
+run(${CXX} ${cxx_flags} ${WORK_DIR}/pc_threads.o ${flags} ${link_flags} -o ${WORK_DIR}/pc_threads)
 expect("${threads_c}" ${emulator} ${WORK_DIR}/pc_threads)
 # Under an older standard each C++ header stops with its one message, which
 # says what it needs, and the code it guards gives no errors of its own.
@@ -113,6 +115,8 @@ if(NOT out MATCHES "^[-+.0-9e]+\n1\n$")
 endif()
 
 expect("" ${emulator} ${prefix}/bin/prngstream --count 0)
-if(EXISTS ${prefix}/bin/prngdemo)
+# A leg linked statically has an emulator whose threads hang in the
+# demonstration, which loads OpenMP dynamically.
+if(EXISTS ${prefix}/bin/prngdemo AND NOT "-static" IN_LIST link_flags)
   run(${emulator} ${prefix}/bin/prngdemo)
 endif()

@@ -13,12 +13,24 @@ start=$(date +%s)
 since() { echo $(($(date +%s) - $1)); }
 say() { echo "leg $name: $*"; }
 
+# The tests CTest has started and not yet finished, from its log's "Start
+# N: name" and "Test #N: name" lines: at most three names, then a count.
+running_tests() {
+    awk '$1 == "Start" { n = $2; sub(":", "", n); run[n] = $3 }
+         match($0, /Test +#[0-9]+:/) { n = substr($0, RSTART, RLENGTH); gsub(/[^0-9]/, "", n); delete run[n] }
+         END { k = 0; for (n in run) { k++; if (k <= 3) s = s (k > 1 ? ", " : "") run[n] }
+               if (k > 3) s = s " and " (k - 3) " more"; if (k) print s }' "$1"
+}
+
 # How far a phase has come, from the last progress mark in its log: the
-# build's percentage, or CTest's count of tests done.
+# build's percentage, or CTest's count of tests done and the tests running.
 progress() {
     case $1 in
     building) mark=$(grep -o '^\[ *[0-9]*%\]' "$2" | tail -n 1 | tr -d '[] ') ;;
-    testing) mark=$(grep -o '[0-9]*/[0-9]* Test' "$2" | tail -n 1 | sed 's/ Test/ tests done/') ;;
+    testing)
+        mark=$(grep -o '[0-9]*/[0-9]* Test' "$2" | tail -n 1 | sed 's/ Test/ tests done/')
+        running=$(running_tests "$2")
+        [ -n "$running" ] && mark="${mark:+$mark, }running $running" ;;
     *) mark= ;;
     esac
     [ -n "$mark" ] && printf ', %s' "$mark"
@@ -54,6 +66,8 @@ run configuring "$dir.configure.log" cmake -S . -B "$dir" "$@" || {
     exit 1
 }
 configured=$(since "$start")
+# What the configure left out of this leg, and why, in its own words.
+sed -n 's/^-- Leg note: /leg '"$name"': /p' "$dir.configure.log"
 
 if [ -n "$build_jobs" ]; then
     say "building, $build_jobs jobs ($dir.build.log)"
@@ -73,6 +87,8 @@ say "testing, $test_jobs at a time ($dir.test.log)"
 run testing "$dir.test.log" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" || {
     failed testing "$dir.test.log"
     grep -v ' Passed ' "$dir.test.log"
+    timed_out=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Timeout.*/\1/p' "$dir.test.log")
+    [ -n "$timed_out" ] && say "ran out of time:" $timed_out
     exit 1
 }
 total=$(since "$start")
