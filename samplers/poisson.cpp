@@ -100,7 +100,10 @@ PoissonCache &cache_for(double mean)
     if (mean < kDirectBelow) {
         cache.exp_minus_mean = prngcore_exp(-mean);
     } else {
-        cache.sqrt_twice_mean = std::sqrt(2.0 * mean);
+        // 2 mean overflows from 2^1023 up; there 2 sqrt(mean / 2), exact halving and doubling
+        // about one correctly rounded root, is the same rounding of sqrt(2 mean).
+        cache.sqrt_twice_mean =
+            mean < 0x1p1023 ? std::sqrt(2.0 * mean) : 2.0 * std::sqrt(0.5 * mean);
         cache.log_mean = prngcore_log(mean);
         cache.log_norm = mean * cache.log_mean - prngcore_lngamma(mean + 1.0);
         if (mean >= kDevianceFrom && mean < HUGE_VAL) {

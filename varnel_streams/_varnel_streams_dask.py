@@ -181,6 +181,17 @@ def _shape_of(shape):
     return dims
 
 
+def _seed(mt):
+    # Refused outside [0, 2**64), with MT64's ValueError, not taken modulo 2**64 as
+    # varnel.init does, so that no two seeds give one array.
+    seed = operator.index(mt)
+    if not 0 <= seed < 2**64:
+        raise ValueError(f"varnel_streams: an integer seed of MT64 is from 0 to 2**64 - 1, not "
+                         f"{seed!r}; for more entropy pass a list of such integers as keys, or a "
+                         "numpy.random.SeedSequence")
+    return seed
+
+
 def _array(kind, mt, shape, chunks):
     da, HighLevelGraph = _import_dask()
     k = KINDS[kind]
@@ -197,7 +208,7 @@ def _array(kind, mt, shape, chunks):
         root = np.array(mt)
         varnel_streams.advance(mt, k.draws(math.prod(shape)))
     else:
-        root = varnel.init(operator.index(mt))
+        root = varnel.init(_seed(mt))
     name = f"varnel-{kind}-" + _token(root, kind, shape, chunks)
     bounds = [[0, *itertools.accumulate(c)] for c in chunks]
     dsk = {}
@@ -221,7 +232,8 @@ def dask_random_raw(mt, shape, /, chunks="auto"):
 
     mt is a state array, whose state at the call is the root and which goes
     on at once past every draw the array takes, as that fill leaves it; or an
-    integer seed, whose root is varnel.init(seed).  chunks is anything
+    integer seed from 0 to 2**64 - 1, whose root is varnel.init(seed) (any
+    other is a ValueError, as MT64's).  chunks is anything
     dask.array takes ("auto", a size for every axis, sizes for each); chunks
     that do not fit the shape are a ValueError, before a draw.  Needs dask:
     an ImportError says so when it is missing."""

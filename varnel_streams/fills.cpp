@@ -28,14 +28,15 @@ constexpr FillPlan kExponentialPlan = {kExponentialWithoutLock, prngcore_paralle
 // Poisson deviates take a varying number of draws: no slice's first draw is known ahead.
 constexpr FillPlan kPoissonPlan = {kPoissonWithoutLock, LONG_MAX, 0};
 
-// The thread count of the threads= keyword: an integer (anything with __index__) of at least
-// 1, or 1 when absent; counts beyond an int's range are as many threads as an int holds, since
-// the slices' length limits the threads started long before.  False with a TypeError or a
-// ValueError.  Runs before any check of the arrays: __index__ may run Python code.
+// The thread count of the threads= keyword: what operator.index takes (PyNumber_Index is it),
+// of at least 1, or 1 when absent or None; counts beyond an int's range are as many threads as
+// an int holds, since the slices' length limits the threads started long before.  False with
+// a TypeError or a ValueError.  Runs before any check of the arrays: __index__ may run Python
+// code.
 bool parse_threads(PyObject *Othreads, int &threads)
 {
     threads = 1;
-    if (Othreads == nullptr)
+    if (Othreads == nullptr || Othreads == Py_None)
         return true;
     PyObject *index = PyNumber_Index(Othreads);
     if (index == nullptr)
@@ -137,13 +138,13 @@ PyMethodDef streams::fill_methods[] = {
      METH_VARARGS | METH_KEYWORDS,
      "uniform_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = uniform_into(mt, out, threads=1)\n\nFills the float64 array out with uniform deviates on [0, 1], "
-     "the values varnel.uniform(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
+     "the values varnel.uniform(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
     {"normal_into", as_function(normal_into),
      METH_VARARGS | METH_KEYWORDS,
      "normal_into($module, mt, x, y, /, *, threads=1)\n--\n\n"
      "x, y = normal_into(mt, x, y, threads=1)\n\nFills the float64 arrays x and y, of one shape, with the "
      "standard normal pairs varnel.normal(mt, x.size) would give, and returns them.  x and y "
-     "must have one shape and share no memory.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
+     "must have one shape and share no memory.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
     {"poisson_into", poisson_into, METH_VARARGS,
      "poisson_into($module, mt, mu, out, /)\n--\n\n"
      "out = poisson_into(mt, mu, out)\n\nFills the float64 array out with the Poisson deviates of "
@@ -153,11 +154,11 @@ PyMethodDef streams::fill_methods[] = {
      METH_VARARGS | METH_KEYWORDS,
      "random_raw_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = random_raw_into(mt, out, threads=1)\n\nFills the uint64 array out with the next raw 64-bit draws "
-     "of mt, those random_raw(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
+     "of mt, those random_raw(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
     {"exponential_into", as_function(exponential_into),
      METH_VARARGS | METH_KEYWORDS,
      "exponential_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = exponential_into(mt, out, threads=1)\n\nFills the float64 array out with the standard "
-     "exponential deviates exponential(mt, size=out.size) would give, one draw each, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k.  Its outputs are checked as help(varnel_streams) says."},
+     "exponential deviates exponential(mt, size=out.size) would give, one draw each, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
     {nullptr, nullptr, 0, nullptr},
 };

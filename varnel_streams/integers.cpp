@@ -637,7 +637,8 @@ PyObject *exponential(PyObject *, PyObject *args, PyObject *kwargs)
         PyErr_SetString(PyExc_ValueError, "varnel_streams: scale is NaN");
         return nullptr;
     }
-    if (scale < 0.0) {
+    // -0.0 too, as NumPy's Generator.exponential refuses it (its values would be -0.0).
+    if (std::signbit(scale)) {
         PyErr_SetString(PyExc_ValueError, "varnel_streams: scale < 0");
         return nullptr;
     }
@@ -1046,8 +1047,9 @@ PyMethodDef streams::integer_methods[] = {
     {"exponential", with_keywords(exponential), METH_VARARGS | METH_KEYWORDS,
      "exponential($module, mt, /, scale=1.0, size=None, out=None)\n--\n\n"
      "Exponential deviates of mean scale: scale times prngcore_exponential's deviate, the product "
-     "rounded once, to nearest (the deviate itself for scale 1.0).  A negative or NaN scale is a "
-     "ValueError; an array of scales is not taken.  size and out as for integers, out of "
+     "rounded once, to nearest (the deviate itself for scale 1.0).  A negative scale (-0.0 "
+     "included, as by NumPy) or a NaN one is a ValueError; an array of scales is not taken.  "
+     "size and out as for integers, out of "
      "float64."},
     {nullptr, nullptr, 0, nullptr},
 };

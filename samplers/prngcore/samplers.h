@@ -54,6 +54,10 @@ void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, doub
  * double (the mean kept, the variance up by about s^2 / 12).  At a power of
  * two, where the spacing doubles, the share is lopsided: 2^53 takes the
  * candidates from 2^53 - 1/2 to 2^53 + 1, 1.5 times its probability.
+ * From 2^220 up to DBL_MAX every deviate is the mean itself: no candidate,
+ * mean + sqrt(2 mean) tan(pi u) with the tangent below 2^54, leaves it.  Up
+ * to 0.4.0 every finite mean from 2^1023 up, where 2 mean overflows, gave
+ * +inf, from the draws it still took.
  *
  * The mean is not checked: a mean of 0 or below (-0.0 and -inf included)
  * gives 0, from one draw; a NaN mean gives NaN and +inf gives +inf or NaN,

@@ -5,7 +5,8 @@ the distribution function computed with MPFR through gmpy2.
 
 The seeds are fixed, so a result never changes between runs; each check would fail a correct
 sampler with a probability below 10^-6 for a seed picked at random, and refuses a sample whose
-spread is 1 % too wide."""
+spread is 1 % too wide.  From 2^1023 up, where 2 mean overflows, the deviates are checked
+against the mean itself, which is what a Poisson deviate rounded to a double is there."""
 
 from statistics import NormalDist
 
@@ -14,6 +15,7 @@ import numpy as np
 import pytest
 
 import varnel
+import varnel_streams
 
 pytestmark = pytest.mark.stats
 
@@ -100,3 +102,34 @@ def test_poisson_from_2_40_up_has_the_variance_and_distribution_of_its_mean(m):
     wide = np.floor(m + 1.01 * (x - m))
     assert abs(variance_over_mean(wide, m) - 1.0) > band
     assert chi_square_p(wide, m) < ALPHA
+
+
+# Just below 2^1023, and from there up to the largest double.  The doubles there are 2^970 or
+# 2^971 apart, the deviation of a Poisson deviate about 2^512: rounded to a double it is the mean
+# (with a probability that differs from 1 by far less than 10^-300), so every deviate must be the
+# mean, each taking the draws of its candidates as the deviate one at a time does.
+HUGE_MEANS = [np.nextafter(2.0 ** 1023, 0.0), 2.0 ** 1023, 1.5 * 2.0 ** 1023,
+              np.finfo(np.float64).max]
+
+
+@pytest.mark.parametrize("m", HUGE_MEANS, ids=lambda m: m.hex())
+def test_poisson_from_2_1023_up_is_the_mean_with_the_draws_of_single_deviates(m):
+    n = 3000
+    seed = varnel.init(2026)
+    whole, into, single = seed.copy(), seed.copy(), seed.copy()
+    x = varnel.poisson(whole, m, n)
+    y = varnel_streams.poisson_into(into, m, np.empty(n))
+    z = np.concatenate([varnel.poisson(single, m, 1) for _ in range(n)])
+    assert np.all(np.isfinite(x))
+    assert np.array_equal(x, np.full(n, m))
+    assert np.array_equal(y, x) and np.array_equal(z, x)
+    assert np.array_equal(into, whole) and np.array_equal(single, whole)
+    # Two draws a candidate, none below 0; a candidate, of exponent 0, is refused where its draw
+    # exceeds 0.9 (1 + y^2), y Cauchy: (2 atan(1/3) - 0.6) / pi, 1.4 % of them.
+    walked = seed.copy()
+    varnel_streams.advance(walked, 2 * n)
+    extra = 0
+    while not np.array_equal(walked, whole) and extra < n:
+        varnel_streams.advance(walked, 1)
+        extra += 1
+    assert extra % 2 == 0 and 0 < extra < 0.05 * 2 * n

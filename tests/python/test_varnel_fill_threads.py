@@ -5,6 +5,7 @@ the interpreter lock; bad thread counts refused before a draw; outputs changed
 by Python code during such a fill, in a subprocess that must survive."""
 
 import contextlib
+import operator
 import os
 import subprocess
 import sys
@@ -77,7 +78,6 @@ def test_every_thread_count_gives_one_threads_values_and_state(one_thread, name,
     (-2**70, ValueError, "^varnel_streams: threads must be at least 1, not -1180591620717411303424$"),
     (2.0, TypeError, "'float' object cannot be interpreted as an integer"),
     ("2", TypeError, "'str' object cannot be interpreted as an integer"),
-    (None, TypeError, "'NoneType' object cannot be interpreted as an integer"),
 ])
 def test_bad_thread_counts_are_refused_before_a_draw(name, threads, error, match):
     fill, dtype, outputs, _ = FILLS[name]
@@ -87,6 +87,48 @@ def test_bad_thread_counts_are_refused_before_a_draw(name, threads, error, match
     with pytest.raises(error, match=match):
         fill(mt, out, threads=threads)
     assert np.array_equal(mt, before) and not any(o.any() for o in out)
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+# None is the default; anything else is taken exactly where operator.index takes it (True and
+# np.int64 are, np.True_ is not under NumPy 2), refused with its error where it does not.
+THREAD_COUNTS = [None, True, np.int64(3), np.uint8(2), Index(4), np.True_, np.float64(2.0),
+                 Index(1.5), 2 + 0j]
+
+
+def index_refusal(threads):
+    """operator.index's TypeError for threads, or None where it takes it (or threads is None)."""
+    try:
+        operator.index(0 if threads is None else threads)
+    except TypeError as e:
+        return e
+    return None
+
+
+@pytest.mark.parametrize("name", list(FILLS))
+@pytest.mark.parametrize("threads", THREAD_COUNTS, ids=repr)
+def test_a_thread_count_is_taken_as_operator_index_takes_it_and_none_is_one(name, threads):
+    fill, dtype, outputs, _ = FILLS[name]
+    mt, one = varnel.init(35), varnel.init(35)
+    out = [np.zeros(1000, dtype) for _ in range(outputs)]
+    expected = [np.zeros(1000, dtype) for _ in range(outputs)]
+    fill(one, expected)
+    error = index_refusal(threads)
+    if error is None:
+        fill(mt, out, threads=threads)
+        assert all(np.array_equal(o, e) for o, e in zip(out, expected)) and np.array_equal(mt, one)
+        return
+    with pytest.raises(TypeError) as refused:
+        fill(mt, out, threads=threads)
+    assert str(refused.value) == str(error)
+    assert np.array_equal(mt, varnel.init(35)) and not any(o.any() for o in out)
 
 
 @pytest.mark.parametrize("name", list(FILLS))

@@ -150,6 +150,21 @@ def test_exponentials_are_the_models_and_scale_is_one_product():
     assert vs.exponential(scaled, 2.5, (7, 100)).ravel().tolist() == [2.5 * e for e in expected]
 
 
+@pytest.mark.parametrize("scale", [-0.0, np.float64(-0.0), -5e-324, -1.0, -math.inf], ids=repr)
+@pytest.mark.parametrize("size, out", [(None, None), (3, None), (None, np.empty((2, 3)))],
+                         ids=["scalar", "size", "out"])
+def test_a_scale_numpy_refuses_is_refused_alike_before_a_draw(scale, size, out):
+    # -0.0 included, whose deviates would all be -0.0.
+    with pytest.raises(ValueError) as theirs:
+        np.random.default_rng(1).exponential(scale, size if out is None else out.shape)
+    mt = varnel.init(45)
+    before = mt.copy()
+    with pytest.raises(ValueError) as ours:
+        vs.exponential(mt, scale, size, out)
+    assert str(ours.value) == "varnel_streams: " + str(theirs.value)
+    assert np.array_equal(mt, before)
+
+
 def test_exponential_of_the_largest_and_smallest_draws():
     # u = 1 gives +0; u = 2^-53, the largest deviate, 53 log 2.
     from state_tools import state_drawing
@@ -318,7 +333,7 @@ REFUSED = [
     (lambda mt: vs.integers(np.zeros(5, np.uint64), 5), ValueError, "^Varnel: the input array must have"),
     (lambda mt: vs.integers(mt), TypeError, "low"),
     (lambda mt: vs.exponential(mt, -1.0), ValueError, "scale < 0$"),
-    (lambda mt: vs.exponential(mt, -0.0, 3, out=np.empty(3, np.float32)), ValueError, "out must be of type float64"),
+    (lambda mt: vs.exponential(mt, 0.0, 3, out=np.empty(3, np.float32)), ValueError, "out must be of type float64"),
     (lambda mt: vs.exponential(mt, math.nan), ValueError, "scale is NaN$"),
     (lambda mt: vs.exponential(mt, "1"), TypeError, "real number"),
     (lambda mt: vs.exponential(mt, [1.0, 2.0]), TypeError, "list"),

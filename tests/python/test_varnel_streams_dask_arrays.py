@@ -108,6 +108,27 @@ def test_a_seed_is_the_state_array_varnel_init_gives():
     assert np.array_equal(e, vs.exponential(varnel.init(7), size=(30, 4)))
 
 
+@pytest.mark.parametrize("make", [vs.dask_random_raw, vs.dask_uniform, vs.dask_normal,
+                                  vs.dask_exponential], ids=lambda f: f.__name__)
+@pytest.mark.parametrize("seed", [2**64, 2**64 + 5, -1, -2**64 + 5, np.int64(-3), 2**200],
+                         ids=["2**64", "2**64+5", "-1", "-2**64+5", "int64(-3)", "2**200"])
+def test_a_seed_outside_64_bits_is_refused_as_mt64_refuses_it(make, seed):
+    # Not cut modulo 2**64 as varnel.init cuts it: 2**64 + 5 would be 5's array, -1 2**64 - 1's.
+    with pytest.raises(ValueError) as by_mt64:
+        vs.MT64(seed)
+    with pytest.raises(ValueError) as refused:
+        make(seed, 3)
+    assert str(refused.value) == str(by_mt64.value)
+    assert str(refused.value).startswith("varnel_streams: an integer seed of MT64 is from 0 to ")
+
+
+@pytest.mark.parametrize("seed", [0, 5, 2**63, 2**64 - 1, np.uint64(2**64 - 1), True])
+def test_a_seed_from_0_to_2_64_is_taken_as_mt64_takes_it(seed):
+    expected = varnel.uniform(varnel.init(int(seed)), 3)
+    assert np.array_equal(vs.dask_uniform(seed, 3).compute(scheduler="synchronous"), expected)
+    assert np.array_equal(vs.MT64(seed).random_raw(3), vs.random_raw(varnel.init(int(seed)), 3))
+
+
 @pytest.mark.parametrize("call, error, match", [
     (lambda mt: vs.dask_uniform(mt, (10,), chunks=(3, 3)), ValueError,
      r"^varnel_streams: chunks \(3, 3\) do not fit the shape \(10,\): Chunks do not add up"),

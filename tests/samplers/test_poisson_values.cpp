@@ -1,6 +1,7 @@
 // The Poisson sampler's rejection method keeps its values: long fills on every level against
 // digests recorded from its first version, single deviates against the fill, and a per-thread
 // memo that stays right when the mean changes between calls, on one thread and on several.
+#include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -121,6 +123,58 @@ TEST_P(PoissonValues, SingleDeviatesAreTheFillsValues)
 INSTANTIATE_TEST_SUITE_P(Means, PoissonValues,
                          ::testing::Range(0, static_cast<int>(std::size(kCases))),
                          [](const auto &info) { return std::string(kCases[info.param].name); });
+
+// From 2^1023 up, where 2 mean overflows, and just below.  The doubles there are 2^970 or 2^971
+// apart, and sqrt(2 mean) tan(pi u) + mean, under 2^513 * 2^54 from the mean, rounds to the mean
+// itself: the Poisson deviate rounded to a double is the mean (its standard deviation, 2^512,
+// is 2^-458 of the spacing), and every candidate is the mean, of exponent 0, accepted where
+// u <= 0.9 (1 + y^2).  That walk, with the correctly rounded tangent, tells which draws the
+// deviates take.
+struct HugeMean {
+    const char *name;
+    double mean;
+};
+constexpr HugeMean kHugeMeans[] = {
+    {"below_2p1023", 0x1.fffffffffffffp1022}, {"m2p1023", 0x1p1023},
+    {"m1_5x2p1023", 0x1.8p1023}, {"dbl_max", DBL_MAX}};
+
+Gen walked_past_huge_deviates(uint64_t seed, long n)
+{
+    Gen g = seeded(seed);
+    for (long i = 0; i < n;) {
+        const double y = prngcore_tan(3.141592653589793 * genrand64_real1(g.mt.data(), &g.mti));
+        i += !(genrand64_real1(g.mt.data(), &g.mti) > 0.9 * (1.0 + y * y));
+    }
+    return g;
+}
+
+class PoissonHugeMeans : public ::testing::TestWithParam<HugeMean> {};
+
+TEST_P(PoissonHugeMeans, DeviatesAreTheMeanFromTheDrawsOfTheWalkOnEveryLevelAndOneByOne)
+{
+    const double mean = GetParam().mean;
+    constexpr long kN = 5000;
+    const Gen walked = walked_past_huge_deviates(31, kN);
+    Gen single = seeded(31);
+    std::vector<double> one_by_one(kN);
+    for (double &v : one_by_one)
+        v = prngcore_poisson(single.mt.data(), &single.mti, mean);
+    for (long i = 0; i < kN; ++i)
+        ASSERT_EQ(one_by_one[i], mean) << "deviate " << i;
+    EXPECT_TRUE(single == walked);
+    for (const Level &l : all_levels()) {
+        if (!prngcore_level_supported(l.level))
+            continue;
+        Gen g = seeded(31);
+        std::vector<double> x(kN);
+        prngcore_poisson_fill_at(l.level, g.mt.data(), &g.mti, mean, x.data(), kN);
+        EXPECT_EQ(x, one_by_one) << "level " << l.name;
+        EXPECT_TRUE(g == walked) << "level " << l.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Means, PoissonHugeMeans, ::testing::ValuesIn(kHugeMeans),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Deviates of each mean, from a generator of its own, with the calls of the means interleaved in
 // short pieces and by single deviates; each mean's series must be what one fill of it gives.
