@@ -118,6 +118,21 @@ def test_bad_state_arrays_are_refused_with_varnels_messages(call):
         call([0] * 313)
 
 
+def test_the_dask_example_without_dask_says_what_to_install_in_one_line():
+    example = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "varnel_streams",
+                           "dask_monte_carlo.py")
+    code = ("import runpy, sys\nsys.modules['dask'] = None\n"
+            f"sys.argv = [{example!r}]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
+                            timeout=120)
+    assert result.returncode == 1
+    assert result.stderr == ('dask_monte_carlo.py: needs dask.distributed (pip install '
+                             '"dask[distributed]", or varnel\'s extra: pip install ".[dask]" in a '
+                             'clone of varnel)\n')
+    assert result.stdout == ""
+
+
 def test_bad_counts_are_refused():
     mt = varnel.init(1)
     before = mt.copy()
