@@ -438,6 +438,7 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
         Py_DECREF(module);
         return nullptr;
     }
+    varnel = with_state_array_hints(varnel);
     if (PyModule_AddFunctions(module, fill_methods) < 0 ||
         PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0) {
         Py_DECREF(module);
