@@ -263,3 +263,10 @@ def dask_exponential(mt, shape, /, chunks="auto"):
     prod(shape), reshaped in C order, whatever the chunks, the workers and the
     task order.  mt and chunks are as dask_random_raw's."""
     return _array("exponential", mt, shape, chunks)
+
+
+# They are varnel_streams' functions: help(varnel_streams) lists a function
+# whose __module__ is the module's own.
+for _f in (dask_random_raw, dask_uniform, dask_normal, dask_exponential):
+    _f.__module__ = "varnel_streams"
+del _f

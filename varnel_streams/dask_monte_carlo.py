@@ -67,7 +67,11 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--shuffle", action="store_true", help="submit the tasks in random order")
     args = parser.parse_args(argv)
 
-    from dask.distributed import Client, LocalCluster
+    try:
+        from dask.distributed import Client, LocalCluster
+    except ImportError:
+        sys.exit('dask_monte_carlo.py: needs dask.distributed (pip install "dask[distributed]", '
+                 'or varnel\'s extra: pip install ".[dask]" in a clone of varnel)')
 
     order = list(range(args.tasks))
     if args.shuffle:

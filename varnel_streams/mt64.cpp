@@ -522,8 +522,10 @@ PyGetSetDef mt64_getset[] = {
     {"state", get_state, set_state,
      "The state as a dict: {'bit_generator': 'MT64', 'state': {'mt': the 312 words as a uint64 "
      "array, 'mti': the counter}, 'has_uint32': 1 when the upper half of a draw is pending for "
-     "next_uint32, 'uinteger': that half}.  Setting it writes the words and counter into the "
-     "state array.",
+     "next_uint32, 'uinteger': that half, 'spawn_depth': the array's depth in its spawn tree, "
+     "'n_children_spawned': the children it has handed out}.  Setting it writes the words and "
+     "counter into the state array, and the last two items (which it may leave out) the "
+     "array's place in its spawn tree.",
      nullptr},
     {"lock", get_lock, nullptr,
      "The lock that Generators hold while they draw: it holds the state array for its thread.",

@@ -28,6 +28,10 @@ namespace streams {
 // varnel's validator, exclusion and holds, bound when the module is imported.
 extern const VarnelApi *varnel;
 
+// varnel's interface with its validator's refusal of a Generator, an MT64 or
+// another bit generator given a hint of what to pass (state_array_hint.cpp).
+const VarnelApi *with_state_array_hints(const VarnelApi *api);
+
 struct State {
     uint64_t words[kStateWords];
     int counter;

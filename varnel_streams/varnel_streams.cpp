@@ -303,7 +303,9 @@ static PyObject *random_raw(PyObject *, PyObject *args)
 // The Dask arrays are pure Python over this module, in _varnel_streams_dask,
 // imported at the first use of one of their names (PEP 562's module
 // __getattr__) and kept in the module from then on: importing varnel_streams
-// needs neither that module nor dask.
+// needs neither that module nor dask.  The module's __dir__ lists them all
+// the same, so that dir() and help() show them (help() then loads that
+// module, which imports dask only when an array is made).
 static constexpr const char *kDaskNames[] = {"dask_random_raw", "dask_uniform", "dask_normal",
                                              "dask_exponential"};
 
@@ -323,6 +325,26 @@ static PyObject *module_getattr(PyObject *module, PyObject *name)
     }
     PyErr_Format(PyExc_AttributeError, "module 'varnel_streams' has no attribute '%.200S'", name);
     return nullptr;
+}
+
+static PyObject *module_dir(PyObject *module, PyObject *)
+{
+    PyObject *names = PyDict_Keys(PyModule_GetDict(module));
+    if (names == nullptr)
+        return nullptr;
+    for (const char *dask_name : kDaskNames) {
+        PyObject *name = PyUnicode_FromString(dask_name);
+        const int present = name == nullptr ? -1 : PySequence_Contains(names, name);
+        if (present < 0 || (present == 0 && PyList_Append(names, name) < 0)) {
+            Py_XDECREF(name);
+            Py_DECREF(names);
+            return nullptr;
+        }
+        Py_DECREF(name);
+    }
+    if (PyList_Sort(names) < 0)
+        Py_CLEAR(names);
+    return names;
 }
 
 // Each text opens with the signature that help() shows (the lines up to
@@ -359,6 +381,7 @@ static PyMethodDef streamsMethods[] = {
      "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array; a negative "
      "n is NumPy's ValueError."},
     {"__getattr__", module_getattr, METH_O, nullptr},
+    {"__dir__", module_dir, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -415,6 +438,7 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
         Py_DECREF(module);
         return nullptr;
     }
+    varnel = with_state_array_hints(varnel);
     if (PyModule_AddFunctions(module, fill_methods) < 0 ||
         PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0) {
         Py_DECREF(module);

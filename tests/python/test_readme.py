@@ -127,3 +127,24 @@ def test_integers_example_draws_what_the_c_example_prints():
     assert f"# {wait}" in first and names["wait"] == float(wait)
     exec(compile("b = " + rest, "README.md", "exec"), names)
     assert sorted(names["deck"]) == list(range(52)) and len(set(names["hand"])) == 5
+
+
+def test_python_install_is_the_one_the_install_test_runs():
+    """The README's Python install: the Debian packages that make deps
+    installs, a virtual environment, and one pip install with every extra
+    pyproject.toml offers, the one tests/install/package_install.py runs."""
+    block = next(b for b in blocks("sh") if "pip install" in b).splitlines()
+    apt, venv, pip = block
+    makefile = open(os.path.join(SOURCE, "Makefile")).read()
+    assert apt.startswith("sudo apt-get install ")
+    for package in apt.split()[3:]:
+        assert re.search(rf"[ =]{re.escape(package)}( |$)", makefile, re.M), package
+    assert {"python3-venv", "python3-dev", "cmake"} <= set(apt.split())
+    assert venv == "python3 -m venv .venv && . .venv/bin/activate"
+    extras = re.fullmatch(r'pip install "\.\[([\w,]+)\]"', pip).group(1)
+    pyproject = open(os.path.join(SOURCE, "pyproject.toml")).read()
+    offered = re.search(r"^\[project\.optional-dependencies\]\n(.*?)\n\n", pyproject, re.M | re.S).group(1)
+    assert extras.split(",") == re.findall(r"^(\w+) = ", offered, re.M)
+    install_test = open(os.path.join(SOURCE, "tests", "install", "package_install.py")).read()
+    assert f'source + "[{extras}]"' in install_test and '"-m", "venv", venv' in install_test
+    assert f'`pip install -v ".[{extras}]"`' in " ".join(README.split())

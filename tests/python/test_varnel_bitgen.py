@@ -162,6 +162,14 @@ def test_state_round_trips_and_writes_into_the_array():
     assert int(other.state_array[WORDS]) == int(mt[WORDS])
 
 
+def test_help_names_every_item_of_the_state():
+    state = MT64(1).state
+    keys = [*state, *state["state"]]
+    assert len(keys) == 8
+    for key in keys:
+        assert f"'{key}'" in MT64.state.__doc__, key
+
+
 def malformed(change):
     state = MT64(5).state
     change(state)

@@ -6,6 +6,7 @@ import inspect
 import os
 import subprocess
 import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -94,6 +95,27 @@ def test_every_function_of_varnel_streams_has_a_signature_and_says_what_it_refus
     for f in functions:
         assert "Error" in f.__doc__ or "as help(varnel_streams) says" in f.__doc__ or \
             f.__name__ == "jumped", f.__name__
+
+
+def test_dir_and_help_show_the_dask_arrays_and_neither_imports_dask():
+    # In a process of its own: help() loads the Dask arrays into the module.
+    script = textwrap.dedent(r"""
+        import pydoc, sys
+        import varnel_streams as vs
+        print("dask" in sys.modules, "_varnel_streams_dask" in sys.modules)
+        listed = set(dir(vs))
+        print(sorted(listed - set(vars(vs))), listed >= set(vars(vs)))
+        print("dask" in sys.modules, "_varnel_streams_dask" in sys.modules)
+        functions = pydoc.render_doc(vs, renderer=pydoc.plaintext).split("\nFUNCTIONS\n")[1]
+        print([n for n in sorted(listed) if f"\n    {n}(mt, shape, /, chunks='auto')\n" in functions])
+        print("dask" in sys.modules)
+        """)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env)
+    assert result.returncode == 0, result.stderr
+    dask_names = ["dask_exponential", "dask_normal", "dask_random_raw", "dask_uniform"]
+    assert result.stdout.splitlines() == ["False False", f"{dask_names} True", "False False",
+                                          str(dask_names), "False"]
 
 
 def test_both_modules_have_the_packages_version():

@@ -118,6 +118,85 @@ def test_bad_state_arrays_are_refused_with_varnels_messages(call):
         call([0] * 313)
 
 
+class BrokenGenerator:
+    @property
+    def bit_generator(self):
+        raise RuntimeError("no bit generator here")
+
+
+NOT_ARRAY = "Varnel: the input must be a NumPy array"
+# What callers pass for a state array, and the hint varnel_streams adds.
+NOT_STATE_ARRAYS = {
+    "Generator(MT64)": (lambda: np.random.Generator(vs.MT64(1)),
+                        "; pass this Generator's .bit_generator.state_array"),
+    "MT64": (lambda: vs.MT64(1), "; pass this MT64's .state_array"),
+    "Generator(PCG64)": (lambda: np.random.default_rng(1),
+                         "; this Generator draws from a PCG64, not from an MT64 stream, and has no "
+                         "state array"),
+    "PCG64": (lambda: np.random.PCG64(1), "; this PCG64 is not an MT64 stream and has no state array"),
+    "a list": (lambda: [0] * 313, ""),
+    "a failing property": (BrokenGenerator, ""),
+}
+STREAM_CALLS = {
+    "random_raw": lambda o: vs.random_raw(o, 3),
+    "spawn": lambda o: vs.spawn(o, 2),
+    "advance": lambda o: vs.advance(o, 5),
+    "uniform_into": lambda o: vs.uniform_into(o, np.empty(3)),
+    "integers": lambda o: vs.integers(o, 10, size=3),
+    "shuffle": lambda o: vs.shuffle(o, [1, 2, 3]),
+}
+
+
+def snapshot(given):
+    """What a call must leave as it was: the state of the bit generator given."""
+    bits = given.bit_generator if isinstance(given, np.random.Generator) else given
+    if isinstance(bits, vs.MT64):
+        return bits.state_array.tolist()
+    return bits.state if isinstance(bits, np.random.BitGenerator) else None
+
+
+@pytest.mark.parametrize("call", STREAM_CALLS.values(), ids=STREAM_CALLS.keys())
+@pytest.mark.parametrize("make, hint", NOT_STATE_ARRAYS.values(), ids=NOT_STATE_ARRAYS.keys())
+def test_a_generator_for_a_state_array_is_refused_with_a_hint(make, hint, call):
+    given = make()
+    before = snapshot(given)
+    with pytest.raises(ValueError) as refused:
+        call(given)
+    assert str(refused.value) == NOT_ARRAY + hint
+    assert snapshot(given) == before
+
+
+VARNEL_CALLS = {
+    "uniform": lambda o: varnel.uniform(o, 3),
+    "normal": lambda o: varnel.normal(o, 3),
+    "poisson": lambda o: varnel.poisson(o, 2.0, 3),
+}
+
+
+@pytest.mark.parametrize("call", VARNEL_CALLS.values(), ids=VARNEL_CALLS.keys())
+@pytest.mark.parametrize("make", [make for make, _ in NOT_STATE_ARRAYS.values()],
+                         ids=NOT_STATE_ARRAYS.keys())
+def test_varnel_keeps_its_own_message_for_them(make, call):
+    with pytest.raises(ValueError) as refused:
+        call(make())
+    assert str(refused.value) == NOT_ARRAY
+
+
+def test_the_dask_example_without_dask_says_what_to_install_in_one_line():
+    example = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "varnel_streams",
+                           "dask_monte_carlo.py")
+    code = ("import runpy, sys\nsys.modules['dask'] = None\n"
+            f"sys.argv = [{example!r}]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
+                            timeout=120)
+    assert result.returncode == 1
+    assert result.stderr == ('dask_monte_carlo.py: needs dask.distributed (pip install '
+                             '"dask[distributed]", or varnel\'s extra: pip install ".[dask]" in a '
+                             'clone of varnel)\n')
+    assert result.stdout == ""
+
+
 def test_bad_counts_are_refused():
     mt = varnel.init(1)
     before = mt.copy()
