@@ -5,6 +5,8 @@
 #define VARNEL_STREAMS_BINDS_NUMPY
 #include "streams.h"
 
+#include "generator.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -380,6 +382,12 @@ static PyMethodDef streamsMethods[] = {
      "random_raw($module, mt, n, /)\n--\n\n"
      "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array; a negative "
      "n is NumPy's ValueError."},
+    {"default_rng", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(default_rng)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "default_rng($module, /, seed=None)\n--\n\n"
+     "g = default_rng(seed=None)\n\nA Generator on MT64(seed): seed is None, an integer, a sequence of "
+     "integers, a SeedSequence or a state array, with MT64's rules; an MT64 gives a Generator on it, a "
+     "Generator is returned as it is, and a numpy.random.Generator on an MT64 gives one on that MT64."},
     {"__getattr__", module_getattr, METH_O, nullptr},
     {"__dir__", module_dir, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -440,7 +448,8 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
     }
     varnel = with_state_array_hints(varnel);
     if (PyModule_AddFunctions(module, fill_methods) < 0 ||
-        PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0) {
+        PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0 ||
+        add_generator(module, nullptr) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

@@ -1,0 +1,303 @@
+// The layer's parsing and checks: a method's arguments matched to its signature, parameters
+// converted and checked against their ranges with NumPy's messages, size, dtype and out, all
+// before any draw; then one of the drawing paths of layer_draw.cpp.  Python and NumPy C API
+// code, under the interpreter lock.
+#include "layer.h"
+#include "layer_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace streams::layer {
+
+using prngcore::table::Constraint;
+using prngcore::table::kPoissonLamMax;
+
+Signature signature_of(const Sampler &row)
+{
+    Signature sig{};
+    for (int k = 0; k < row.nparams; ++k)
+        sig.names[sig.count++] = row.params[k].name;
+    sig.names[sig.count++] = "size";
+    if (row.takes_dtype_and_out) {
+        sig.names[sig.count++] = "dtype";
+        if (std::strcmp(row.name, "standard_exponential") == 0)
+            sig.names[sig.count++] = "method";
+        sig.names[sig.count++] = "out";
+    }
+    return sig;
+}
+
+bool parse_arguments(const char *function, const Signature &sig, PyObject *const *args,
+                     Py_ssize_t nargs, PyObject *kwnames, PyObject **slots)
+{
+    if (nargs > sig.count) {
+        PyErr_Format(PyExc_TypeError, "%s() takes at most %d positional arguments (%zd given)",
+                     function, sig.count, nargs);
+        return false;
+    }
+    for (int k = 0; k < sig.count; ++k)
+        slots[k] = k < nargs ? args[k] : nullptr;
+    const Py_ssize_t nkw = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t j = 0; j < nkw; ++j) {
+        PyObject *key = PyTuple_GET_ITEM(kwnames, j);
+        int k = 0;
+        while (k < sig.count && PyUnicode_CompareWithASCIIString(key, sig.names[k]) != 0)
+            ++k;
+        if (k == sig.count) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", function, key);
+            return false;
+        }
+        if (slots[k] != nullptr) {
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%S'",
+                         function, key);
+            return false;
+        }
+        slots[k] = args[nargs + j];
+    }
+    return true;
+}
+
+bool parse_size(PyObject *Osize, Shape &shape)
+{
+    shape = Shape{};
+    if (Osize == nullptr || Osize == Py_None)
+        return true;
+    PyArray_Dims dims = {nullptr, 0};
+    if (!PyArray_IntpConverter(Osize, &dims))
+        return false;
+    shape.given = true;
+    shape.ndim = dims.len;
+    bool negative = false;
+    for (int k = 0; k < dims.len; ++k) {
+        shape.dims[k] = dims.ptr[k];
+        negative = negative || dims.ptr[k] < 0;
+    }
+    PyDimMem_FREE(dims.ptr);
+    if (negative) {
+        PyErr_SetString(PyExc_ValueError, "negative dimensions are not allowed");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// NumPy's message for a value outside a parameter's range, or null when it is inside.
+const char *fault_of(double v, Constraint c)
+{
+    switch (c) {
+    case Constraint::any:
+        return nullptr;
+    case Constraint::non_negative:
+        return std::signbit(v) && !std::isnan(v) ? "%s < 0" : nullptr;
+    case Constraint::positive:
+        return v > 0.0 || std::isnan(v) ? nullptr : "%s <= 0";
+    case Constraint::poisson_lam:
+        if (v < 0.0 || std::isnan(v))
+            return "%s < 0 or %s is NaN";
+        return v >= kPoissonLamMax ? "%s value too large" : nullptr;
+    }
+    return nullptr;
+}
+
+bool refuse(const char *fault, const char *name)
+{
+    PyErr_Format(PyExc_ValueError, fault, name, name);
+    return false;
+}
+
+// A parameter from its argument: a scalar (a Python number, a NumPy scalar or a 0-d array, as
+// NumPy's Generator takes it: through float()), or an array of doubles, checked in full.
+bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p)
+{
+    p = Parameter{};
+    if (o == nullptr) {
+        p.scalar = param.default_value;
+    } else if (PyFloat_CheckExact(o)) {
+        p.scalar = PyFloat_AS_DOUBLE(o);
+    } else {
+        PyObject *a = PyArray_FROM_OTF(o, NPY_DOUBLE, NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED);
+        if (a == nullptr)
+            return false;
+        if (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(a)) == 0) {
+            Py_DECREF(a);
+            p.scalar = PyFloat_AsDouble(o);
+            if (p.scalar == -1.0 && PyErr_Occurred())
+                return false;
+        } else {
+            p.array = reinterpret_cast<PyArrayObject *>(a);
+        }
+    }
+    if (p.array == nullptr) {
+        const char *fault = fault_of(p.scalar, param.constraint);
+        return fault == nullptr || refuse(fault, param.name);
+    }
+    if (param.constraint == Constraint::any)
+        return true;
+    // Every element, in any layout: an iterator over the array alone.
+    NpyIter *it = NpyIter_New(p.array, NPY_ITER_READONLY | NPY_ITER_EXTERNAL_LOOP | NPY_ITER_ZEROSIZE_OK,
+                              NPY_KEEPORDER, NPY_NO_CASTING, nullptr);
+    if (it == nullptr)
+        return false;
+    bool ok = true;
+    if (NpyIter_GetIterSize(it) > 0) {
+        NpyIter_IterNextFunc *next = NpyIter_GetIterNext(it, nullptr);
+        char **data = NpyIter_GetDataPtrArray(it);
+        npy_intp *stride = NpyIter_GetInnerStrideArray(it);
+        npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
+        do {
+            for (npy_intp i = 0; i < *size && ok; ++i) {
+                double v;
+                std::memcpy(&v, data[0] + i * stride[0], sizeof v);
+                const char *fault = fault_of(v, param.constraint);
+                ok = fault == nullptr || refuse(fault, param.name);
+            }
+        } while (ok && next(it));
+    }
+    NpyIter_Deallocate(it);
+    return ok;
+}
+
+// uniform's range: high - low finite and not negative, for every pair the broadcast makes.
+bool check_range(const Parameter &low, const Parameter &high)
+{
+    auto fault = [](double lo, double hi) -> bool {
+        const double range = hi - lo;
+        if (!std::isfinite(range)) {
+            PyErr_SetString(PyExc_OverflowError, "high - low range exceeds valid bounds");
+            return true;
+        }
+        if (range < 0.0) {
+            PyErr_SetString(PyExc_ValueError, "high - low < 0");
+            return true;
+        }
+        return false;
+    };
+    if (low.array == nullptr && high.array == nullptr)
+        return !fault(low.scalar, high.scalar);
+    PyArrayObject *ops[2];
+    int n = 0;
+    if (low.array != nullptr)
+        ops[n++] = low.array;
+    if (high.array != nullptr)
+        ops[n++] = high.array;
+    npy_uint32 op_flags[2] = {NPY_ITER_READONLY, NPY_ITER_READONLY};
+    NpyIter *it = NpyIter_MultiNew(n, ops, NPY_ITER_EXTERNAL_LOOP | NPY_ITER_ZEROSIZE_OK, NPY_KEEPORDER,
+                                   NPY_NO_CASTING, op_flags, nullptr);
+    if (it == nullptr)
+        return false;
+    bool ok = true;
+    if (NpyIter_GetIterSize(it) > 0) {
+        NpyIter_IterNextFunc *next = NpyIter_GetIterNext(it, nullptr);
+        char **data = NpyIter_GetDataPtrArray(it);
+        npy_intp *stride = NpyIter_GetInnerStrideArray(it);
+        npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
+        do {
+            for (npy_intp i = 0; i < *size && ok; ++i) {
+                double lo = low.scalar, hi = high.scalar;
+                int k = 0;
+                if (low.array != nullptr)
+                    std::memcpy(&lo, data[k] + i * stride[k], sizeof lo), ++k;
+                if (high.array != nullptr)
+                    std::memcpy(&hi, data[k] + i * stride[k], sizeof hi);
+                ok = !fault(lo, hi);
+            }
+        } while (ok && next(it));
+    }
+    NpyIter_Deallocate(it);
+    return ok;
+}
+
+// dtype= of random, standard_normal and standard_exponential: float64 or float32.
+bool parse_dtype(PyObject *Odtype, const char *function, int &typenum)
+{
+    typenum = NPY_DOUBLE;
+    if (Odtype == nullptr)
+        return true;
+    PyArray_Descr *descr = nullptr;
+    if (!PyArray_DescrConverter(Odtype, &descr))
+        return false;
+    typenum = descr->type_num;
+    if (typenum != NPY_DOUBLE && typenum != NPY_FLOAT) {
+        PyErr_Format(PyExc_TypeError, "Unsupported dtype %R for %s", descr, function);
+        Py_DECREF(descr);
+        return false;
+    }
+    Py_DECREF(descr);
+    return true;
+}
+
+// out=: NumPy's checks, in its words.
+bool check_out(PyObject *Oout, int typenum, const Shape &size)
+{
+    if (!PyArray_Check(Oout)) {
+        PyErr_Format(PyExc_TypeError, "Supplied output array is not an array: %.100s", Py_TYPE(Oout)->tp_name);
+        return false;
+    }
+    PyArrayObject *out = reinterpret_cast<PyArrayObject *>(Oout);
+    if (PyArray_TYPE(out) != typenum) {
+        PyErr_Format(PyExc_TypeError, "Supplied output array has the wrong type. Expected %s, got %s",
+                     typenum == NPY_DOUBLE ? "float64" : "float32", PyArray_DESCR(out)->typeobj->tp_name);
+        return false;
+    }
+    if (!PyArray_IS_C_CONTIGUOUS(out) || !PyArray_ISWRITEABLE(out) || !PyArray_ISALIGNED(out) ||
+        !PyArray_ISNOTSWAPPED(out)) {
+        PyErr_SetString(PyExc_ValueError,
+                        "Supplied output array must be contiguous, writable, aligned, and in machine byte-order.");
+        return false;
+    }
+    if (size.given && (size.ndim != PyArray_NDIM(out) ||
+                       std::memcmp(size.dims, PyArray_DIMS(out), size.ndim * sizeof(npy_intp)) != 0)) {
+        PyErr_SetString(PyExc_ValueError, "size must match out.shape when used together");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *args, Py_ssize_t nargs,
+                 PyObject *kwnames)
+{
+    const Signature sig = signature_of(row);
+    PyObject *slots[kMostArguments];
+    if (!parse_arguments(row.name, sig, args, nargs, kwnames, slots))
+        return nullptr;
+    Call call{row, {}, {}, NPY_DOUBLE, nullptr};
+    bool any_array = false;
+    for (int k = 0; k < row.nparams; ++k) {
+        if (!parameter_of(slots[k], row.params[k], call.params[k]))
+            return nullptr;
+        any_array = any_array || call.params[k].array != nullptr;
+    }
+    if (row.finite_range && !check_range(call.params[0], call.params[1]))
+        return nullptr;
+    if (!parse_size(slots[row.nparams], call.size))
+        return nullptr;
+    call.typenum = NPY_DOUBLE;
+    if (row.takes_dtype_and_out) {
+        if (!parse_dtype(slots[row.nparams + 1], row.name, call.typenum))
+            return nullptr;
+        PyObject *Oout = slots[sig.count - 1];
+        if (Oout != nullptr && Oout != Py_None) {
+            if (!check_out(Oout, call.typenum, call.size))
+                return nullptr;
+            call.out = reinterpret_cast<PyArrayObject *>(Oout);
+        }
+    } else if (row.result == prngcore::table::Result::int64) {
+        call.typenum = NPY_INT64;
+    }
+    LockRef L = lock_of(bit_generator);
+    if (!L)
+        return nullptr;
+    if (call.out != nullptr)
+        return draw_into_out(call, L.get());
+    if (any_array)
+        return draw_broadcast(call, L.get());
+    if (!call.size.given)
+        return draw_one(call, L.get());
+    return draw_scalar_fill(call, L.get());
+}
+
+}  // namespace streams::layer

@@ -1,0 +1,305 @@
+// The layer's drawing paths.  Every value comes from the sampler's own functions; the values of
+// an array are those of the sampler's fill over the array in C order, whatever path draws them.
+// Python and NumPy C API code: the draws run on an MT64 lock's held state, without the
+// interpreter lock only into memory no Python code can reach (arrays this call made, chunks of
+// its own), so that no other thread can have the C code write into freed memory.
+#include "layer_draw.h"
+
+#include "fill_into.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace streams::layer {
+
+using prngcore::table::Kind;
+
+namespace {
+
+// From this many values a fill lets go of the interpreter lock.
+constexpr npy_intp kWithoutLock = 2048;
+// Values converted through a chunk on the stack: float32 results and out= arrays.  Even, so
+// that pairs of normals never straddle two chunks.
+constexpr long kStackChunk = 512;
+
+// Runs f() without the interpreter lock when `without_lock`.
+template <class F>
+void run(bool without_lock, F f)
+{
+    if (!without_lock) {
+        f();
+        return;
+    }
+    Py_BEGIN_ALLOW_THREADS
+    f();
+    Py_END_ALLOW_THREADS
+}
+
+// The scalar parameters' values, in order.
+struct Scalars {
+    double p[3];
+    explicit Scalars(const Call &call)
+    {
+        for (int k = 0; k < 3; ++k)
+            p[k] = call.params[k].scalar;
+    }
+};
+
+// n values of the sampler into x, as `typenum` (float32 from the doubles, int64 from the whole
+// numbers in them), in chunks where the type is not double: every chunk a piece of one fill.
+void fill_values(const Sampler &row, const double *p, uint64_t *mt, int *mti, void *x, npy_intp n, int typenum)
+{
+    if (typenum == NPY_DOUBLE) {
+        row.fill(mt, mti, p, static_cast<double *>(x), static_cast<long>(n));
+        return;
+    }
+    double chunk[kStackChunk];
+    for (npy_intp done = 0; done < n;) {
+        const long m = static_cast<long>(std::min<npy_intp>(kStackChunk, n - done));
+        row.fill(mt, mti, p, chunk, m);
+        if (typenum == NPY_FLOAT) {
+            float *to = static_cast<float *>(x) + done;
+            for (long i = 0; i < m; ++i)
+                to[i] = static_cast<float>(chunk[i]);
+        } else {
+            int64_t *to = static_cast<int64_t *>(x) + done;
+            for (long i = 0; i < m; ++i)
+                to[i] = static_cast<int64_t>(chunk[i]);
+        }
+        done += m;
+    }
+}
+
+PyObject *scalar_result(double v, int typenum)
+{
+    if (typenum == NPY_INT64)
+        return PyLong_FromLongLong(static_cast<long long>(v));
+    return PyFloat_FromDouble(typenum == NPY_FLOAT ? static_cast<double>(static_cast<float>(v)) : v);
+}
+
+}  // namespace
+
+PyObject *draw_one(Call &call, Mt64Lock *L)
+{
+    const Scalars s(call);
+    double v = 0.0;
+    if (!with_lock(L, [&](Held *h) {
+            v = call.row.single(h->words, &h->counter, s.p);
+            return true;
+        }))
+        return nullptr;
+    return scalar_result(v, call.typenum);
+}
+
+PyObject *draw_scalar_fill(Call &call, Mt64Lock *L)
+{
+    PyObject *Ox = PyArray_SimpleNew(call.size.ndim, call.size.dims, call.typenum);
+    if (Ox == nullptr)
+        return nullptr;
+    PyArrayObject *x = reinterpret_cast<PyArrayObject *>(Ox);
+    const npy_intp n = PyArray_SIZE(x);
+    const Scalars s(call);
+    // The array is this call's alone until it returns.
+    if (!with_lock(L, [&](Held *h) {
+            run(n >= kWithoutLock, [&] { fill_values(call.row, s.p, h->words, &h->counter, PyArray_DATA(x), n, call.typenum); });
+            return true;
+        })) {
+        Py_DECREF(Ox);
+        return nullptr;
+    }
+    return Ox;
+}
+
+PyObject *draw_into_out(Call &call, Mt64Lock *L)
+{
+    PyArrayObject *out = call.out;
+    PyObject *Oout = reinterpret_cast<PyObject *>(out);
+    const npy_intp n = PyArray_SIZE(out);
+    const size_t item = PyArray_ITEMSIZE(out);
+    void *const data = PyArray_DATA(out);
+    const Scalars s(call);
+    // Without the interpreter lock another thread may give out a new buffer and free the old:
+    // the values go into a chunk of this call's, copied in with the lock held once out is
+    // checked to be the array it was.
+    auto unchanged = [&] {
+        return PyArray_DATA(out) == data && PyArray_SIZE(out) == n && PyArray_TYPE(out) == call.typenum &&
+               PyArray_IS_C_CONTIGUOUS(out) && PyArray_ISWRITEABLE(out);
+    };
+    bool changed = false;
+    const bool ok = with_lock(L, [&](Held *h) {
+        if (n < kWithoutLock || only_thread()) {
+            changed = !unchanged();
+            if (!changed)
+                run(n >= kWithoutLock,
+                    [&] { fill_values(call.row, s.p, h->words, &h->counter, data, n, call.typenum); });
+            return true;
+        }
+        std::unique_ptr<char[]> chunk(new (std::nothrow) char[kChunk * item]);
+        if (!chunk) {
+            PyErr_NoMemory();
+            return false;
+        }
+        for (npy_intp done = 0; done < n && !changed;) {
+            const long m = static_cast<long>(std::min<npy_intp>(kChunk, n - done));
+            run(true, [&] { fill_values(call.row, s.p, h->words, &h->counter, chunk.get(), m, call.typenum); });
+            changed = !unchanged();
+            if (!changed)
+                std::memcpy(static_cast<char *>(data) + done * item, chunk.get(), m * item);
+            done += m;
+        }
+        return true;
+    });
+    if (!ok)
+        return nullptr;
+    if (changed) {
+        PyErr_SetString(PyExc_ValueError, kOutputChanged);
+        return nullptr;
+    }
+    Py_INCREF(Oout);
+    return Oout;
+}
+
+namespace {
+
+// The broadcast shape of the array parameters, or null with NumPy's ValueError.
+bool broadcast_shape(Call &call, Shape &shape)
+{
+    PyObject *arrays[3];
+    int n = 0;
+    for (auto &p : call.params)
+        if (p.array != nullptr)
+            arrays[n++] = reinterpret_cast<PyObject *>(p.array);
+    PyObject *b = n == 1 ? PyArray_MultiIterNew(1, arrays[0])
+                  : n == 2 ? PyArray_MultiIterNew(2, arrays[0], arrays[1])
+                           : PyArray_MultiIterNew(3, arrays[0], arrays[1], arrays[2]);
+    if (b == nullptr)
+        return false;
+    PyArrayMultiIterObject *m = reinterpret_cast<PyArrayMultiIterObject *>(b);
+    shape.given = true;
+    shape.ndim = m->nd;
+    for (int k = 0; k < m->nd; ++k)
+        shape.dims[k] = m->dimensions[k];
+    Py_DECREF(b);
+    return true;
+}
+
+}  // namespace
+
+PyObject *draw_broadcast(Call &call, Mt64Lock *L)
+{
+    const Sampler &row = call.row;
+    Shape shape = call.size;
+    if (!shape.given && !broadcast_shape(call, shape))
+        return nullptr;
+    PyObject *Ox = PyArray_SimpleNew(shape.ndim, shape.dims, call.typenum);
+    if (Ox == nullptr)
+        return nullptr;
+    PyArrayObject *x = reinterpret_cast<PyArrayObject *>(Ox);
+    const npy_intp n = PyArray_SIZE(x);
+    const bool without_lock = n >= kWithoutLock;
+    // Without the interpreter lock the parameters are read from copies of this call's own.
+    PyArrayObject *ops[4];
+    npy_uint32 op_flags[4];
+    int param_op[3] = {-1, -1, -1};
+    int nops = 0;
+    for (int k = 0; k < row.nparams; ++k) {
+        Parameter &p = call.params[k];
+        if (p.array == nullptr)
+            continue;
+        if (without_lock) {
+            PyObject *copy = PyArray_NewCopy(p.array, NPY_KEEPORDER);
+            if (copy == nullptr) {
+                Py_DECREF(Ox);
+                return nullptr;
+            }
+            Py_SETREF(p.array, reinterpret_cast<PyArrayObject *>(copy));
+        }
+        param_op[k] = nops;
+        ops[nops] = p.array;
+        op_flags[nops++] = NPY_ITER_READONLY;
+    }
+    ops[nops] = x;
+    op_flags[nops++] = NPY_ITER_READWRITE;
+    // C order: the output's elements are visited in the order of their values in the stream.
+    // A parameter that does not broadcast to the output's shape is NumPy's ValueError.
+    NpyIter *it = NpyIter_MultiNew(nops, ops, NPY_ITER_EXTERNAL_LOOP | NPY_ITER_ZEROSIZE_OK, NPY_CORDER,
+                                   NPY_NO_CASTING, op_flags, nullptr);
+    if (it == nullptr) {
+        Py_DECREF(Ox);
+        return nullptr;
+    }
+    NpyIter_IterNextFunc *next = n > 0 ? NpyIter_GetIterNext(it, nullptr) : nullptr;
+    if (n > 0 && next == nullptr) {
+        NpyIter_Deallocate(it);
+        Py_DECREF(Ox);
+        return nullptr;
+    }
+    char **data = NpyIter_GetDataPtrArray(it);
+    npy_intp *stride = NpyIter_GetInnerStrideArray(it);
+    npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
+    const int out_op = nops - 1;
+    const bool ok = with_lock(L, [&](Held *h) {
+        run(without_lock, [&] {
+            if (n == 0)
+                return;
+            if (row.kind == Kind::fixed) {
+                // The base values of the whole array in one fill, then the map element by element.
+                row.base(h->words, &h->counter, static_cast<double *>(PyArray_DATA(x)), static_cast<long>(n));
+                if (row.map == nullptr)
+                    return;
+                do {
+                    const double *p[3];
+                    ptrdiff_t s[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const bool array = param_op[k] >= 0;
+                        p[k] = array ? reinterpret_cast<const double *>(data[param_op[k]]) : &call.params[k].scalar;
+                        s[k] = array ? stride[param_op[k]] / static_cast<npy_intp>(sizeof(double)) : 0;
+                    }
+                    // A fresh C-contiguous output is visited contiguously in C order; any other
+                    // stride takes the map one element at a time.
+                    char *x_at = data[out_op];
+                    if (stride[out_op] == static_cast<npy_intp>(sizeof(double))) {
+                        row.map(reinterpret_cast<double *>(x_at), static_cast<long>(*size), p, s);
+                        continue;
+                    }
+                    for (npy_intp i = 0; i < *size; ++i) {
+                        const double *q[3];
+                        for (int k = 0; k < 3; ++k)
+                            q[k] = p[k] + i * s[k];
+                        row.map(reinterpret_cast<double *>(x_at + i * stride[out_op]), 1, q, s);
+                    }
+                } while (next(it));
+                return;
+            }
+            do {
+                for (npy_intp i = 0; i < *size; ++i) {
+                    double q[3];
+                    for (int k = 0; k < 3; ++k) {
+                        if (param_op[k] >= 0)
+                            std::memcpy(&q[k], data[param_op[k]] + i * stride[param_op[k]], sizeof(double));
+                        else
+                            q[k] = call.params[k].scalar;
+                    }
+                    const double v = row.single(h->words, &h->counter, q);
+                    char *at = data[out_op] + i * stride[out_op];
+                    if (call.typenum == NPY_INT64) {
+                        const int64_t w = static_cast<int64_t>(v);
+                        std::memcpy(at, &w, sizeof w);
+                    } else {
+                        std::memcpy(at, &v, sizeof v);
+                    }
+                }
+            } while (next(it));
+        });
+        return true;
+    });
+    NpyIter_Deallocate(it);
+    if (!ok) {
+        Py_DECREF(Ox);
+        return nullptr;
+    }
+    return Ox;
+}
+
+}  // namespace streams::layer

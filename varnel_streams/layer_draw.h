@@ -1,0 +1,46 @@
+// The layer's drawing paths, after every check has passed: one value, a fill with scalar
+// parameters, a fill into out=, and array parameters broadcast through NpyIter.  Python and
+// NumPy C API code; the draws run on an MT64 lock's held state, without the interpreter lock
+// where no Python code can reach the memory they write.
+#ifndef VARNEL_STREAMS_LAYER_DRAW_H
+#define VARNEL_STREAMS_LAYER_DRAW_H
+
+#include "layer.h"
+#include "mt64_lock.h"
+
+namespace streams::layer {
+
+// A parameter: a scalar, or an array of doubles in the machine's order (owned).
+struct Parameter {
+    double scalar = 0.0;
+    PyArrayObject *array = nullptr;
+    Parameter() = default;
+    Parameter(const Parameter &) = delete;
+    Parameter &operator=(const Parameter &) = delete;
+    Parameter &operator=(Parameter &&other) noexcept
+    {
+        std::swap(scalar, other.scalar);
+        std::swap(array, other.array);
+        return *this;
+    }
+    ~Parameter() { Py_XDECREF(array); }
+};
+
+// One checked call: the sampler, its parameters, the size, the result's type (NPY_DOUBLE,
+// NPY_FLOAT or NPY_INT64) and out= (borrowed; null when absent).
+struct Call {
+    const Sampler &row;
+    Parameter params[3];
+    Shape size;
+    int typenum = NPY_DOUBLE;
+    PyArrayObject *out = nullptr;
+};
+
+PyObject *draw_one(Call &call, Mt64Lock *L);
+PyObject *draw_scalar_fill(Call &call, Mt64Lock *L);
+PyObject *draw_into_out(Call &call, Mt64Lock *L);
+PyObject *draw_broadcast(Call &call, Mt64Lock *L);
+
+}  // namespace streams::layer
+
+#endif  // VARNEL_STREAMS_LAYER_DRAW_H
