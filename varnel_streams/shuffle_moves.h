@@ -115,6 +115,37 @@ struct Planned {
     }
 };
 
+// to[i * to_stride] = from[(index ? index[i] : i) * from_stride] for i below n, items of
+// `item` bytes: a fixed-size copy for the usual sizes, which a call per item would slow
+// threefold.  Pure memory moves: any thread.
+template <size_t kSize>
+void move_fixed(char *to, npy_intp to_stride, const char *from, npy_intp from_stride,
+                const int64_t *index, npy_intp n, size_t size)
+{
+    const size_t bytes = kSize == 0 ? size : kSize;
+    for (npy_intp i = 0; i < n; ++i)
+        std::memcpy(to + i * to_stride, from + (index == nullptr ? i : index[i]) * from_stride,
+                    bytes);
+}
+
+inline void move_items(char *to, npy_intp to_stride, const char *from, npy_intp from_stride,
+                       const int64_t *index, npy_intp item, npy_intp n)
+{
+    const auto size = static_cast<size_t>(item);
+    if (index == nullptr && to_stride == item && from_stride == item) {
+        std::memcpy(to, from, size * static_cast<size_t>(n));
+        return;
+    }
+    switch (item) {
+    case 1: return move_fixed<1>(to, to_stride, from, from_stride, index, n, size);
+    case 2: return move_fixed<2>(to, to_stride, from, from_stride, index, n, size);
+    case 4: return move_fixed<4>(to, to_stride, from, from_stride, index, n, size);
+    case 8: return move_fixed<8>(to, to_stride, from, from_stride, index, n, size);
+    case 16: return move_fixed<16>(to, to_stride, from, from_stride, index, n, size);
+    default: return move_fixed<0>(to, to_stride, from, from_stride, index, n, size);
+    }
+}
+
 // Copies the elements of a strided block (nd dims) to consecutive bytes at flat, or back
 // from them, in C order; flat advances past them.  Pure memory moves: any thread.
 inline void copy_block(char *at, int nd, const npy_intp *dims, const npy_intp *strides,
@@ -151,19 +182,31 @@ inline void permute_along(char *data, int nd, const npy_intp *dims, const npy_in
                           npy_intp item, int axis, const int64_t *p, char *temp)
 {
     const npy_intp n = dims[axis];
+    // A subarray whose elements lie in C order moves as one item.
+    const int after = nd - axis - 1;
+    npy_intp run = item;
+    int k0 = nd;
+    while (k0 > axis + 1 && strides[k0 - 1] == run)
+        run *= dims[--k0];
+    const bool whole = k0 == axis + 1;
     std::vector<npy_intp> outer(static_cast<size_t>(axis), 0);
     for (;;) {
         char *line = data;
         for (int k = 0; k < axis; ++k)
             line += outer[k] * strides[k];
-        char *flat = temp;
-        for (npy_intp i = 0; i < n; ++i)
-            copy_block(line + p[i] * strides[axis], nd - axis - 1, dims + axis + 1,
-                       strides + axis + 1, item, flat, true);
-        flat = temp;
-        for (npy_intp i = 0; i < n; ++i)
-            copy_block(line + i * strides[axis], nd - axis - 1, dims + axis + 1,
-                       strides + axis + 1, item, flat, false);
+        if (whole) {
+            move_items(temp, run, line, strides[axis], p, run, n);
+            move_items(line, strides[axis], temp, run, nullptr, run, n);
+        } else {
+            char *flat = temp;
+            for (npy_intp i = 0; i < n; ++i)
+                copy_block(line + p[i] * strides[axis], after, dims + axis + 1,
+                           strides + axis + 1, item, flat, true);
+            flat = temp;
+            for (npy_intp i = 0; i < n; ++i)
+                copy_block(line + i * strides[axis], after, dims + axis + 1, strides + axis + 1,
+                           item, flat, false);
+        }
         int k = axis - 1;
         while (k >= 0 && ++outer[k] == dims[k])
             outer[k--] = 0;
@@ -256,8 +299,7 @@ inline PyArrayObject *gathered(PyArrayObject *a, PyArrayObject *idx)
         }
     const char *from = static_cast<const char *>(PyArray_DATA(a));
     char *to = static_cast<char *>(PyArray_DATA(out));
-    for (npy_intp i = 0; i < k; ++i)
-        std::memcpy(to + i * item, from + index[i] * stride, static_cast<size_t>(item));
+    move_items(to, item, from, stride, index, item, k);
     if (PyDataType_REFCHK(descr) && PyArray_INCREF(out) != 0) {
         Py_DECREF(out);
         return nullptr;
