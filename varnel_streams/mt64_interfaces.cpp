@@ -128,9 +128,9 @@ void *state_of(void *st)
     return __atomic_load_n(&static_cast<bitgen_t *>(st)->state, __ATOMIC_ACQUIRE);
 }
 
-uint64_t follow_uint64(void *st) { return next_uint64(state_of(st)); }
-uint32_t follow_uint32(void *st) { return next_uint32(state_of(st)); }
-double follow_double(void *st) { return next_double(state_of(st)); }
+[[gnu::aligned(64)]] uint64_t follow_uint64(void *st) { return next_uint64(state_of(st)); }
+[[gnu::aligned(64)]] uint32_t follow_uint32(void *st) { return next_uint32(state_of(st)); }
+[[gnu::aligned(64)]] double follow_double(void *st) { return next_double(state_of(st)); }
 
 constexpr int kFields = 6;
 
