@@ -4,6 +4,7 @@
 // into memory no Python code can reach (new arrays, private buffers), or
 // into the caller's arrays through fill_into's chunks.
 #include "fill_into.h"
+#include "shuffle_moves.h"
 
 #include <prngcore/samplers.h>
 
@@ -729,12 +730,15 @@ PyArrayObject *drawn_permutation(PyObject *Omt, npy_intp n)
     return p;
 }
 
+constexpr const char *kXChanged = "varnel_streams: x was changed during the call";
+
 // Shuffles a writeable array of at least one dimension along `axis`, already
 // checked.  Subarrays that lie one after another in memory are swapped in
 // place, holding the interpreter lock (a new array may let go of it); any
 // other layout, and a large array when other threads could run, gets a
-// permutation drawn apart, then taken along the axis.  Both draw the same
-// and give the same order.
+// permutation drawn apart, then applied through a buffer of this call's own
+// with the lock held again, from x's fields as they are then (shuffle_moves.h
+// says why).  Both draw the same and give the same order.
 bool shuffle_array(PyObject *Omt, PyArrayObject *x, int axis, bool fresh)
 {
     const npy_intp n = PyArray_DIM(x, axis);
@@ -756,20 +760,37 @@ bool shuffle_array(PyObject *Omt, PyArrayObject *x, int axis, bool fresh)
         if (!with_state(Omt, fresh && n >= kShuffleWithoutLock, body))
             return false;
         if (changed)
-            PyErr_SetString(PyExc_ValueError, "varnel_streams: x was changed during the call");
+            PyErr_SetString(PyExc_ValueError, kXChanged);
         return !changed;
     }
-    PyArrayObject *p = drawn_permutation(Omt, n);
+    const Planned planned(x);
+    size_t subarray = 0;
+    // Found before any draw, so that a refusal has drawn nothing.
+    std::unique_ptr<char[]> temp;
+    if (subarray_bytes(planned.dims, planned.item, axis, subarray))
+        temp.reset(new (std::nothrow) char[subarray * static_cast<size_t>(n) + 1]);
+    PyArrayObject *p = temp == nullptr ? nullptr : drawn_permutation(Omt, n);
     if (p == nullptr)
-        return false;
-    PyObject *taken =
-        PyArray_TakeFrom(x, reinterpret_cast<PyObject *>(p), axis, nullptr, NPY_RAISE);
+        return temp == nullptr ? (PyErr_NoMemory(), false) : false;
+    const bool fits = planned.fits(x) && PyArray_ISWRITEABLE(x);
+    if (!fits)
+        PyErr_SetString(PyExc_ValueError, kXChanged);
+    else if (PyArray_SIZE(x) > 0) {
+        auto move = [&] {
+            permute_along(static_cast<char *>(PyArray_DATA(x)), PyArray_NDIM(x), PyArray_DIMS(x),
+                          PyArray_STRIDES(x), planned.item, axis,
+                          static_cast<const int64_t *>(PyArray_DATA(p)), temp.get());
+        };
+        // Only a new array of this call's own moves without the lock.
+        if (fresh && n >= kShuffleWithoutLock) {
+            Py_BEGIN_ALLOW_THREADS
+            move();
+            Py_END_ALLOW_THREADS
+        } else
+            move();
+    }
     Py_DECREF(p);
-    if (taken == nullptr)
-        return false;
-    const bool ok = PyArray_CopyInto(x, reinterpret_cast<PyArrayObject *>(taken)) == 0;
-    Py_DECREF(taken);
-    return ok;
+    return fits;
 }
 
 // A list or another sequence that takes item assignment: its items, held in
@@ -804,16 +825,18 @@ bool takes_item_assignment(PyObject *o)
     return PySequence_Check(o) && (by_index || by_key);
 }
 
-bool state_shared(PyObject *Omt, PyArrayObject *x)
+// An array subclass is shuffled through its own indexing, as NumPy's
+// Generator shuffles one, with the draws and the order of an array's.
+bool shuffle_subclass(PyObject *Omt, PyArrayObject *x, int axis)
 {
-    if (varnel->check_valid_mt_object(Omt) != 1)
-        return true;
-    const void *state = PyArray_DATA(reinterpret_cast<PyArrayObject *>(Omt));
-    if (!overlap(x, state, kStateElements * sizeof(uint64_t)))
+    const npy_intp n = PyArray_DIM(x, axis);
+    PyArrayObject *p = drawn_permutation(Omt, n);
+    if (p == nullptr)
         return false;
-    PyErr_SetString(PyExc_ValueError,
-                    "varnel_streams: x must not share memory with the state array");
-    return true;
+    const bool ok = swap_through_indexing(reinterpret_cast<PyObject *>(x), axis,
+                                          static_cast<const int64_t *>(PyArray_DATA(p)), n);
+    Py_DECREF(p);
+    return ok;
 }
 
 PyObject *shuffle(PyObject *, PyObject *args, PyObject *kwargs)
@@ -834,8 +857,10 @@ PyObject *shuffle(PyObject *, PyObject *args, PyObject *kwargs)
             PyErr_SetString(PyExc_ValueError, "varnel_streams: x is read-only");
             return nullptr;
         }
-        if (!normalise_axis(axis, PyArray_NDIM(x)) || state_shared(Omt, x) ||
-            !shuffle_array(Omt, x, axis, false))
+        if (!normalise_axis(axis, PyArray_NDIM(x)) || state_shared(Omt, Ox))
+            return nullptr;
+        if (!(PyArray_CheckExact(Ox) ? shuffle_array(Omt, x, axis, false)
+                                     : shuffle_subclass(Omt, x, axis)))
             return nullptr;
         Py_RETURN_NONE;
     }
@@ -853,7 +878,7 @@ PyObject *shuffle(PyObject *, PyObject *args, PyObject *kwargs)
         PyErr_SetString(PyExc_ValueError, "varnel_streams: x is read-only");
         return nullptr;
     }
-    if (varnel->check_valid_mt_object(Omt) != 1 || !shuffle_sequence(Omt, Ox))
+    if (state_shared(Omt, Ox) || !shuffle_sequence(Omt, Ox))
         return nullptr;
     Py_RETURN_NONE;
 }
@@ -875,14 +900,21 @@ PyObject *permutation(PyObject *, PyObject *args, PyObject *kwargs)
             return nullptr;
         return reinterpret_cast<PyObject *>(drawn_permutation(Omt, n < 0 ? 0 : n));
     }
+    // An array subclass as NumPy's Generator takes it: as np.asarray(x), a
+    // plain array of its elements.  The copy is read from the given array
+    // itself, which Python code may give a new buffer at any release of the lock.
     PyArrayObject *given = reinterpret_cast<PyArrayObject *>(PyArray_FROM_O(Ox));
     if (given == nullptr)
         return nullptr;
-    PyArrayObject *x = reinterpret_cast<PyArrayObject *>(PyArray_NewCopy(given, NPY_CORDER));
+    if (!normalise_axis(axis, PyArray_NDIM(given))) {
+        Py_DECREF(given);
+        return nullptr;
+    }
+    PyArrayObject *x = private_copy(given, kXChanged);
     Py_DECREF(given);
     if (x == nullptr)
         return nullptr;
-    if (!normalise_axis(axis, PyArray_NDIM(x)) || !shuffle_array(Omt, x, axis, true)) {
+    if (!shuffle_array(Omt, x, axis, true)) {
         Py_DECREF(x);
         return nullptr;
     }
@@ -977,10 +1009,14 @@ PyObject *choice_of(PyObject *Omt, PyArrayObject *a, PyObject *Oa, PyObject *Osi
         Py_DECREF(idx);
         return value;
     }
-    // a is read again here: Python code may have changed it while the
-    // indices were drawn, which NumPy's take then refuses.
+    // a is read again here, holding the lock (shuffle_moves.h): Python code
+    // may have changed it while the indices were drawn.  A plain array of its
+    // elements, as NumPy's Generator gives for a subclass too; NumPy takes
+    // those of its newer dtypes.
     PyObject *taken =
-        PyArray_TakeFrom(a, reinterpret_cast<PyObject *>(idx), 0, nullptr, NPY_RAISE);
+        copied_as_bytes(PyArray_DESCR(a))
+            ? reinterpret_cast<PyObject *>(gathered(a, idx))
+            : PyArray_TakeFrom(a, reinterpret_cast<PyObject *>(idx), 0, nullptr, NPY_RAISE);
     Py_DECREF(idx);
     if (taken == nullptr || size.given)
         return taken;

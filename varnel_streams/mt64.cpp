@@ -5,10 +5,12 @@
 //
 // The class is made at import as a subclass of numpy.random.BitGenerator, so
 // that Generators made on it pickle and numpy.random.default_rng takes it;
-// its methods are the C functions below, and it has no instance dictionary.
+// its methods are the C functions below, and it has no instance dictionary,
+// only a slot that mt64_interfaces.cpp keeps its interfaces in.
 // The base class's capsule carries the bitgen_t; its context is the lock
 // object, so the memory the draw functions use lives as long as the capsule,
 // and as long as any Generator that holds the lock.
+#include "mt64_interfaces.h"
 #include "mt64_lock.h"
 #include "mt64_state.h"
 
@@ -23,8 +25,6 @@ PyObject *base_class;
 PyObject *seed_sequence_class;
 PyObject *iseed_sequence_class;
 PyObject *seedless_class;
-PyObject *ctypes_descriptor;
-PyObject *cffi_descriptor;
 PyObject *uint64_dtype;
 
 PyObject *new_ref(PyObject *o)
@@ -158,6 +158,10 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
         PyCapsule_SetDestructor(capsule, release_lock_reference) != 0) {
         Py_DECREF(capsule);
         Py_DECREF(L);
+        return nullptr;
+    }
+    if (keep_lock_for_interfaces(self, L) < 0) {
+        Py_DECREF(capsule);
         return nullptr;
     }
     bitgen->state = L->held;
@@ -327,18 +331,20 @@ PyObject *spawn(PyObject *self, PyObject *Ocount)
     return list;
 }
 
-// A copy is a new MT64 on an array of its own, with the same state and the
-// same seed sequence, as NumPy's bit generators pickle: made from its
-// SeedSequence (or from 0 when it has none), then given the state.  NumPy 1
-// pickles a Generator through it too.
+// A copy is a new MT64 on an array of its own, of the same class (a
+// subclass stays one, as NumPy's do), with the same state and the same seed
+// sequence, as NumPy's bit generators pickle: made from its SeedSequence (or
+// from 0 when it has none), then given the state.  NumPy 1 pickles a
+// Generator through it too; pickles that name MT64 itself load as before.
 PyObject *reduce(PyObject *self, PyObject *)
 {
     PyObject *state = get_state(self, nullptr);
     PyObject *seed_seq = state == nullptr ? nullptr : PyObject_GetAttrString(self, "_seed_seq");
     const int seeded = seed_seq == nullptr ? -1 : PyObject_IsInstance(seed_seq, seed_sequence_class);
+    PyObject *cls = reinterpret_cast<PyObject *>(Py_TYPE(self));
     PyObject *reduced = seeded < 0 ? nullptr
-                        : seeded   ? Py_BuildValue("O(O)O", mt64_class, seed_seq, state)
-                                   : Py_BuildValue("O(i)O", mt64_class, 0, state);
+                        : seeded   ? Py_BuildValue("O(O)O", cls, seed_seq, state)
+                                   : Py_BuildValue("O(i)O", cls, 0, state);
     Py_XDECREF(seed_seq);
     Py_XDECREF(state);
     return reduced;
@@ -370,122 +376,6 @@ PyObject *get_state_array(PyObject *self, void *)
 {
     LockRef L = lock_of(self);
     return L ? new_ref(L->array) : nullptr;
-}
-
-// NumPy's ctypes and cffi interfaces point into this MT64's bitgen_t and
-// into its lock's memory, and so must keep the MT64 alive: theirs are made
-// again here with fields that each hold a reference to it, so that any one
-// of them, taken out of the interface, keeps alive what it points to.
-constexpr int kInterfaceFields = 6;
-
-// NumPy's interface of this kind ("ctypes" or "cffi"): a tuple of six fields.
-PyObject *base_interface(PyObject *descriptor, PyObject *self, const char *kind)
-{
-    PyObject *base = Py_TYPE(descriptor)->tp_descr_get(descriptor, self, reinterpret_cast<PyObject *>(Py_TYPE(self)));
-    if (base != nullptr && (!PyTuple_Check(base) || PyTuple_GET_SIZE(base) != kInterfaceFields)) {
-        Py_DECREF(base);
-        PyErr_Format(PyExc_RuntimeError, "varnel_streams: NumPy's %s interface has another form", kind);
-        return nullptr;
-    }
-    return base;
-}
-
-// (self, its lock): what an interface's pointers keep alive.
-PyObject *owners_of(PyObject *self)
-{
-    LockRef L = lock_of(self);
-    return L ? PyTuple_Pack(2, self, reinterpret_cast<PyObject *>(L.get())) : nullptr;
-}
-
-// The interface's type, called with its six fields, the stolen references
-// in `fields` (null when making one failed).
-PyObject *new_interface(PyObject *base, PyObject *(&fields)[kInterfaceFields])
-{
-    PyObject *made = nullptr;
-    bool complete = true;
-    for (PyObject *f : fields)
-        complete = complete && f != nullptr;
-    if (complete)
-        made = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject *>(Py_TYPE(base)), fields[0],
-                                            fields[1], fields[2], fields[3], fields[4], fields[5],
-                                            nullptr);
-    for (PyObject *f : fields)
-        Py_XDECREF(f);
-    Py_DECREF(base);
-    return made;
-}
-
-// A ctypes object like `like`, made from `value` (an address, stolen),
-// holding `owners`: the MT64 and its lock, whose memory the pointers reach.
-PyObject *held_ctypes(PyObject *like, PyObject *value, PyObject *owners)
-{
-    PyObject *made = value == nullptr ? nullptr : PyObject_CallOneArg(reinterpret_cast<PyObject *>(Py_TYPE(like)), value);
-    Py_XDECREF(value);
-    if (made != nullptr && PyObject_SetAttrString(made, "_bit_generator", owners) < 0)
-        Py_CLEAR(made);
-    return made;
-}
-
-PyObject *address_of(void *p) { return PyLong_FromVoidPtr(p); }
-
-template <class F>
-PyObject *address_of_function(F *f)
-{
-    return PyLong_FromVoidPtr(reinterpret_cast<void *>(f));
-}
-
-PyObject *get_ctypes(PyObject *self, void *)
-{
-    PyObject *base = base_interface(ctypes_descriptor, self, "ctypes");
-    if (base == nullptr)
-        return nullptr;
-    LockRef L = lock_of(self);
-    PyObject *owners = L ? owners_of(self) : nullptr;
-    if (owners == nullptr) {
-        Py_DECREF(base);
-        return nullptr;
-    }
-    // Each made only while no exception is pending.
-    PyObject *fields[kInterfaceFields] = {new_ref(PyTuple_GET_ITEM(base, 0))};
-    for (int i = 1; i < kInterfaceFields && fields[i - 1] != nullptr; ++i) {
-        PyObject *value = i == 1 ? address_of(L->held)
-                          : i == 2 ? address_of_function(next_uint64)
-                          : i == 3 ? address_of_function(next_uint32)
-                          : i == 4 ? address_of_function(next_double)
-                                   : PyObject_GetAttrString(PyTuple_GET_ITEM(base, 5), "value");
-        fields[i] = held_ctypes(PyTuple_GET_ITEM(base, i), value, owners);
-    }
-    Py_DECREF(owners);
-    return new_interface(base, fields);
-}
-
-PyObject *keep_alive(PyObject *, PyObject *) { Py_RETURN_NONE; }
-
-PyMethodDef keep_alive_def = {"keep_alive", keep_alive, METH_O,
-                              "Holds an MT64 for as long as a cffi pointer into it lives."};
-
-PyObject *get_cffi(PyObject *self, void *)
-{
-    PyObject *base = base_interface(cffi_descriptor, self, "cffi");
-    if (base == nullptr)
-        return nullptr;
-    // ffi.gc(p, destructor) is a new pointer to p's target that holds the
-    // destructor, here a function bound to this MT64, until it is collected.
-    PyObject *cffi = PyImport_ImportModule("cffi");
-    PyObject *ffi = cffi == nullptr ? nullptr : PyObject_CallMethod(cffi, "FFI", nullptr);
-    Py_XDECREF(cffi);
-    PyObject *owners = ffi == nullptr ? nullptr : owners_of(self);
-    PyObject *keeper = owners == nullptr ? nullptr : PyCFunction_New(&keep_alive_def, owners);
-    Py_XDECREF(owners);
-    PyObject *fields[kInterfaceFields] = {};
-    if (keeper != nullptr) {
-        fields[0] = new_ref(PyTuple_GET_ITEM(base, 0));
-        for (int i = 1; i < kInterfaceFields && fields[i - 1] != nullptr; ++i)
-            fields[i] = PyObject_CallMethod(ffi, "gc", "OO", PyTuple_GET_ITEM(base, i), keeper);
-    }
-    Py_XDECREF(keeper);
-    Py_XDECREF(ffi);
-    return new_interface(base, fields);
 }
 
 template <class F>
@@ -534,10 +424,14 @@ PyGetSetDef mt64_getset[] = {
      nullptr},
     {"ctypes", get_ctypes, nullptr,
      "NumPy's ctypes interface (state_address, state, next_uint64, next_uint32, next_double, "
-     "bit_generator), each pointer of which keeps this MT64 alive.",
+     "bit_generator), the same object each time, each pointer of which keeps this MT64 alive.  "
+     "state is the MT64's bitgen_t, for these functions only: they draw on the state it has at "
+     "the call, so that after __init__ runs again they continue the new one.",
      nullptr},
     {"cffi", get_cffi, nullptr,
-     "NumPy's cffi interface, each pointer of which keeps this MT64 alive.", nullptr},
+     "NumPy's cffi interface, the same object each time, each pointer of which keeps this MT64 "
+     "alive; as ctypes, it follows a new __init__.",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -575,26 +469,22 @@ int streams::add_bit_generator(PyObject *module)
         (seed_sequence_class = import_attribute(bit_generator, "SeedSequence")) == nullptr ||
         (iseed_sequence_class = import_attribute(bit_generator, "ISeedSequence")) == nullptr ||
         (seedless_class = import_attribute(bit_generator, "SeedlessSeedSequence")) == nullptr ||
-        (capsule_descriptor = PyObject_GetAttrString(base_class, "capsule")) == nullptr ||
-        (ctypes_descriptor = PyObject_GetAttrString(base_class, "ctypes")) == nullptr ||
-        (cffi_descriptor = PyObject_GetAttrString(base_class, "cffi")) == nullptr)
+        (capsule_descriptor = PyObject_GetAttrString(base_class, "capsule")) == nullptr)
         return -1;
-    if (Py_TYPE(capsule_descriptor)->tp_descr_get == nullptr ||
-        Py_TYPE(ctypes_descriptor)->tp_descr_get == nullptr ||
-        Py_TYPE(cffi_descriptor)->tp_descr_get == nullptr) {
+    if (Py_TYPE(capsule_descriptor)->tp_descr_get == nullptr) {
         PyErr_SetString(PyExc_ImportError, "varnel_streams: NumPy's BitGenerator has no capsule");
         return -1;
     }
     uint64_dtype = reinterpret_cast<PyObject *>(PyArray_DescrFromType(NPY_UINT64));
-    PyObject *dict = Py_BuildValue("{s:(),s:s,s:s}", "__slots__", "__module__", "varnel_streams",
-                                   "__doc__", kMt64Doc);
+    PyObject *dict = Py_BuildValue("{s:(s),s:s,s:s}", "__slots__", kInterfacesSlot, "__module__",
+                                   "varnel_streams", "__doc__", kMt64Doc);
     if (uint64_dtype == nullptr || dict == nullptr) {
         Py_XDECREF(dict);
         return -1;
     }
     mt64_class = PyObject_CallFunction(reinterpret_cast<PyObject *>(&PyType_Type), "s(O)N", "MT64",
                                        base_class, dict);
-    if (mt64_class == nullptr)
+    if (mt64_class == nullptr || add_interfaces(mt64_class, base_class) < 0)
         return -1;
     PyTypeObject *type = reinterpret_cast<PyTypeObject *>(mt64_class);
     for (PyMethodDef *def = mt64_methods; def->ml_name != nullptr; ++def) {

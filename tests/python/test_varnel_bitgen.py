@@ -380,3 +380,171 @@ def test_pickles_keep_the_seed_sequence_and_the_spawn_place():
     assert again.state["n_children_spawned"] == 3
     assert again.spawn(1)[0].random_raw() == bg.spawn(1)[0].random_raw()
     assert again.random_raw() == bg.random_raw()
+
+
+def interface_of(bg, kind):
+    if kind == "cffi":
+        pytest.importorskip("cffi", reason="cffi is not installed")
+    return getattr(bg, kind)
+
+
+@pytest.mark.parametrize("kind", ["ctypes", "cffi"])
+def test_interfaces_are_numpys_kind_and_the_same_object_each_time(kind):
+    from numpy.random._common import interface
+    bg = MT64(5489)
+    c = interface_of(bg, kind)
+    assert isinstance(c, interface) and type(c) is type(getattr(np.random.PCG64(1), kind))
+    assert getattr(bg, kind) is c
+    bg.__init__(7)
+    assert getattr(bg, kind) is c
+    if kind == "cffi":
+        assert bg.ctypes is not c
+
+
+# Each reseeding of an MT64 with interfaces taken: its new seed and the
+# stream it then gives.
+RESEEDS = [
+    (lambda: 2, lambda: varnel.init(2)),
+    (lambda: varnel.init(2**64 - 1), lambda: varnel.init(2**64 - 1)),
+    (lambda: SeedSequence(8),
+     lambda: vs.init_by_array(SeedSequence(8).generate_state(312, np.uint64))),
+]
+
+
+@pytest.mark.parametrize("kind", ["ctypes", "cffi"])
+@pytest.mark.parametrize("seed, state", RESEEDS, ids=["int", "state array", "SeedSequence"])
+def test_interfaces_taken_earlier_follow_a_new_init(kind, seed, state):
+    bg = MT64(1)
+    c = interface_of(bg, kind)
+    address = c.state_address
+    assert c.next_uint64(c.state) == first_draw(varnel.init(1))
+    c.next_uint32(c.state)  # a pending half, which a new state drops
+    bg.__init__(seed())
+    gc.collect()
+    reference = vs.random_raw(state(), 1000)
+    assert c.state_address == address and bg.state["has_uint32"] == 0
+    got = [c.next_uint64(c.state) for _ in range(700)]
+    assert got == reference[:700].tolist()
+    assert c.next_double(c.state) == real2(reference[700:701])[0]
+    draw = int(reference[701])
+    assert [c.next_uint32(c.state), c.next_uint32(c.state)] == [draw & 0xFFFFFFFF, draw >> 32]
+    # The new lock's hold takes those draws over, as for any draws without it.
+    assert np.array_equal(bg.random_raw(5), reference[702:707])
+    with bg.lock:
+        assert c.next_uint64(c.state) == reference[707]
+
+
+# After __init__ again the old state arrays and locks are gone from every
+# other reference, their memory reused; a thread draws through the first
+# interface meanwhile, outside the interpreter lock, and NumPy's own
+# __init__ leaves a null state: every draw must touch live memory.
+FOLLOW = r"""
+import gc, sys, threading
+import numpy as np
+import varnel, varnel_streams as vs
+
+kind = sys.argv[1]
+bg = vs.MT64(1)
+c = getattr(bg, kind)
+stop = threading.Event()
+def draw():
+    while not stop.is_set():
+        c.next_uint64(c.state)
+        c.next_double(c.state)
+t = threading.Thread(target=draw)
+t.start()
+for seed in range(2, 300):
+    bg.__init__(varnel.init(seed) if seed % 2 else seed)
+    if seed % 50 == 0:
+        gc.collect()
+        junk = [bytearray(8192) for _ in range(200)]
+stop.set()
+t.join()
+bg.__init__(12345)
+gc.collect()
+junk = [bytearray(8192) for _ in range(2000)]
+assert [c.next_uint64(c.state) for _ in range(400)] == vs.random_raw(varnel.init(12345), 400).tolist()
+np.random.BitGenerator.__init__(bg)
+gc.collect()
+junk = [bytearray(8192) for _ in range(2000)]
+assert c.next_uint64(c.state) == 0 and c.next_double(c.state) == 0.0 and c.next_uint32(c.state) == 0
+bg.__init__(5)
+assert c.next_uint64(c.state) == vs.random_raw(varnel.init(5), 1)[0]
+print("ok")
+"""
+
+
+@pytest.mark.parametrize("kind", ["ctypes", "cffi"])
+def test_interfaces_after_a_new_init_never_touch_freed_memory(kind):
+    interface_of(MT64(1), kind)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", FOLLOW, kind], capture_output=True, text=True,
+                            timeout=240, env=env)
+    assert result.returncode == 0 and result.stdout == "ok\n", result.stderr[-3000:]
+
+
+def test_an_mt64_with_interfaces_is_collected_with_its_locks():
+    pytest.importorskip("cffi", reason="cffi is not installed")
+    mt = varnel.init(3)
+    before = sys.getrefcount(mt)
+    bg = MT64(mt)
+    bg.ctypes, bg.cffi
+    bg.__init__(mt)
+    f = bg.ctypes.next_double
+    del bg
+    gc.collect()
+    assert sys.getrefcount(mt) > before
+    del f
+    gc.collect()
+    assert sys.getrefcount(mt) == before
+
+
+class SubMT64(MT64):
+    pass
+
+
+class SlottedMT64(MT64):
+    __slots__ = ()
+
+
+@pytest.mark.parametrize("cls", [SubMT64, SlottedMT64])
+@pytest.mark.parametrize("seed", [SeedSequence(21), varnel.init(21), 21],
+                         ids=["SeedSequence", "state array", "int"])
+@pytest.mark.parametrize("duplicate", [
+    copy.copy, copy.deepcopy, lambda o: pickle.loads(pickle.dumps(o)),
+    lambda o: pickle.loads(pickle.dumps(o, protocol=2))],
+    ids=["copy", "deepcopy", "pickle", "pickle 2"])
+def test_copies_and_pickles_of_a_subclass_keep_its_class(cls, seed, duplicate):
+    bg = cls(seed)
+    bg.random_raw(5)
+    Generator(bg).integers(0, 9, 1, dtype=np.uint32)  # a pending half
+    twin = duplicate(bg)
+    assert type(twin) is cls and twin.state_array is not bg.state_array
+    assert type(twin.seed_seq) is type(bg.seed_seq)
+    if isinstance(bg.seed_seq, SeedSequence):
+        assert twin.seed_seq.state == bg.seed_seq.state
+    assert twin.state["has_uint32"] == 1
+    assert np.array_equal(twin.random_raw(400), bg.random_raw(400))
+    g = duplicate(Generator(bg))
+    assert type(g.bit_generator) is cls
+    if g.bit_generator is not bg:  # a shallow copy shares it, in NumPy 2
+        assert np.array_equal(g.random(50), Generator(bg).random(50))
+
+
+class As040:
+    """Pickles as 0.4.0 pickled an MT64: the class, the seed sequence or 0,
+    then the state."""
+
+    def __init__(self, args, state):
+        self.args, self.state = args, state
+
+    def __reduce__(self):
+        return MT64, self.args, self.state
+
+
+@pytest.mark.parametrize("args", [(SeedSequence(30),), (0,)])
+def test_pickles_of_040_still_load(args):
+    bg = MT64(args[0] if args[0] else varnel.init(30))
+    bg.random_raw(3)
+    again = pickle.loads(pickle.dumps(As040(args, bg.state)))
+    assert type(again) is MT64 and again.random_raw(10).tolist() == bg.random_raw(10).tolist()

@@ -197,7 +197,8 @@ t.start()
 held.wait()
 state = bg.state
 t.join()
-print("ok" if old == varnel_streams.random_raw(varnel.init(1), 3).tolist() else "bad")
+# The interface taken before the first __init__ again follows it.
+print("ok" if old == varnel_streams.random_raw(varnel.init(2), 3).tolist() else "bad")
 """,
     "a held array made too short for its spawn place": """
 mt = varnel.init(1)

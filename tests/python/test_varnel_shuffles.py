@@ -1,11 +1,17 @@
 """varnel_streams.shuffle, permutation and choice: the orders and samples of
 the models written from the draws (integer_reference.py) and of the C
 functions, for arrays of every layout and for lists, every permutation of a
-few elements equally likely, and NumPy's refusals, each before any draw."""
+few elements equally likely, and NumPy's refusals, each before any draw;
+array subclasses as NumPy's Generator takes them, objects that share the
+state array's memory refused, and arrays given new buffers while they are
+shuffled or sampled (in a subprocess, so that a crash fails the test)."""
 
 import contextlib
 import ctypes
 import itertools
+import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -217,3 +223,174 @@ def test_a_sequence_that_changes_while_it_is_shuffled_stops_the_call_safely():
     with pytest.raises(IndexError):
         vs.shuffle(varnel.init(62), x)
     assert set(x) <= set(range(10))
+
+
+def masked(shape, seed):
+    values = np.arange(int(np.prod(shape))).reshape(shape)
+    return np.ma.array(values, mask=np.random.default_rng(seed).random(shape) < 0.3)
+
+
+def unmasked(x):
+    """The unmasked values of a masked array of distinct values, and how many are masked (the
+    data under a mask is not moved when a masked element is assigned)."""
+    return sorted(x.compressed().tolist()), int(np.ma.getmaskarray(x).sum())
+
+
+class Sub(np.ndarray):
+    pass
+
+
+# Masked arrays, shuffled in place: each mask moves with its element, as with
+# NumPy's Generator, and the unmasked values lie where an array's would.
+MASKED = [((1000,), 0), ((5000,), 0), ((40, 30), 0), ((40, 30), 1), ((40, 30), -1),
+          ((5, 6, 7), 1)]
+
+
+@pytest.mark.parametrize("shape, axis", MASKED)
+def test_a_masked_array_shuffles_with_its_mask_as_numpys_generator_does(shape, axis):
+    theirs, ours = masked(shape, 1), masked(shape, 1)
+    np.random.default_rng(2).shuffle(theirs, axis=axis)
+    mt, same = varnel.init(70), varnel.init(70)
+    vs.shuffle(mt, ours, axis=axis)
+    assert unmasked(theirs) == unmasked(ours) == unmasked(masked(shape, 1))
+    plain = masked(shape, 1).data
+    vs.shuffle(same, plain, axis=axis)
+    seen = ~np.ma.getmaskarray(ours)
+    assert np.array_equal(ours.data[seen], plain[seen]) and np.array_equal(mt, same)
+
+
+# Other subclasses, and permutation and choice of them: the Generator's type
+# and elements, and an array's order.
+SUBCLASSES = {
+    "matrix shuffle": (lambda: np.matrix(np.arange(60).reshape(12, 5)), "shuffle", 1),
+    "subclass shuffle": (lambda: np.arange(300).view(Sub), "shuffle", 0),
+    "masked permutation": (lambda: masked((30,), 3), "permutation", 0),
+    "masked permutation 2-d": (lambda: masked((20, 30), 4), "permutation", 1),
+    "matrix permutation": (lambda: np.matrix(np.arange(60).reshape(12, 5)), "permutation", 0),
+    "masked choice": (lambda: masked((30,), 5), "choice", 0),
+}
+
+
+@pytest.mark.filterwarnings("ignore:the matrix subclass:PendingDeprecationWarning")
+@pytest.mark.parametrize("case", list(SUBCLASSES))
+def test_subclasses_are_taken_as_numpys_generator_takes_them(case):
+    make, call, axis = SUBCLASSES[case]
+    gen = np.random.default_rng(3)
+    mt, same = varnel.init(71), varnel.init(71)
+    plain = np.asarray(make()).copy()
+    if call == "shuffle":
+        theirs, ours = make(), make()
+        gen.shuffle(theirs, axis=axis)
+        vs.shuffle(mt, ours, axis=axis)
+        vs.shuffle(same, plain, axis=axis)
+        assert type(ours) is type(theirs) is type(make())
+        assert np.array_equal(np.asarray(ours), plain)
+    elif call == "permutation":
+        theirs = gen.permutation(make(), axis=axis)
+        ours = vs.permutation(mt, make(), axis=axis)
+        assert type(ours) is type(theirs) is np.ndarray
+        assert np.array_equal(ours, vs.permutation(same, plain, axis=axis))
+    else:
+        theirs, ours = gen.choice(make(), 10), vs.choice(mt, make(), 10)
+        assert type(ours) is type(theirs) is np.ndarray
+        assert np.array_equal(ours, vs.choice(same, plain, 10))
+    assert np.array_equal(mt, same)
+
+
+def state_inside(big, start):
+    """A state array that is a view into big, from element start."""
+    mt = big[start:start + 313]
+    mt[:] = varnel.init(72)
+    return mt
+
+
+# Objects whose elements may lie in the state array's memory: views through
+# memoryviews, ctypes, other arrays and strides that step over the rest.
+SHARING = {
+    "memoryview": lambda big, mt: memoryview(mt),
+    "memoryview of bytes": lambda big, mt: memoryview(mt).cast("B")[::7],
+    "frombuffer": lambda big, mt: np.frombuffer(mt, np.uint8),
+    "ctypes array": lambda big, mt: (ctypes.c_uint64 * 313).from_address(mt.ctypes.data),
+    "ctypes counter": lambda big, mt: (ctypes.c_uint32 * 2).from_address(mt.ctypes.data + 2496),
+    "strided past it": lambda big, mt: big[::4],
+    "reversed into it": lambda big, mt: big[900:400:-1],
+    "memoryview strided": lambda big, mt: memoryview(big[::4]),
+    "2-d strides": lambda big, mt: np.lib.stride_tricks.as_strided(big, (10, 10), (800, 8)),
+}
+
+
+@pytest.mark.parametrize("kind", list(SHARING))
+def test_objects_sharing_the_state_arrays_memory_are_refused(kind):
+    big = np.zeros(1000, np.uint64)
+    mt = state_inside(big, 500)
+    before = big.copy()
+    with pytest.raises(ValueError, match="^varnel_streams: x must not share memory with the "
+                                         "state array$"):
+        vs.shuffle(mt, SHARING[kind](big, mt))
+    assert np.array_equal(big, before)
+
+
+@pytest.mark.parametrize("x", [lambda big: big[:500], lambda big: big[813:],
+                               lambda big: memoryview(big[813:]), lambda big: big[499::-1]])
+def test_objects_beside_the_state_array_are_shuffled(x):
+    big = np.arange(1000, dtype=np.uint64)
+    mt = state_inside(big, 500)
+    vs.shuffle(mt, x(big))
+    assert sorted(big[:500].tolist() + big[813:].tolist()) == list(range(500)) + \
+        list(range(813, 1000))
+
+
+RACE = """
+import sys, threading, time
+import numpy as np
+import varnel, varnel_streams as vs
+
+mt = varnel.init(73)
+x, a = np.zeros((100, 10000)), np.zeros(10**6)
+same = [np.zeros(o.shape).__reduce__()[2] for o in (x, a)]
+short = [np.zeros(o.shape[:-1] + (10,)).__reduce__()[2] for o in (x, a)]
+stop = time.monotonic() + float(sys.argv[1])
+outcomes = {"ok": 0, "changed": 0}
+
+def use():
+    calls = [lambda: vs.shuffle(mt, x, axis=1), lambda: vs.choice(mt, a, 200000),
+             lambda: vs.permutation(mt, x, axis=1), lambda: vs.shuffle(mt, a)]
+    i = 0
+    while time.monotonic() < stop:
+        try:
+            calls[i % len(calls)]()
+            outcomes["ok"] += 1
+        except (ValueError, IndexError) as e:
+            assert str(e).startswith(("varnel_streams: ", "index ")), e
+            outcomes["changed"] += 1
+        i += 1
+
+def change():
+    i = 0
+    while time.monotonic() < stop:
+        for o, s, t in zip((x, a), same, short):
+            o.__setstate__(t if i % 4 == 3 else s)
+        i += 1
+        time.sleep(0.001)
+
+threads = [threading.Thread(target=use), threading.Thread(target=change)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+print(outcomes["ok"], outcomes["changed"])
+"""
+
+
+def test_arrays_given_new_buffers_while_shuffled_or_sampled_never_crash():
+    # Large buffers come from mmap and go back to the system when freed, so
+    # that a write or a read into one freed fails at once.
+    seconds = os.environ.get("VARNEL_RACE_SECONDS", "2")
+    tunables = ":".join(filter(None, [os.environ.get("GLIBC_TUNABLES"),
+                                      "glibc.malloc.mmap_threshold=131072"]))
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(vs.__file__), GLIBC_TUNABLES=tunables)
+    result = subprocess.run([sys.executable, "-c", RACE, seconds], env=env, capture_output=True,
+                            text=True, timeout=120)
+    assert result.returncode == 0, result.stderr[-3000:]
+    ok, changed = map(int, result.stdout.split())
+    assert ok > 0
