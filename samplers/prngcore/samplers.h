@@ -138,7 +138,8 @@ void prngcore_permutation(uint64_t *mt, int *mti, int64_t *x, long n);
  * k distinct integers of [0, n) into out, in the order of a partial forward Fisher-Yates over
  * a = 0, ..., n - 1: for i = 0 to k - 1, j = i + prngcore_bounded(n - 1 - i), a[i] and a[j]
  * swap, and out[i] = a[i]: k bounded values.  Returns 0, or -1 having drawn nothing when k > n
- * or the working memory (at most 8 k + 256 words) cannot be had; k <= 0 returns 0.
+ * or the working memory (at most 8 k + 256 words, or 32 k words up to 2^21) cannot be had;
+ * k <= 0 returns 0.
  */
 int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k);
 
