@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -203,6 +205,80 @@ void Exponential(benchmark::State &st)
     st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
+// Normal deviates one at a time, ours on mt64 and <random>'s on std::mt19937_64, standard or
+// scaled.
+template <class Engine, class Distribution>
+void Normal(benchmark::State &st, double mean, double stddev)
+{
+    Engine g(kSeed);
+    Distribution normal(mean, stddev);
+    std::vector<double> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = normal(g);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// One of prngcore_sample's two paths for k = n / range(1) of n = range(0), as prngcore_sample
+// takes it: its memory from malloc, set up, then k steps over 64-bit draws ahead.
+void SamplePath(benchmark::State &st, bool dense)
+{
+    namespace d = prngcore::integers_detail;
+    const auto n = static_cast<uint64_t>(st.range(0));
+    const uint64_t k = n / static_cast<uint64_t>(st.range(1));
+    prngcore::mt64 g(kSeed);
+    d::EngineDraws<prngcore::mt64> draws{g};
+    std::vector<uint64_t> out(k);
+    for (auto _ : st) {
+        uint64_t *o = out.data();
+        const auto emit = [&o](uint64_t v) { *o++ = v; };
+        if (dense) {
+            auto *scratch = static_cast<uint64_t *>(std::malloc(n * sizeof(uint64_t)));
+            d::sample_dense(draws, n, k, scratch, emit);
+            std::free(scratch);
+        } else {
+            const std::size_t slots = d::sample_table_slots(k);
+            auto *table = static_cast<d::SampleSlot *>(std::malloc(slots * sizeof(d::SampleSlot)));
+            for (std::size_t s = 0; s < slots; ++s)
+                table[s] = {d::kEmptySlot, 0};
+            d::sample_hashed(draws, n, k, table, slots, emit);
+            std::free(table);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(k));
+}
+
+// prngcore_sample itself, on the path it chooses.
+void Sample(benchmark::State &st)
+{
+    State s;
+    const auto n = static_cast<uint64_t>(st.range(0));
+    const uint64_t k = n / static_cast<uint64_t>(st.range(1));
+    std::vector<uint64_t> out(k);
+    for (auto _ : st) {
+        if (prngcore_sample(s.mt, &s.mti, n, out.data(), static_cast<long>(k)) != 0)
+            st.SkipWithError("prngcore_sample failed");
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(k));
+}
+
+// n from 10^3 to 10^7 and k = n / 2 to n / 1000.
+void SampleSizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"n", "n_over_k"});
+    for (int64_t n = 1000; n <= 10000000; n *= 10)
+        for (int64_t r : {2, 4, 8, 10, 16, 32, 64, 100, 1000})
+            if (n / r >= 1)
+                b->Args({n, r});
+}
+
 void EngineFill(benchmark::State &st)
 {
     prngcore::mt64 g(kSeed);
@@ -348,6 +424,20 @@ void register_benchmarks()
     RegisterBenchmark("std::exponential_distribution on std::mt19937_64",
                       Exponential<std::mt19937_64, std::exponential_distribution<double>>)
         ->Apply(OneAndMillion);
+    for (auto [label, mean, stddev] : {std::tuple<const char *, double, double>{"", 0.0, 1.0},
+                                       {", mean 2, stddev 3", 2.0, 3.0}}) {
+        RegisterBenchmark(
+            (std::string("prngcore::normal_distribution on prngcore::mt64") + label).c_str(),
+            Normal<prngcore::mt64, prngcore::normal_distribution<double>>, mean, stddev)
+            ->Apply(OneAndMillion);
+        RegisterBenchmark(
+            (std::string("std::normal_distribution on std::mt19937_64") + label).c_str(),
+            Normal<std::mt19937_64, std::normal_distribution<double>>, mean, stddev)
+            ->Apply(OneAndMillion);
+    }
+    RegisterBenchmark("prngcore_sample's dense path", SamplePath, true)->Apply(SampleSizes);
+    RegisterBenchmark("prngcore_sample's hashed path", SamplePath, false)->Apply(SampleSizes);
+    RegisterBenchmark("prngcore_sample", Sample)->Apply(SampleSizes);
     RegisterBenchmark("genrand64_real1n, a generator a thread", Real1nThreads)
         ->ThreadRange(1, 8)
         ->UseRealTime();

@@ -1,10 +1,12 @@
 // Standard normal pairs by the Box-Muller method over the core's pair fill, with the correctly
 // rounded log, sin and cos in one vector kernel per level (normal_levels.h), chosen through the
-// core's level table.  Each value is a function of its own two draws, so computing them a vector
-// at a time changes none.  No Python; no state of its own.
+// core's level table, and one pair in scalar code.  Each value is a function of its own two
+// draws, so computing them a vector at a time changes none.  No Python; no state of its own.
 #include <prngcore/samplers.h>
 
 #include "normal_levels.h"
+
+#include <prngcore/distributions.hpp>
 
 #include <exactmath/internal/round_to_nearest.h>
 #include <prngcore/internal/levels.h>
@@ -38,6 +40,21 @@ BoxMullerKernel box_muller_kernel(int level)
     });
 }
 
+using BoxMullerOne = void (*)(double *x, double *y);
+
+// One pair: with FMA from the AVX2 level up, as the correctly rounded functions' one-value forms.
+BoxMullerOne box_muller_one()
+{
+    return prngcore::detail::with_level(prngcore::detail::kBestLevel, [](auto l) -> BoxMullerOne {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::box_muller_1;
+#endif
+        (void)l;
+        return plain::box_muller_1;
+    });
+}
+
 }  // namespace
 }  // namespace prngcore_samplers
 
@@ -49,6 +66,19 @@ void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, doub
     // The radius draws (2i) land in x and the angle draws (2i + 1) in y.
     genrand64_real1n_pairs_at(level, mt, mti, x, y, n);
     prngcore_samplers::box_muller_kernel(level)(x, y, n);
+}
+
+// One lane of the same Box-Muller steps: every step of a lane is the same IEEE operation at
+// every width, so the bits are the vector kernels'.  The scale is the C++ distribution's.
+void prngcore_normal_pair(uint64_t *mt, int *mti, double mean, double stddev, double *x,
+                          double *y)
+{
+    prngcore::exact::RoundToNearest nearest;
+    double u = genrand64_real1(mt, mti);
+    double v = genrand64_real1(mt, mti);
+    prngcore_samplers::box_muller_one()(&u, &v);
+    *x = prngcore::distributions_detail::normal_scaled(mean, stddev, u);
+    *y = prngcore::distributions_detail::normal_scaled(mean, stddev, v);
 }
 
 void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n)

@@ -8,11 +8,14 @@ namespace prngcore_samplers {
 
 namespace plain {
 void box_muller_n(double *x, double *y, long n);
+// One pair in place, in scalar code: the same values as any level's box_muller_n.
+void box_muller_1(double *x, double *y);
 }
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
 namespace avx2 {
 void box_muller_n(double *x, double *y, long n);
+void box_muller_1(double *x, double *y);
 }
 namespace avx512 {
 void box_muller_n(double *x, double *y, long n);

@@ -1,4 +1,5 @@
-// Box-Muller two pairs at a time in portable code, built with the library's own flags.
+// Box-Muller two pairs at a time, and one pair, in portable code, built with the library's own
+// flags.
 #include "box_muller.h"
 #include "normal_levels.h"
 
@@ -7,6 +8,11 @@ namespace prngcore_samplers::plain {
 void box_muller_n(double *x, double *y, long n)
 {
     box_muller_array<2>(x, y, n);
+}
+
+void box_muller_1(double *x, double *y)
+{
+    box_muller_lanes<1>(x, y);
 }
 
 }  // namespace prngcore_samplers::plain

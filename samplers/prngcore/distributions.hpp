@@ -20,10 +20,15 @@
 #include <prngcore/samplers.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <limits>
+#include <ostream>
 #include <span>
+#include <type_traits>
 
 namespace prngcore {
 
@@ -45,9 +50,79 @@ inline void poisson_fill(mt64 &g, double mean, std::span<double> out)
     });
 }
 
+namespace distributions_detail {
+
+// f() in round-to-nearest, whatever the caller's mode, as the library's C functions compute: for
+// the inline arithmetic of the distributions below (a scale, a conversion).  The library calls
+// f through a pointer inside its guard, so none of f's operations can move out of it.
+template <class F>
+void in_round_to_nearest(F &f)
+{
+    prngcore_in_round_to_nearest([](void *context) { (*static_cast<F *>(context))(); }, &f);
+}
+
+// A normal deviate of mean m and standard deviation s from a standard one, z: m + s z, or z as
+// it is for the standard form (0 + 1 z is not z when z is -0).  In the caller's rounding mode:
+// prngcore_normal_pair and the distribution call it in round-to-nearest.
+template <class C>
+C normal_scaled(C m, C s, C z)
+{
+    if (m == 0 && s == 1)
+        return z;
+    return m + s * z;
+}
+
+// An exponential deviate of rate lambda from a standard one, e: e / lambda, likewise.
+inline double exponential_scaled(double e, double lambda) { return e / lambda; }
+
+// The bits of a float or double as an unsigned integer of its size, for exact comparison and
+// text in every rounding mode (decimal text rounds in the caller's mode); void for other types.
+template <class T>
+using bits_of = std::conditional_t<
+    std::is_same_v<T, double>, uint64_t,
+    std::conditional_t<std::is_same_v<T, float>, uint32_t, void>>;
+
+template <class T>
+bool same_bits(T a, T b)
+{
+    if constexpr (std::is_void_v<bits_of<T>>)
+        return a == b && std::signbit(a) == std::signbit(b);
+    else
+        return std::bit_cast<bits_of<T>>(a) == std::bit_cast<bits_of<T>>(b);
+}
+
+// A value as the stream operators write it: its bits as an unsigned decimal for a float or a
+// double, else to max_digits10 digits (os in decimal and scientific).
+template <class T, class CharT, class Traits>
+void write_value(std::basic_ostream<CharT, Traits> &os, T v)
+{
+    if constexpr (std::is_void_v<bits_of<T>>)
+        os << v;
+    else
+        os << std::bit_cast<bits_of<T>>(v);
+}
+
+template <class T, class CharT, class Traits>
+void read_value(std::basic_istream<CharT, Traits> &is, T &v)
+{
+    if constexpr (std::is_void_v<bits_of<T>>) {
+        is >> v;
+    } else {
+        bits_of<T> bits{};
+        is >> bits;
+        v = std::bit_cast<T>(bits);
+    }
+}
+
+}  // namespace distributions_detail
+
 // Normal deviates one at a time in the <random> style: the standard values
 // come in the order x[0], y[0], x[1], y[1], ... of normal_pairs, one pair of
-// draws per two values, each scaled as mean + stddev z.
+// draws per two values, each scaled as mean + stddev z in round-to-nearest
+// whatever the caller's rounding mode.  The second value of a pair is kept in
+// the distribution, as std::normal_distribution keeps it: it is part of the
+// state that operator== compares and the stream operators carry, and reset()
+// forgets it.
 template <class RealType = double>
 class normal_distribution {
 public:
@@ -68,23 +143,100 @@ public:
 
     result_type operator()(mt64 &g)
     {
-        double z;
         if (has_second_) {
-            z = second_;
             has_second_ = false;
-        } else {
-            normal_pairs(g, std::span<double>(&z, 1), std::span<double>(&second_, 1));
-            has_second_ = true;
+            return second_;
         }
-        // 0 + 1 z is not z when z is -0: the standard form is returned as it is.
-        if (mean_ == 0 && stddev_ == 1)
-            return static_cast<RealType>(z);
-        return static_cast<RealType>(mean_ + stddev_ * z);
+        has_second_ = true;
+        if constexpr (std::is_same_v<RealType, double>) {
+            double first;
+            g.with_core_state([&](uint64_t *mt, int *mti) {
+                prngcore_normal_pair(mt, mti, mean_, stddev_, &first, &second_);
+            });
+            return first;
+        } else {
+            // Scaled in RealType's arithmetic with double's, and converted, in round-to-nearest.
+            using C = std::common_type_t<RealType, double>;
+            RealType first;
+            auto pair = [&] {
+                double x, y;
+                g.with_core_state(
+                    [&](uint64_t *mt, int *mti) { prngcore_normal_pair(mt, mti, 0, 1, &x, &y); });
+                first = static_cast<RealType>(
+                    distributions_detail::normal_scaled<C>(mean_, stddev_, x));
+                second_ = static_cast<RealType>(
+                    distributions_detail::normal_scaled<C>(mean_, stddev_, y));
+            };
+            distributions_detail::in_round_to_nearest(pair);
+            return first;
+        }
+    }
+
+    // The same parameters and the same kept value (bit for bit), or none kept by either.
+    friend bool operator==(const normal_distribution &x, const normal_distribution &y)
+    {
+        return x.mean_ == y.mean_ && x.stddev_ == y.stddev_ && x.has_second_ == y.has_second_ &&
+               (!x.has_second_ || distributions_detail::same_bits(x.second_, y.second_));
+    }
+
+    // The mean, the standard deviation, then 0, or 1 and the kept value, separated by spaces:
+    // each value as its bits in decimal for a float or a double, exact in every rounding mode
+    // (decimal fractions round in the caller's), else to max_digits10 digits.
+    template <class CharT, class Traits>
+    friend std::basic_ostream<CharT, Traits> &operator<<(std::basic_ostream<CharT, Traits> &os,
+                                                         const normal_distribution &d)
+    {
+        const auto flags = os.flags();
+        const auto fill = os.fill();
+        const auto precision = os.precision();
+        os.flags(std::ios_base::dec | std::ios_base::left | std::ios_base::scientific);
+        os.fill(os.widen(' '));
+        os.precision(std::numeric_limits<RealType>::max_digits10);
+        const CharT space = os.widen(' ');
+        distributions_detail::write_value(os, d.mean_);
+        os << space;
+        distributions_detail::write_value(os, d.stddev_);
+        os << space << (d.has_second_ ? 1 : 0);
+        if (d.has_second_) {
+            os << space;
+            distributions_detail::write_value(os, d.second_);
+        }
+        os.flags(flags);
+        os.fill(fill);
+        os.precision(precision);
+        return os;
+    }
+
+    // Reads what operator<< writes; malformed input sets failbit and leaves d as it was.
+    template <class CharT, class Traits>
+    friend std::basic_istream<CharT, Traits> &operator>>(std::basic_istream<CharT, Traits> &is,
+                                                         normal_distribution &d)
+    {
+        const auto flags = is.flags();
+        is.flags(std::ios_base::dec | std::ios_base::skipws);
+        RealType mean{}, stddev{}, second{};
+        int kept = -1;
+        distributions_detail::read_value(is, mean);
+        distributions_detail::read_value(is, stddev);
+        is >> kept;
+        if (kept == 1)
+            distributions_detail::read_value(is, second);
+        if (is && (kept == 0 || kept == 1)) {
+            d.mean_ = mean;
+            d.stddev_ = stddev;
+            d.has_second_ = kept == 1;
+            d.second_ = second;
+        } else {
+            is.setstate(std::ios_base::failbit);
+        }
+        is.flags(flags);
+        return is;
     }
 
 private:
     RealType mean_, stddev_;
-    double second_ = 0;
+    // The second value of the last pair, scaled: what the next call returns.
+    RealType second_ = 0;
     bool has_second_ = false;
 };
 
@@ -180,9 +332,19 @@ public:
     result_type operator()(G &g, const param_type &p)
     {
         const double e = exponential_detail::exponential_of(draw64(g));
-        if (p.lambda() == 1)
-            return static_cast<RealType>(e);
-        return static_cast<RealType>(e / static_cast<double>(p.lambda()));
+        if constexpr (std::is_same_v<RealType, double>)
+            if (p.lambda() == 1)
+                return e;
+        // e / lambda in double whatever RealType, and the conversion, in round-to-nearest.
+        RealType value;
+        auto scale = [&] {
+            value = static_cast<RealType>(
+                p.lambda() == 1 ? e
+                                : distributions_detail::exponential_scaled(
+                                      e, static_cast<double>(p.lambda())));
+        };
+        distributions_detail::in_round_to_nearest(scale);
+        return value;
     }
 
     friend bool operator==(const exponential_distribution &x, const exponential_distribution &y)

@@ -188,14 +188,26 @@ inline void sample_hashed(Draw &draw, uint64_t n, uint64_t k, SampleSlot *table,
     }
 }
 
-// The dense array where it is small outright, or small beside the output (n <= 4k, written so
-// that it cannot overflow, for n >= k >= 1) and addressable; the two give the same values.
+// The path of the smaller measured cost (bench_core's "prngcore_sample's dense path" and
+// "hashed path" rows); the two give the same values.  A dense step costs about 1.7 ns and a
+// hashed one 7 to 11, and setting up a word of the dense array 0.23 ns while the array stays
+// within 2^21 words (16 MiB: the allocator reuses it, and it stays in the cache), some 4 ns
+// beyond (fresh pages at each call).  So the dense array where it is small outright, or up to
+// 2^21 words where n <= 32 k, or beyond where n <= 8 k, no more than the table's 8 k words
+// (written as (n - 1) / r < k, which cannot overflow, for n >= k >= 1), and addressable.
 constexpr uint64_t kDenseUpTo = 256;
+constexpr uint64_t kCachedDenseWords = uint64_t{1} << 21;
+constexpr uint64_t kCachedDenseRatio = 32;
+constexpr uint64_t kDenseRatio = 8;
 constexpr uint64_t kMostDenseWords =
     static_cast<uint64_t>(std::numeric_limits<std::size_t>::max()) / sizeof(uint64_t) / 2;
 inline bool sample_is_dense(uint64_t n, uint64_t k)
 {
-    return n <= kDenseUpTo || ((n - 1) / 4 < k && n <= kMostDenseWords);
+    if (n <= kDenseUpTo)
+        return true;
+    if (n <= kCachedDenseWords)
+        return (n - 1) / kCachedDenseRatio < k;
+    return (n - 1) / kDenseRatio < k && n <= kMostDenseWords;
 }
 
 template <class G>
@@ -359,7 +371,8 @@ void shuffle(It first, It last, G &g)
 
 // k distinct integers of [0, n) written to out in the order of prngcore_sample (a partial
 // forward Fisher-Yates over 0, ..., n - 1), k bounded values; returns the end of what it wrote.
-// k > n writes and draws nothing.  Working memory of at most 8 k + 256 words, from the heap.
+// k > n writes and draws nothing.  Working memory of at most 8 k + 256 words, or of 32 k words
+// up to 2^21 (16 MiB), from the heap.
 template <std::output_iterator<uint64_t> Out, std::uniform_random_bit_generator G>
 Out sample(uint64_t n, uint64_t k, Out out, G &g)
 {

@@ -34,6 +34,15 @@ extern "C" {
 void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n);
 
 /*
+ * One pair of prngcore_normal_pairs, exactly its draws and values for n = 1, in scalar code (for
+ * one value at a time, where the vector kernels would cost several times as much), each scaled:
+ * x = mean + stddev x0 and y = mean + stddev y0, or x0 and y0 themselves (-0 kept) for mean 0
+ * and standard deviation 1.
+ */
+void prngcore_normal_pair(uint64_t *mt, int *mti, double mean, double stddev, double *x,
+                          double *y);
+
+/*
  * prngcore_normal_pairs on the best instruction-set level at or below `level` (a
  * PRNGCORE_LEVEL_ value of <prngcore/prngcore.h>) that the processor has: the same values on
  * every level; for tests and benchmarks.
@@ -142,7 +151,8 @@ void prngcore_permutation(uint64_t *mt, int *mti, int64_t *x, long n);
  * k distinct integers of [0, n) into out, in the order of a partial forward Fisher-Yates over
  * a = 0, ..., n - 1: for i = 0 to k - 1, j = i + prngcore_bounded(n - 1 - i), a[i] and a[j]
  * swap, and out[i] = a[i]: k bounded values.  Returns 0, or -1 having drawn nothing when k > n
- * or the working memory (at most 8 k + 256 words) cannot be had; k <= 0 returns 0.
+ * or the working memory (at most 8 k + 256 words, or 32 k words up to 2^21) cannot be had;
+ * k <= 0 returns 0.
  */
 int prngcore_sample(uint64_t *mt, int *mti, uint64_t n, uint64_t *out, long k);
 
@@ -162,6 +172,14 @@ void prngcore_exponential_fill(uint64_t *mt, int *mti, double *x, long n);
  * every level; for tests and benchmarks.
  */
 void prngcore_exponential_fill_at(int level, uint64_t *mt, int *mti, double *x, long n);
+
+/*
+ * Every function here computes in round-to-nearest whatever the caller's rounding mode, and
+ * leaves the caller's mode as it was.  This one gives the same to f, for the inline arithmetic of
+ * <prngcore/distributions.hpp> (a scale, a conversion): f(context) in round-to-nearest, then the
+ * caller's mode again.  f must not throw.
+ */
+void prngcore_in_round_to_nearest(void (*f)(void *), void *context);
 
 #ifdef __cplusplus
 }

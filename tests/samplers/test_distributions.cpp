@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -166,6 +167,128 @@ TEST(Samplers, AZeroRadiusDrawGivesAFiniteNormalOnEveryLevel)
         EXPECT_TRUE(same(x[0], radius * co) && same(y[0], radius * s));
         for (int i = 0; i < 9; ++i)
             EXPECT_TRUE(std::isfinite(x[i]) && std::isfinite(y[i])) << i;
+    }
+}
+
+// The scalar pair is the vector kernels' pair on every level, over enough pairs that some lanes
+// take the accurate log, sine or cosine, and draws that cross blocks of the state.
+TEST(Samplers, TheScalarPairIsEveryLevelsPair)
+{
+    constexpr int kPairs = 40000;
+    for (int level = 0; prngcore_level_name(level) != nullptr; ++level) {
+        if (!prngcore_level_supported(level))
+            continue;
+        SCOPED_TRACE(prngcore_level_name(level));
+        Core fill, single;
+        init_genrand64(314, fill.mt, &fill.mti);
+        genrand64_int64(fill.mt, &fill.mti);
+        single = fill;
+        std::vector<double> x(kPairs), y(kPairs);
+        prngcore_normal_pairs_at(level, fill.mt, &fill.mti, x.data(), y.data(), kPairs);
+        for (int i = 0; i < kPairs; ++i) {
+            double a, b;
+            prngcore_normal_pair(single.mt, &single.mti, 0, 1, &a, &b);
+            ASSERT_TRUE(same(a, x[i]) && same(b, y[i])) << i;
+        }
+        EXPECT_EQ(text(single), text(fill));
+    }
+    // The radius draw of 0 too.
+    Core c, d;
+    init_genrand64(5, c.mt, &c.mti);
+    genrand64_int64(c.mt, &c.mti);
+    c.mti = 0;
+    c.mt[0] = untemper(0);
+    d = c;
+    double x, y, a, b;
+    prngcore_normal_pairs(c.mt, &c.mti, &x, &y, 1);
+    prngcore_normal_pair(d.mt, &d.mti, 0, 1, &a, &b);
+    EXPECT_TRUE(same(a, x) && same(b, y));
+    EXPECT_TRUE(std::isfinite(a));
+}
+
+struct NormalCase {
+    double mean, stddev;
+    int skip;
+};
+
+class NormalOneAtATime : public ::testing::TestWithParam<NormalCase> {};
+
+// A sequence of one-at-a-time values is the fill's x[0], y[0], x[1], ..., each scaled, and leaves
+// the fill's state; an odd count ends with a kept value, which the next draw returns.
+TEST_P(NormalOneAtATime, IsTheFillFirstThenSecond)
+{
+    const NormalCase &p = GetParam();
+    constexpr int kPairs = 1001;
+    prngcore::mt64 g;
+    Core c;
+    started(99, p.skip, g, c);
+    std::vector<double> x(kPairs), y(kPairs);
+    prngcore_normal_pairs(c.mt, &c.mti, x.data(), y.data(), kPairs);
+    prngcore::normal_distribution<double> d(p.mean, p.stddev);
+    const auto scaled = [&p](double z) {
+        return p.mean == 0 && p.stddev == 1 ? z : p.mean + p.stddev * z;
+    };
+    for (int i = 0; i < kPairs - 1; ++i) {
+        ASSERT_TRUE(same(d(g), scaled(x[i]))) << i;
+        ASSERT_TRUE(same(d(g), scaled(y[i]))) << i;
+    }
+    ASSERT_TRUE(same(d(g), scaled(x[kPairs - 1])));
+    EXPECT_EQ(text(g), text(c));
+    EXPECT_TRUE(same(d(g), scaled(y[kPairs - 1]))) << "the kept value, drawing nothing";
+    EXPECT_EQ(text(g), text(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NormalOneAtATime,
+                         ::testing::Values(NormalCase{0, 1, 0}, NormalCase{0, 1, 311},
+                                           NormalCase{-0.0, 1, 7}, NormalCase{2, 3, 0},
+                                           NormalCase{2, 3, 311}, NormalCase{-1e300, 1e-300, 1},
+                                           NormalCase{0.1, 0.7, 200}));
+
+std::string text(const prngcore::normal_distribution<double> &d)
+{
+    std::ostringstream os;
+    os << d;
+    return os.str();
+}
+
+// The kept value is state: operator== sees it, reset() forgets it, and the text carries it bit for
+// bit in every rounding mode, so that a distribution read back goes on with the same values.
+TEST(Distributions, NormalKeepsTheSecondValueAsState)
+{
+    prngcore::mt64 g(17);
+    prngcore::normal_distribution<double> d(0.1, 0.3), fresh(0.1, 0.3);
+    EXPECT_EQ(d, fresh);
+    EXPECT_EQ(text(d), text(fresh));
+    d(g);
+    EXPECT_NE(d, fresh) << "a kept value";
+    prngcore::normal_distribution<double> copy = d;
+    EXPECT_EQ(copy, d);
+    copy.reset();
+    EXPECT_EQ(copy, fresh);
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        std::istringstream is(text(d));
+        prngcore::normal_distribution<double> read;
+        is >> read;
+        std::fesetround(FE_TONEAREST);
+        ASSERT_TRUE(is) << mode;
+        EXPECT_EQ(read, d) << mode;
+        prngcore::mt64 h = g, h2 = g;
+        prngcore::normal_distribution<double> again = d;
+        EXPECT_TRUE(same(read(h), again(h2)));
+        EXPECT_EQ(h, g) << "the kept value, not a new pair";
+        EXPECT_TRUE(same(read(h), again(h2)));
+    }
+    prngcore::normal_distribution<double> e = d, f = d;
+    const double kept = e(g);
+    EXPECT_EQ(e, fresh) << "nothing kept after the second value";
+    EXPECT_TRUE(same(f(g), kept));
+    for (const char *bad : {"", "1 2", "1 2 2", "1 2 1", "1 x 0", "0.1 0.3 0"}) {
+        std::istringstream is(bad);
+        prngcore::normal_distribution<double> read = d;
+        is >> read;
+        EXPECT_TRUE(is.fail()) << bad;
+        EXPECT_EQ(read, d) << bad;
     }
 }
 

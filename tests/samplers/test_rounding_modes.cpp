@@ -1,6 +1,9 @@
-// The correctly rounded functions and the samplers under each of the caller's rounding modes:
-// the same bits as in round-to-nearest, on every level, and the caller's mode left as it was.
+// The correctly rounded functions, the samplers and the C++ distributions under each of the
+// caller's rounding modes: the same bits as in round-to-nearest, on every level, and the caller's
+// mode left as it was.
+#include <prngcore/distributions.hpp>
 #include <prngcore/exact_math.h>
+#include <prngcore/integers.hpp>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
@@ -11,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -163,5 +168,116 @@ TEST(RoundingModes, LeaveTheSamplersValuesAndStatesAsTheyAre)
             }
     }
 }
+
+// What a C++ distribution gives from seed 77, one value at a time, as long doubles (which hold
+// every value exactly), with the engine's next draw after them.
+using Values = std::vector<long double>;
+
+template <class Engine, class Distribution>
+Values one_at_a_time(Distribution d)
+{
+    Engine g(77);
+    Values v;
+    for (int i = 0; i < 2001; ++i)
+        v.push_back(static_cast<long double>(d(g)));
+    v.push_back(static_cast<long double>(g() >> 11));
+    return v;
+}
+
+// The arithmetic the guard keeps in round-to-nearest, called without it: these rows must differ
+// under the other modes, or the rows above could not see a missing guard.
+Values normal_without_the_guard()
+{
+    prngcore::mt64 g(77);
+    prngcore::normal_distribution<double> z;
+    Values v;
+    for (int i = 0; i < 2001; ++i)
+        v.push_back(prngcore::distributions_detail::normal_scaled(2.0, 3.0, z(g)));
+    return v;
+}
+
+Values exponential_without_the_guard()
+{
+    prngcore::mt64 g(77);
+    prngcore::exponential_distribution<double> e;
+    Values v;
+    for (int i = 0; i < 2001; ++i)
+        v.push_back(prngcore::distributions_detail::exponential_scaled(e(g), 3.0));
+    return v;
+}
+
+struct DistributionCase {
+    const char *name;
+    Values (*draw)();
+    bool guarded;
+};
+
+using prngcore::mt64;
+
+const DistributionCase kDistributions[] = {
+    {"normal", [] { return one_at_a_time<mt64>(prngcore::normal_distribution<double>()); }, true},
+    {"normal(2, 3)", [] { return one_at_a_time<mt64>(prngcore::normal_distribution<double>(2, 3)); },
+     true},
+    {"normal(0.1, 0.7) in float",
+     [] { return one_at_a_time<mt64>(prngcore::normal_distribution<float>(0.1f, 0.7f)); }, true},
+    {"normal in float",
+     [] { return one_at_a_time<mt64>(prngcore::normal_distribution<float>()); }, true},
+    {"normal(2, 3) in long double",
+     [] { return one_at_a_time<mt64>(prngcore::normal_distribution<long double>(2, 3)); }, true},
+    {"poisson(3.5)", [] { return one_at_a_time<mt64>(prngcore::poisson_distribution<int>(3.5)); },
+     true},
+    {"poisson(1e6)",
+     [] { return one_at_a_time<mt64>(prngcore::poisson_distribution<long long>(1e6)); }, true},
+    {"exponential",
+     [] { return one_at_a_time<mt64>(prngcore::exponential_distribution<double>()); }, true},
+    {"exponential(3)",
+     [] { return one_at_a_time<mt64>(prngcore::exponential_distribution<double>(3)); }, true},
+    {"exponential(3) in float",
+     [] { return one_at_a_time<mt64>(prngcore::exponential_distribution<float>(3)); }, true},
+    {"exponential in float",
+     [] { return one_at_a_time<mt64>(prngcore::exponential_distribution<float>()); }, true},
+    {"exponential(0.1) in long double on std::mt19937_64",
+     [] {
+         return one_at_a_time<std::mt19937_64>(
+             prngcore::exponential_distribution<long double>(0.1L));
+     },
+     true},
+    {"uniform_int(-10, 10^12)",
+     [] { return one_at_a_time<mt64>(prngcore::uniform_int<int64_t>(-10, 1000000000000)); }, true},
+    {"uniform_int in uint8_t on std::mt19937",
+     [] { return one_at_a_time<std::mt19937>(prngcore::uniform_int<uint8_t>()); }, true},
+    {"normal(2, 3) without the guard", normal_without_the_guard, false},
+    {"exponential(3) without the guard", exponential_without_the_guard, false},
+};
+
+bool same_values(const Values &a, const Values &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])))
+            return false;
+    return true;
+}
+
+class DistributionRounding
+    : public ::testing::TestWithParam<std::tuple<Mode, DistributionCase>> {};
+
+// A row with the guard gives round-to-nearest's values in the other mode; one without, others.
+TEST_P(DistributionRounding, GivesTheValuesOfRoundToNearest)
+{
+    const auto &[m, d] = GetParam();
+    const Values want = d.draw();
+    Values got;
+    under(m.mode, [&] { got = d.draw(); });
+    if (d.guarded)
+        EXPECT_TRUE(same_values(got, want)) << d.name << " under " << m.name;
+    else
+        EXPECT_FALSE(same_values(got, want)) << d.name << " under " << m.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, DistributionRounding,
+                         ::testing::Combine(::testing::ValuesIn(kModes),
+                                            ::testing::ValuesIn(kDistributions)));
 
 }  // namespace
