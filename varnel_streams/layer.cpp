@@ -4,6 +4,7 @@
 // code, under the interpreter lock.
 #include "layer.h"
 #include "layer_draw.h"
+#include "mt64_lock.h"
 
 #include <cmath>
 #include <cstring>
@@ -288,16 +289,22 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
     } else if (row.result == prngcore::table::Result::int64) {
         call.typenum = NPY_INT64;
     }
+    // The MT64's lock holds its state array for this thread: the paths below, which work on a
+    // state array, find the hold and draw on the lock's state.
     LockRef L = lock_of(bit_generator);
-    if (!L)
+    PyObject *result = nullptr;
+    if (!L || !with_lock(L.get(), [&](Held *) {
+            PyObject *Omt = L->array;
+            result = call.out != nullptr ? draw_into_out(call, Omt)
+                     : any_array         ? draw_broadcast(call, Omt)
+                     : !call.size.given  ? draw_one(call, Omt)
+                                         : draw_scalar_fill(call, Omt);
+            return result != nullptr;
+        })) {
+        Py_XDECREF(result);
         return nullptr;
-    if (call.out != nullptr)
-        return draw_into_out(call, L.get());
-    if (any_array)
-        return draw_broadcast(call, L.get());
-    if (!call.size.given)
-        return draw_one(call, L.get());
-    return draw_scalar_fill(call, L.get());
+    }
+    return result;
 }
 
 }  // namespace streams::layer

@@ -1,6 +1,6 @@
 // The layer's drawing paths.  Every value comes from the sampler's own functions; the values of
 // an array are those of the sampler's fill over the array in C order, whatever path draws them.
-// Python and NumPy C API code: the draws run on an MT64 lock's held state, without the
+// Python and NumPy C API code: the draws run on a state array's held state, without the
 // interpreter lock only into memory no Python code can reach (arrays this call made, chunks of
 // its own), so that no other thread can have the C code write into freed memory.
 #include "layer_draw.h"
@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace streams::layer {
 
@@ -34,6 +33,22 @@ void run(bool without_lock, F f)
     Py_BEGIN_ALLOW_THREADS
     f();
     Py_END_ALLOW_THREADS
+}
+
+// body(mt, mti) on the state of Omt, held for this thread: the hold this thread has already (a
+// Generator's MT64 lock), or one for the call, whose copy of the state goes back into the array.
+template <class Body>
+bool with_held(PyObject *Omt, Body body)
+{
+    State s;
+    VarnelHold mine = {s.words, &s.counter, nullptr, nullptr, 0, nullptr, nullptr};
+    VarnelHold *h = varnel->hold(Omt, &mine);
+    if (h == nullptr)
+        return false;
+    const bool ok = body(h->words, h->counter);
+    if (h == &mine && varnel->unhold(Omt, &mine) != 1)
+        return false;
+    return ok;
 }
 
 // The scalar parameters' values, in order.
@@ -80,19 +95,19 @@ PyObject *scalar_result(double v, int typenum)
 
 }  // namespace
 
-PyObject *draw_one(Call &call, Mt64Lock *L)
+PyObject *draw_one(Call &call, PyObject *Omt)
 {
     const Scalars s(call);
     double v = 0.0;
-    if (!with_lock(L, [&](Held *h) {
-            v = call.row.single(h->words, &h->counter, s.p);
+    if (!with_held(Omt, [&](uint64_t *mt, int *mti) {
+            v = call.row.single(mt, mti, s.p);
             return true;
         }))
         return nullptr;
     return scalar_result(v, call.typenum);
 }
 
-PyObject *draw_scalar_fill(Call &call, Mt64Lock *L)
+PyObject *draw_scalar_fill(Call &call, PyObject *Omt)
 {
     PyObject *Ox = PyArray_SimpleNew(call.size.ndim, call.size.dims, call.typenum);
     if (Ox == nullptr)
@@ -101,8 +116,8 @@ PyObject *draw_scalar_fill(Call &call, Mt64Lock *L)
     const npy_intp n = PyArray_SIZE(x);
     const Scalars s(call);
     // The array is this call's alone until it returns.
-    if (!with_lock(L, [&](Held *h) {
-            run(n >= kWithoutLock, [&] { fill_values(call.row, s.p, h->words, &h->counter, PyArray_DATA(x), n, call.typenum); });
+    if (!with_held(Omt, [&](uint64_t *mt, int *mti) {
+            run(n >= kWithoutLock, [&] { fill_values(call.row, s.p, mt, mti, PyArray_DATA(x), n, call.typenum); });
             return true;
         })) {
         Py_DECREF(Ox);
@@ -111,53 +126,20 @@ PyObject *draw_scalar_fill(Call &call, Mt64Lock *L)
     return Ox;
 }
 
-PyObject *draw_into_out(Call &call, Mt64Lock *L)
+// Through the fills' own path (fill_into.h): out is checked again after every wait and every
+// stretch without the interpreter lock, and written only while it is the array it was.
+PyObject *draw_into_out(Call &call, PyObject *Omt)
 {
-    PyArrayObject *out = call.out;
-    PyObject *Oout = reinterpret_cast<PyObject *>(out);
-    const npy_intp n = PyArray_SIZE(out);
-    const size_t item = PyArray_ITEMSIZE(out);
-    void *const data = PyArray_DATA(out);
     const Scalars s(call);
-    // Without the interpreter lock another thread may give out a new buffer and free the old:
-    // the values go into a chunk of this call's, copied in with the lock held once out is
-    // checked to be the array it was.
-    auto unchanged = [&] {
-        return PyArray_DATA(out) == data && PyArray_SIZE(out) == n && PyArray_TYPE(out) == call.typenum &&
-               PyArray_IS_C_CONTIGUOUS(out) && PyArray_ISWRITEABLE(out);
-    };
-    bool changed = false;
-    const bool ok = with_lock(L, [&](Held *h) {
-        if (n < kWithoutLock || only_thread()) {
-            changed = !unchanged();
-            if (!changed)
-                run(n >= kWithoutLock,
-                    [&] { fill_values(call.row, s.p, h->words, &h->counter, data, n, call.typenum); });
-            return true;
-        }
-        std::unique_ptr<char[]> chunk(new (std::nothrow) char[kChunk * item]);
-        if (!chunk) {
-            PyErr_NoMemory();
-            return false;
-        }
-        for (npy_intp done = 0; done < n && !changed;) {
-            const long m = static_cast<long>(std::min<npy_intp>(kChunk, n - done));
-            run(true, [&] { fill_values(call.row, s.p, h->words, &h->counter, chunk.get(), m, call.typenum); });
-            changed = !unchanged();
-            if (!changed)
-                std::memcpy(static_cast<char *>(data) + done * item, chunk.get(), m * item);
-            done += m;
-        }
-        return true;
-    });
-    if (!ok)
-        return nullptr;
-    if (changed) {
-        PyErr_SetString(PyExc_ValueError, kOutputChanged);
-        return nullptr;
-    }
-    Py_INCREF(Oout);
-    return Oout;
+    const Sampler &row = call.row;
+    const int typenum = call.typenum;
+    const size_t item = PyArray_ITEMSIZE(call.out);
+    static constexpr OutputKind kFloats = {"float32", [](PyArrayObject *a) { return PyArray_TYPE(a) == NPY_FLOAT; }};
+    return fill_into<1>(Omt, {reinterpret_cast<PyObject *>(call.out)}, {"out"},
+                        typenum == NPY_FLOAT ? kFloats : kDoubles, one_thread_plan(kWithoutLock), 1,
+                        [&](uint64_t *mt, int *mti, void *const *dest, long first, long n) {
+                            fill_values(row, s.p, mt, mti, static_cast<char *>(dest[0]) + first * item, n, typenum);
+                        });
 }
 
 namespace {
@@ -186,7 +168,7 @@ bool broadcast_shape(Call &call, Shape &shape)
 
 }  // namespace
 
-PyObject *draw_broadcast(Call &call, Mt64Lock *L)
+PyObject *draw_broadcast(Call &call, PyObject *Omt)
 {
     const Sampler &row = call.row;
     Shape shape = call.size;
@@ -239,13 +221,13 @@ PyObject *draw_broadcast(Call &call, Mt64Lock *L)
     npy_intp *stride = NpyIter_GetInnerStrideArray(it);
     npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
     const int out_op = nops - 1;
-    const bool ok = with_lock(L, [&](Held *h) {
+    const bool ok = with_held(Omt, [&](uint64_t *mt, int *mti) {
         run(without_lock, [&] {
             if (n == 0)
                 return;
             if (row.kind == Kind::fixed) {
                 // The base values of the whole array in one fill, then the map element by element.
-                row.base(h->words, &h->counter, static_cast<double *>(PyArray_DATA(x)), static_cast<long>(n));
+                row.base(mt, mti, static_cast<double *>(PyArray_DATA(x)), static_cast<long>(n));
                 if (row.map == nullptr)
                     return;
                 do {
@@ -281,7 +263,7 @@ PyObject *draw_broadcast(Call &call, Mt64Lock *L)
                         else
                             q[k] = call.params[k].scalar;
                     }
-                    const double v = row.single(h->words, &h->counter, q);
+                    const double v = row.single(mt, mti, q);
                     char *at = data[out_op] + i * stride[out_op];
                     if (call.typenum == NPY_INT64) {
                         const int64_t w = static_cast<int64_t>(v);

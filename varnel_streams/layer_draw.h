@@ -1,12 +1,12 @@
 // The layer's drawing paths, after every check has passed: one value, a fill with scalar
-// parameters, a fill into out=, and array parameters broadcast through NpyIter.  Python and
-// NumPy C API code; the draws run on an MT64 lock's held state, without the interpreter lock
+// parameters, a fill into out=, and array parameters broadcast through NpyIter, each on a state
+// array under varnel's hold (a Generator's MT64 holds its array through its lock already).
+// Python and NumPy C API code; the draws run on the held state, without the interpreter lock
 // where no Python code can reach the memory they write.
 #ifndef VARNEL_STREAMS_LAYER_DRAW_H
 #define VARNEL_STREAMS_LAYER_DRAW_H
 
 #include "layer.h"
-#include "mt64_lock.h"
 
 namespace streams::layer {
 
@@ -36,10 +36,10 @@ struct Call {
     PyArrayObject *out = nullptr;
 };
 
-PyObject *draw_one(Call &call, Mt64Lock *L);
-PyObject *draw_scalar_fill(Call &call, Mt64Lock *L);
-PyObject *draw_into_out(Call &call, Mt64Lock *L);
-PyObject *draw_broadcast(Call &call, Mt64Lock *L);
+PyObject *draw_one(Call &call, PyObject *Omt);
+PyObject *draw_scalar_fill(Call &call, PyObject *Omt);
+PyObject *draw_into_out(Call &call, PyObject *Omt);
+PyObject *draw_broadcast(Call &call, PyObject *Omt);
 
 }  // namespace streams::layer
 
