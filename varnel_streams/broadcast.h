@@ -73,6 +73,8 @@ public:
     }
 
     npy_intp size() const { return size_; }
+    // Where operand j's walk starts: its first element.
+    const char *first(int j) const { return at_[j]; }
 
     // Calls f(element of each operand...) for the next count elements (at most those left).
     template <class F>

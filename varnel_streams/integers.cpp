@@ -485,15 +485,18 @@ PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *hi
         ok = (x = reinterpret_cast<PyArrayObject *>(PyArray_New(
                   &PyArray_Type, nd, dims, t.typenum, nullptr, nullptr, 0, 0, nullptr))) != nullptr;
     ok = ok && (count == 0 || (low_of.parse("low") && high_of.parse("high")));
+    // Bounds of one element each are checked and drawn as single bounds are.
+    const bool single = ok && count > 0 && PyArray_SIZE(lows) == 1 && PyArray_SIZE(highs) == 1;
+    Range one = {0, 0};
     const BroadcastWalk<2> walk(dims, ok ? nd : 0, {low_of.operand(), high_of.operand()});
-    if (!ok || (count > 0 && !check_broadcast(low_of, high_of, walk, endpoint, t))) {
+    if (single)
+        ok = check_bounds(low_of.at(walk.first(0)), high_of.at(walk.first(1)), endpoint, t, one);
+    else if (ok && count > 0)
+        ok = check_broadcast(low_of, high_of, walk, endpoint, t);
+    if (!ok) {
         Py_XDECREF(x);
         return nullptr;
     }
-    const bool single = PyArray_SIZE(lows) == 1 && PyArray_SIZE(highs) == 1 && count > 0;
-    const Range one = single ? range_of(low_of.at(low_of.operand().data),
-                                        high_of.at(high_of.operand().data), endpoint)
-                             : Range{};
     BroadcastWalk<2> ahead = walk;
     auto fill = [&](uint64_t *mt, int *mti, void *out, long m) {
         if (single)
