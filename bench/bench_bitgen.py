@@ -138,8 +138,9 @@ def sampling_rows():
         yield label, cases
 
 
-# The peak memory of one call of integers, in a child of its own: the resident peak after the
-# call less the peak before it, through ru_maxrss (kilobytes on Linux).
+# The peak memory of one call of integers, in a child of its own: the resident peak during the
+# call less the resident size before it, Linux's VmHWM reset after the inputs are made (where
+# it cannot be, ru_maxrss, which then counts only what the call takes beyond the inputs' peak).
 PEAK = """
 import resource, sys
 import numpy as np
@@ -147,9 +148,20 @@ import varnel, varnel_streams as vs
 n = int(sys.argv[1])
 mt, pcg = varnel.init(1), np.random.Generator(np.random.PCG64(1))
 lows, highs = np.zeros(n, np.int64), np.full(n, 100)
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+
+def status(key):
+    with open("/proc/self/status") as f:
+        return next(int(l.split()[1]) for l in f if l.startswith(key))
+
+try:
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+    before, peak = status("VmRSS:"), lambda: status("VmHWM:")
+except OSError:
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 x = {call}
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+print(peak() - before)
 """
 
 PEAK_CALLS = [
@@ -163,7 +175,7 @@ PEAK_CALLS = [
 
 
 def peak_rows(n):
-    """(label, megabytes): each call's peak memory beyond the output's n bytes."""
+    """(label, mebibytes): each call's peak memory, its output's n bytes among them."""
     import os
     import subprocess
     import sys

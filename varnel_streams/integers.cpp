@@ -438,7 +438,10 @@ struct Bounds {
     Wide at(const char *p) const
     {
         Wide w = {0, 0};
-        std::memcpy(kind == NPY_OBJECT ? static_cast<void *>(&w) : &w.lo, p, kind == NPY_OBJECT ? sizeof w : 8);
+        if (kind == NPY_OBJECT)
+            std::memcpy(&w, p, sizeof w);
+        else
+            std::memcpy(&w.lo, p, sizeof w.lo);
         return kind == NPY_INT64 ? of_signed(static_cast<int64_t>(w.lo)) : w;
     }
 };
@@ -516,7 +519,9 @@ PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *hi
             return nullptr;
         }
         return fill_into<1>(Omt, {Oout}, {"out"}, t.kind, kIntegersWithoutLock,
-                            [&](uint64_t *mt, int *mti, void **out, long m) { fill(mt, mti, out[0], m); });
+                            [&](uint64_t *mt, int *mti, void **out, long m) {
+                                fill(mt, mti, out[0], m);
+                            });
     }
     const long n = static_cast<long>(count);
     auto body = [&](uint64_t *mt, int *mti) { fill(mt, mti, PyArray_DATA(x), n); };
