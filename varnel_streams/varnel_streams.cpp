@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 using namespace streams;
 
@@ -78,7 +79,13 @@ bool streams::keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
     if (seq == nullptr)
         return false;
     const Py_ssize_t count = PyTuple_GET_SIZE(seq);
-    keys.resize(static_cast<size_t>(count));
+    try {
+        keys.resize(static_cast<size_t>(count));
+    } catch (const std::exception &) {  // std::bad_alloc, std::length_error
+        Py_DECREF(seq);
+        PyErr_NoMemory();
+        return false;
+    }
     bool ok = true;
     for (Py_ssize_t i = 0; ok && i < count; ++i) {
         char what[40];
@@ -168,8 +175,7 @@ void streams::give_back_children(PyObject *Omt, SpawnPlace place, Py_ssize_t k)
     PyErr_Restore(type, value, traceback);
 }
 
-bool streams::spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k,
-                             const std::function<bool(Py_ssize_t, const State &)> &made)
+bool streams::spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k, ChildMade made)
 {
     const unsigned exponent = kJumpExponent + kSpawnCountBits * place.depth;
     State s = parent;
