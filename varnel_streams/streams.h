@@ -84,6 +84,21 @@ extern PyMethodDef integer_methods[];
 // Adds MT64 and its lock's type to the module; -1 with an exception set.
 int add_bit_generator(PyObject *module);
 
+// MT64SeedSequence (mt64_seed.cpp): the seed sequence of an MT64 seeded by
+// an integer, keys or one such sequence, whose children are nodes of the
+// spawn tree.  add_seed_sequence puts the class in the module, before MT64.
+extern PyMethodDef seed_methods[];
+int add_seed_sequence(PyObject *module);
+int is_tree_seed_sequence(PyObject *o);
+// The state and spawn place that MT64(seq) starts from; false with an
+// exception set.
+bool tree_seed_start(PyObject *seq, State &s, SpawnPlace &place);
+// The keys as a read-only uint64 array, and the sequence of the MT64 made on
+// `array` from `material`: an integer seed, such an array of keys, or an
+// MT64SeedSequence.  New references, or null with an exception set.
+PyObject *keys_array(const std::vector<uint64_t> &keys);
+PyObject *tree_seed_sequence(PyObject *material, PyObject *array);
+
 }  // namespace streams
 
 #endif  // VARNEL_STREAMS_STREAMS_H

@@ -303,26 +303,46 @@ static PyObject *random_raw(PyObject *, PyObject *args)
 // The Dask arrays are pure Python over this module, in _varnel_streams_dask,
 // imported at the first use of one of their names (PEP 562's module
 // __getattr__) and kept in the module from then on: importing varnel_streams
-// needs neither that module nor dask.
+// needs neither that module nor dask.  So are `random`, the namespace with
+// default_rng that Dask's Generator looks up in the module of its bit
+// generator's type (the module _varnel_streams_random itself, also put in
+// sys.modules as varnel_streams.random), and `arange`, NumPy's, which Dask's
+// Generator.permutation takes from the same module.
 static constexpr const char *kDaskNames[] = {"dask_random_raw", "dask_uniform", "dask_normal",
                                              "dask_exponential"};
 
+static PyObject *lazy_attribute(PyObject *name)
+{
+    if (PyUnicode_CompareWithASCIIString(name, "random") == 0) {
+        PyObject *random = PyImport_ImportModule("_varnel_streams_random");
+        PyObject *key = random == nullptr ? nullptr : PyUnicode_FromString("varnel_streams.random");
+        if (key == nullptr || PyDict_SetDefault(PyImport_GetModuleDict(), key, random) == nullptr)
+            Py_CLEAR(random);
+        Py_XDECREF(key);
+        return random;
+    }
+    const char *from = PyUnicode_CompareWithASCIIString(name, "arange") == 0 ? "numpy" : nullptr;
+    for (const char *dask_name : kDaskNames)
+        if (PyUnicode_CompareWithASCIIString(name, dask_name) == 0)
+            from = "_varnel_streams_dask";
+    if (from == nullptr)
+        return nullptr;
+    PyObject *module = PyImport_ImportModule(from);
+    if (module == nullptr)
+        return nullptr;
+    PyObject *f = PyObject_GetAttr(module, name);
+    Py_DECREF(module);
+    return f;
+}
+
 static PyObject *module_getattr(PyObject *module, PyObject *name)
 {
-    for (const char *dask_name : kDaskNames) {
-        if (!PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, dask_name) != 0)
-            continue;
-        PyObject *arrays = PyImport_ImportModule("_varnel_streams_dask");
-        if (arrays == nullptr)
-            return nullptr;
-        PyObject *f = PyObject_GetAttr(arrays, name);
-        Py_DECREF(arrays);
-        if (f != nullptr && PyObject_SetAttr(module, name, f) < 0)
-            Py_CLEAR(f);
-        return f;
-    }
-    PyErr_Format(PyExc_AttributeError, "module 'varnel_streams' has no attribute '%.200S'", name);
-    return nullptr;
+    PyObject *f = PyUnicode_Check(name) ? lazy_attribute(name) : nullptr;
+    if (f != nullptr && PyObject_SetAttr(module, name, f) < 0)
+        Py_CLEAR(f);
+    if (f == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_AttributeError, "module 'varnel_streams' has no attribute '%.200S'", name);
+    return f;
 }
 
 // Each text opens with the signature that help() shows (the lines up to
@@ -416,7 +436,9 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
         return nullptr;
     }
     if (PyModule_AddFunctions(module, fill_methods) < 0 ||
-        PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0) {
+        PyModule_AddFunctions(module, integer_methods) < 0 ||
+        PyModule_AddFunctions(module, seed_methods) < 0 || add_seed_sequence(module) < 0 ||
+        add_bit_generator(module) < 0) {
         Py_DECREF(module);
         return nullptr;
     }
