@@ -134,7 +134,7 @@ bool streams::tree_seed_start(PyObject *seq, State &s, SpawnPlace &place)
     if (got == nullptr)
         return false;
     PyObject *start;
-    unsigned long depth, children;
+    unsigned long depth = 0, children = 0;
     bool ok = PyArg_ParseTuple(got, "Okk", &start, &depth, &children) && read_words(start, s);
     if (ok && (depth > kSpawnDeepest || children > kSpawnMostChildren)) {
         PyErr_SetString(PyExc_ValueError, "varnel_streams: MT64SeedSequence gave no place in a spawn tree");
