@@ -153,4 +153,6 @@ def _bound(material, array):
     if isinstance(material, MT64SeedSequence):
         return MT64SeedSequence._node(material._entropy, material._path,
                                       material._start_place()[0], array)
+    if not isinstance(material, np.ndarray):
+        material = int(material)      # an int, or a subclass of it that __index__ gave
     return MT64SeedSequence._node(material, (), None, array)

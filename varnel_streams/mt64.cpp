@@ -34,22 +34,18 @@ PyObject *new_ref(PyObject *o)
 }
 
 // A new state array seeded from `seed` as MT64(seed) describes; sets
-// *seed_seq to the SeedSequence used, or to an MT64SeedSequence on the array
-// (mt64_seed.cpp) for an integer, keys or an MT64SeedSequence.
+// *seed_seq to the SeedSequence used, or to an MT64SeedSequence (mt64_seed.cpp).
 PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
 {
     State s;
     SpawnPlace place{0, 0};
     PyObject *material = nullptr;
     *seed_seq = nullptr;
-    const int is_tree = seed == Py_None ? 0 : is_tree_seed_sequence(seed);
+    const int is_tree = seed == Py_None ? 0 : tree_seed_start(seed, s, place, &material);
     const int is_seq = seed == Py_None || is_tree ? 0 : PyObject_IsInstance(seed, iseed_sequence_class);
     if (is_seq < 0 || is_tree < 0)
         return nullptr;
     if (is_tree) {
-        if (!tree_seed_start(seed, s, place))
-            return nullptr;
-        material = new_ref(seed);
     } else if (seed == Py_None || is_seq) {
         PyObject *sequence = seed == Py_None ? PyObject_CallNoArgs(seed_sequence_class) : new_ref(seed);
         if (sequence == nullptr)
@@ -85,10 +81,8 @@ PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
             Py_DECREF(index);
             return nullptr;
         }
-        Py_DECREF(index);
+        material = index;
         init_genrand64(value, s.words, &s.counter);
-        if ((material = PyLong_FromUnsignedLongLong(value)) == nullptr)
-            return nullptr;
     } else {
         if (!may_hold_keys(seed)) {
             PyErr_Format(PyExc_TypeError,
@@ -101,19 +95,9 @@ PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
         if (!keys_of(seed, keys))
             return nullptr;
         init_by_array64(keys.data(), keys.size(), s.words, &s.counter);
-        if ((material = keys_array(keys)) == nullptr)
-            return nullptr;
+        material = keys_array(keys);
     }
-    PyObject *array = new_state_array(s.words, s.counter);
-    if (array != nullptr && material != nullptr) {
-        set_spawn_place(array, place);
-        if ((*seed_seq = tree_seed_sequence(material, array)) == nullptr)
-            Py_CLEAR(array);
-    }
-    Py_XDECREF(material);
-    if (array == nullptr)
-        Py_CLEAR(*seed_seq);
-    return array;
+    return tree_seeded_array(s, place, material, seed_seq);
 }
 
 PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
@@ -351,9 +335,7 @@ PyObject *reduce(PyObject *self, PyObject *)
 {
     PyObject *state = get_state(self, nullptr);
     PyObject *seed_seq = state == nullptr ? nullptr : PyObject_GetAttrString(self, "_seed_seq");
-    int seeded = seed_seq == nullptr ? -1 : PyObject_IsInstance(seed_seq, seed_sequence_class);
-    if (seeded == 0)
-        seeded = is_tree_seed_sequence(seed_seq);
+    const int seeded = seed_seq == nullptr ? -1 : pickles_with_mt64(seed_seq);
     PyObject *reduced = seeded < 0 ? nullptr
                         : seeded   ? Py_BuildValue("O(O)O", mt64_class, seed_seq, state)
                                    : Py_BuildValue("O(i)O", mt64_class, 0, state);

@@ -14,6 +14,13 @@ namespace {
 
 PyObject *seed_module;
 PyObject *seed_class;
+PyObject *numpy_seed_class;
+
+PyObject *new_ref(PyObject *o)
+{
+    Py_INCREF(o);
+    return o;
+}
 
 // Copies a valid state array's words and counter, under varnel's exclusion.
 bool read_words(PyObject *Omt, State &s)
@@ -114,7 +121,8 @@ int streams::add_seed_sequence(PyObject *module)
     // _varnel_streams_seed imports varnel_streams only when it is called, so
     // it can be imported while this module is being made.
     if ((seed_module = PyImport_ImportModule("_varnel_streams_seed")) == nullptr ||
-        (seed_class = PyObject_GetAttrString(seed_module, "MT64SeedSequence")) == nullptr)
+        (seed_class = PyObject_GetAttrString(seed_module, "MT64SeedSequence")) == nullptr ||
+        (numpy_seed_class = PyObject_GetAttrString(seed_module, "SeedSequence")) == nullptr)
         return -1;
     Py_INCREF(seed_class);
     if (PyModule_AddObject(module, "MT64SeedSequence", seed_class) < 0) {
@@ -124,15 +132,22 @@ int streams::add_seed_sequence(PyObject *module)
     return 0;
 }
 
-int streams::is_tree_seed_sequence(PyObject *o) { return PyObject_IsInstance(o, seed_class); }
-
-bool streams::tree_seed_start(PyObject *seq, State &s, SpawnPlace &place)
+int streams::pickles_with_mt64(PyObject *seq)
 {
+    const int ours = PyObject_IsInstance(seq, seed_class);
+    return ours != 0 ? ours : PyObject_IsInstance(seq, numpy_seed_class);
+}
+
+int streams::tree_seed_start(PyObject *seed, State &s, SpawnPlace &place, PyObject **material)
+{
+    const int ours = PyObject_IsInstance(seed, seed_class);
+    if (ours != 1)
+        return ours;
     // (start state array, depth, children handed out), from Python code that
     // may be changed by hand: each part is checked.
-    PyObject *got = PyObject_CallMethod(seq, "_start_place", nullptr);
+    PyObject *got = PyObject_CallMethod(seed, "_start_place", nullptr);
     if (got == nullptr)
-        return false;
+        return -1;
     PyObject *start;
     unsigned long depth = 0, children = 0;
     bool ok = PyArg_ParseTuple(got, "Okk", &start, &depth, &children) && read_words(start, s);
@@ -142,7 +157,9 @@ bool streams::tree_seed_start(PyObject *seq, State &s, SpawnPlace &place)
     }
     Py_DECREF(got);
     place = {static_cast<unsigned>(depth), static_cast<uint32_t>(children)};
-    return ok;
+    if (ok)
+        *material = new_ref(seed);
+    return ok ? 1 : -1;
 }
 
 PyObject *streams::keys_array(const std::vector<uint64_t> &keys)
@@ -158,7 +175,21 @@ PyObject *streams::keys_array(const std::vector<uint64_t> &keys)
     return array;
 }
 
-PyObject *streams::tree_seed_sequence(PyObject *material, PyObject *array)
+PyObject *streams::tree_seeded_array(const State &s, SpawnPlace place, PyObject *material,
+                                     PyObject **seed_seq)
 {
-    return PyObject_CallMethod(seed_module, "_bound", "OO", material, array);
+    // Neither: making the material failed, with the exception set.
+    if (material == nullptr && *seed_seq == nullptr)
+        return nullptr;
+    PyObject *array = new_state_array(s.words, s.counter);
+    if (array != nullptr && material != nullptr) {
+        set_spawn_place(array, place);
+        *seed_seq = PyObject_CallMethod(seed_module, "_bound", "OO", material, array);
+        if (*seed_seq == nullptr)
+            Py_CLEAR(array);
+    }
+    Py_XDECREF(material);
+    if (array == nullptr)
+        Py_CLEAR(*seed_seq);
+    return array;
 }

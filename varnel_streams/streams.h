@@ -89,15 +89,19 @@ int add_bit_generator(PyObject *module);
 // spawn tree.  add_seed_sequence puts the class in the module, before MT64.
 extern PyMethodDef seed_methods[];
 int add_seed_sequence(PyObject *module);
-int is_tree_seed_sequence(PyObject *o);
-// The state and spawn place that MT64(seq) starts from; false with an
+// Whether an MT64 pickles with `seq`: a SeedSequence or an MT64SeedSequence.
+int pickles_with_mt64(PyObject *seq);
+// 1 when seed is an MT64SeedSequence, with s and place where MT64(seed)
+// starts and *material a new reference to it; 0 when not; -1 with an
 // exception set.
-bool tree_seed_start(PyObject *seq, State &s, SpawnPlace &place);
-// The keys as a read-only uint64 array, and the sequence of the MT64 made on
-// `array` from `material`: an integer seed, such an array of keys, or an
-// MT64SeedSequence.  New references, or null with an exception set.
+int tree_seed_start(PyObject *seed, State &s, SpawnPlace &place, PyObject **material);
+// The keys as a read-only uint64 array (null with an exception set).
 PyObject *keys_array(const std::vector<uint64_t> &keys);
-PyObject *tree_seed_sequence(PyObject *material, PyObject *array);
+// A new state array holding s at `place`, and *seed_seq its MT64SeedSequence
+// made from `material` (stolen: an integer seed, keys_array's keys or an
+// MT64SeedSequence), or the SeedSequence already in *seed_seq when material
+// is null; null, *seed_seq cleared, with an exception set on failure.
+PyObject *tree_seeded_array(const State &s, SpawnPlace place, PyObject *material, PyObject **seed_seq);
 
 }  // namespace streams
 
