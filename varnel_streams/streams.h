@@ -106,6 +106,25 @@ extern PyMethodDef integer_methods[];
 // Adds MT64 and its lock's type to the module; -1 with an exception set.
 int add_bit_generator(PyObject *module);
 
+// MT64SeedSequence (mt64_seed.cpp): the seed sequence of an MT64 seeded by
+// an integer, keys or one such sequence, whose children are nodes of the
+// spawn tree.  add_seed_sequence puts the class in the module, before MT64.
+extern PyMethodDef seed_methods[];
+int add_seed_sequence(PyObject *module);
+// Whether an MT64 pickles with `seq`: a SeedSequence or an MT64SeedSequence.
+int pickles_with_mt64(PyObject *seq);
+// 1 when seed is an MT64SeedSequence, with s and place where MT64(seed)
+// starts and *material a new reference to it; 0 when not; -1 with an
+// exception set.
+int tree_seed_start(PyObject *seed, State &s, SpawnPlace &place, PyObject **material);
+// The keys as a read-only uint64 array (null with an exception set).
+PyObject *keys_array(const std::vector<uint64_t> &keys);
+// A new state array holding s at `place`, and *seed_seq its MT64SeedSequence
+// made from `material` (stolen: an integer seed, keys_array's keys or an
+// MT64SeedSequence), or the SeedSequence already in *seed_seq when material
+// is null; null, *seed_seq cleared, with an exception set on failure.
+PyObject *tree_seeded_array(const State &s, SpawnPlace place, PyObject *material, PyObject **seed_seq);
+
 }  // namespace streams
 
 #endif  // VARNEL_STREAMS_STREAMS_H
