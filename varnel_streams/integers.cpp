@@ -561,6 +561,10 @@ PyObject *integers(PyObject *, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOOpO:integers", const_cast<char **>(names),
                                      &Omt, &Olow, &Ohigh, &Osize, &Odtype, &endpoint, &Oout))
         return nullptr;
+    // The state array first, as every function checks it: a call wrong in its bounds and its
+    // array is refused for the array.
+    if (varnel->check_valid_mt_object(Omt) != 1)
+        return nullptr;
     const IntegerType *type;
     bool python_scalar;
     Wide low = {0, 0}, high;

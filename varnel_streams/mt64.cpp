@@ -342,9 +342,16 @@ PyObject *reduce(PyObject *self, PyObject *)
     PyObject *seed_seq = state == nullptr ? nullptr : PyObject_GetAttrString(self, "_seed_seq");
     const int seeded = seed_seq == nullptr ? -1 : pickles_with_mt64(seed_seq);
     PyObject *cls = reinterpret_cast<PyObject *>(Py_TYPE(self));
+    // One with no seed sequence of ours is made on a copy of its state array, which it wraps as
+    // a seedless one: made from a seed, it would claim that seed's children as its own.
+    PyObject *array = seeded != 0 ? nullptr : PyObject_GetAttrString(self, "state_array");
+    PyObject *carrier = array == nullptr ? nullptr
+                                         : PyArray_NewCopy(reinterpret_cast<PyArrayObject *>(array), NPY_CORDER);
+    Py_XDECREF(array);
     PyObject *reduced = seeded < 0 ? nullptr
                         : seeded   ? Py_BuildValue("O(O)O", cls, seed_seq, state)
-                                   : Py_BuildValue("O(i)O", cls, 0, state);
+                        : carrier  ? Py_BuildValue("O(N)O", cls, carrier, state)
+                                   : nullptr;
     Py_XDECREF(seed_seq);
     Py_XDECREF(state);
     return reduced;
