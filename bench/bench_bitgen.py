@@ -116,6 +116,10 @@ def sampling_rows():
          lambda a: vs.integers(mt, 0, 1000, a.n), lambda a: pcg.integers(0, 1000, a.n)),
         ("integers(0, 1000, out=) against Generator(PCG64).integers",
          lambda a: vs.integers(mt, 0, 1000, out=a.ints), lambda a: pcg.integers(0, 1000, a.n)),
+        ("integers([0], [1000]) against Generator(PCG64).integers",
+         lambda a: vs.integers(mt, [0], [1000], a.n), lambda a: pcg.integers([0], [1000], a.n)),
+        ("integers(lows, highs), arrays of n, against Generator(PCG64)",
+         lambda a: vs.integers(mt, a.lows, a.highs), lambda a: pcg.integers(a.lows, a.highs)),
         ("shuffle against Generator(PCG64).shuffle",
          lambda a: vs.shuffle(mt, a.x), lambda a: pcg.shuffle(a.x)),
         ("permutation against Generator(PCG64).permutation",
@@ -128,9 +132,58 @@ def sampling_rows():
     ]
     for label, ours, theirs in rows:
         def cases(n, ours=ours, theirs=theirs):
-            a = SimpleNamespace(n=n, x=np.arange(n), ints=np.zeros(n, np.int64))
+            a = SimpleNamespace(n=n, x=np.arange(n), ints=np.zeros(n, np.int64),
+                                lows=np.arange(n) % 7, highs=1000 + np.arange(n) % 5)
             return lambda: ours(a), lambda: theirs(a)
         yield label, cases
+
+
+# The peak memory of one call of integers, in a child of its own: the resident peak during the
+# call less the resident size before it, Linux's VmHWM reset after the inputs are made (where
+# it cannot be, ru_maxrss, which then counts only what the call takes beyond the inputs' peak).
+PEAK = """
+import resource, sys
+import numpy as np
+import varnel, varnel_streams as vs
+n = int(sys.argv[1])
+mt, pcg = varnel.init(1), np.random.Generator(np.random.PCG64(1))
+lows, highs = np.zeros(n, np.int64), np.full(n, 100)
+
+def status(key):
+    with open("/proc/self/status") as f:
+        return next(int(l.split()[1]) for l in f if l.startswith(key))
+
+try:
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+    before, peak = status("VmRSS:"), lambda: status("VmHWM:")
+except OSError:
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+x = {call}
+print(peak() - before)
+"""
+
+PEAK_CALLS = [
+    ("integers([0], [100], n, int8)", "vs.integers(mt, [0], [100], n, np.int8)"),
+    ("integers(0, 100, n, int8)", "vs.integers(mt, 0, 100, n, np.int8)"),
+    ("integers(lows, highs, dtype=int8), arrays of n", "vs.integers(mt, lows, highs, dtype=np.int8)"),
+    ("Generator(PCG64).integers([0], [100], n, int8)", "pcg.integers([0], [100], n, np.int8)"),
+    ("Generator(PCG64).integers(0, 100, n, int8)", "pcg.integers(0, 100, n, np.int8)"),
+    ("Generator(PCG64).integers(lows, highs, dtype=int8)", "pcg.integers(lows, highs, dtype=np.int8)"),
+]
+
+
+def peak_rows(n):
+    """(label, mebibytes): each call's peak memory, its output's n bytes among them."""
+    import os
+    import subprocess
+    import sys
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    for label, call in PEAK_CALLS:
+        child = subprocess.run([sys.executable, "-c", PEAK.format(call=call), str(n)], env=env,
+                               capture_output=True, text=True, check=True)
+        yield label, int(child.stdout) / 1024
 
 
 def main():
@@ -161,6 +214,11 @@ def main():
                 a, b = compare(*cases(n), rounds, budget)
                 cells.append(f"{b / a:6.2f}x {a / n * 1e9:6.2f} ns")
             print(f"{label:{width}}  " + "  ".join(cells), flush=True)
+    n = 10**3 if args.smoke else 10**7
+    print(f"peak memory of one call beyond the interpreter's, n = 10^{len(str(n)) - 1} "
+          f"(the output: {n / 2**20:.1f} MiB) ...", flush=True)
+    for label, mib in peak_rows(n):
+        print(f"{label:{width}}  {mib:8.1f} MiB", flush=True)
     n = 10**3 if args.smoke else 10**8
     print(f"timing the fills on threads, n = 10^{len(str(n)) - 1} ...", flush=True)
     for label, ratio, per_value in thread_rows(n, rounds, budget):

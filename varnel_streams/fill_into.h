@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace streams {
 
@@ -171,7 +172,7 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
     const long count = static_cast<long>(n);
     const int slices = prngcore_parallel::threads_worth(count, threads, plan.min_slice);
     const size_t item = PyArray_ITEMSIZE(out[0]);
-    bool filled = false;
+    bool filled = false, no_memory = false;
     const bool chunked = n >= plan.without_lock_from && !only_thread();
     if (!changed && chunked && slices > 1) {
         FillTeam<kOutputs, Fill> team(h->words, h->counter, count, std::min(slices, kTeamMost),
@@ -199,11 +200,12 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
                                            });
     } else if (!filled) {
         // One thread (or no memory for a team's buffers) through one chunk.
-        std::unique_ptr<char[]> chunk(new char[kOutputs * kChunk * item]);
+        std::unique_ptr<char[]> chunk(new (std::nothrow) char[kOutputs * kChunk * item]);
+        no_memory = chunk == nullptr;
         void *dest[kOutputs];
         for (int k = 0; k < kOutputs; ++k)
             dest[k] = chunk.get() + k * kChunk * item;
-        for (npy_intp done = 0; done < n && !changed;) {
+        for (npy_intp done = 0; done < n && !changed && !no_memory;) {
             const long m = static_cast<long>(std::min<npy_intp>(kChunk, n - done));
             Py_BEGIN_ALLOW_THREADS
             fill(h->words, h->counter, dest, 0, m);
@@ -216,6 +218,8 @@ PyObject *fill_into(PyObject *Omt, PyObject *const (&Oout)[kOutputs], const char
     }
     if (h == &mine && varnel->unhold(Omt, &mine) != 1)
         return nullptr;
+    if (no_memory)
+        return PyErr_NoMemory();
     if (changed) {
         PyErr_SetString(PyExc_ValueError, kOutputChanged);
         return nullptr;

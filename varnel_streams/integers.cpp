@@ -3,6 +3,7 @@
 // Python and NumPy C API code; without the interpreter lock, draws write only
 // into memory no Python code can reach (new arrays, private buffers), or
 // into the caller's arrays through fill_into's chunks.
+#include "broadcast.h"
 #include "fill_into.h"
 #include "shuffle_moves.h"
 
@@ -12,8 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <type_traits>
-#include <vector>
 
 using namespace streams;
 
@@ -398,99 +400,80 @@ PyArrayObject *bound_array(PyObject *o)
     return reinterpret_cast<PyArrayObject *>(copy);
 }
 
-bool element_bound(PyArrayObject *a, const void *at, const char *name, Wide &w)
-{
-    if (PyArray_TYPE(a) == NPY_INT64) {
-        w = of_signed(*static_cast<const int64_t *>(at));
-        return true;
-    }
-    if (PyArray_TYPE(a) == NPY_UINT64) {
-        w = {0, *static_cast<const uint64_t *>(at)};
-        return true;
-    }
-    PyObject *item = *static_cast<PyObject *const *>(at);
-    item = item == nullptr ? Py_None : item;
-    Py_INCREF(item);
-    const bool ok = parse_bound(item, name, w);
-    Py_DECREF(item);
-    return ok;
-}
+// An array of bound_array's, each element a Wide: int64 and uint64 read in place, objects
+// parsed once each (before any draw) into memory of this call's own.
+struct Bounds {
+    PyArrayObject *a;
+    std::unique_ptr<Wide[]> parsed;
+    int kind;  // NPY_INT64, NPY_UINT64, or NPY_OBJECT for the parsed
 
-// The broadcast shape of the bounds, and of x too when x is given; false with
-// NumPy's ValueError when they do not broadcast, or when the bounds' shape
-// is not x's.
-bool broadcast_shape(PyArrayObject *lows, PyArrayObject *highs, PyArrayObject *x,
-                     std::vector<npy_intp> &dims)
-{
-    PyObject *shape = x == nullptr ? PyArray_MultiIterNew(2, lows, highs)
-                                   : PyArray_MultiIterNew(3, lows, highs, x);
-    if (shape == nullptr)
-        return false;
-    auto *it = reinterpret_cast<PyArrayMultiIterObject *>(shape);
-    dims.assign(it->dimensions, it->dimensions + it->nd);
-    Py_DECREF(shape);
-    if (x == nullptr || (static_cast<int>(dims.size()) == PyArray_NDIM(x) &&
-                         PyArray_CompareLists(dims.data(), PyArray_DIMS(x), PyArray_NDIM(x))))
+    bool parse(const char *name)
+    {
+        kind = PyArray_TYPE(a);
+        if (kind != NPY_OBJECT)
+            return true;
+        const npy_intp n = PyArray_SIZE(a);
+        parsed.reset(new (std::nothrow) Wide[n]);
+        if (parsed == nullptr) {
+            PyErr_NoMemory();
+            return false;
+        }
+        auto *items = static_cast<PyObject **>(PyArray_DATA(a));
+        for (npy_intp i = 0; i < n; ++i) {
+            PyObject *item = items[i] == nullptr ? Py_None : items[i];
+            Py_INCREF(item);
+            const bool ok = parse_bound(item, name, parsed[i]);
+            Py_DECREF(item);
+            if (!ok)
+                return false;
+        }
         return true;
-    PyErr_SetString(PyExc_ValueError,
-                    "varnel_streams: the bounds do not broadcast to the shape of size or out");
-    return false;
-}
-
-// The range of each element of the broadcast bounds, in C order, checked as
-// NumPy checks arrays of bounds: any low out of bounds first, then any high.
-bool ranges_of(PyArrayObject *lows, PyArrayObject *highs, const std::vector<npy_intp> &dims,
-               bool endpoint, const IntegerType &t, std::vector<Range> &ranges)
-{
-    const int nd = static_cast<int>(dims.size());
-    auto *dims_ptr = const_cast<npy_intp *>(dims.data());
-    auto broadcast = [&](PyArrayObject *a) {
-        return reinterpret_cast<PyArrayIterObject *>(
-            PyArray_BroadcastToShape(reinterpret_cast<PyObject *>(a), dims_ptr, nd));
-    };
-    PyArrayIterObject *low_it = broadcast(lows);
-    PyArrayIterObject *high_it = low_it == nullptr ? nullptr : broadcast(highs);
-    bool ok = high_it != nullptr;
-    std::vector<Wide> bounds;
-    const npy_intp n = ok ? low_it->size : 0;
-    bounds.reserve(2 * static_cast<size_t>(n));
-    for (npy_intp i = 0; ok && i < n; ++i) {
-        Wide low, high;
-        ok = element_bound(lows, PyArray_ITER_DATA(low_it), "low", low) &&
-             element_bound(highs, PyArray_ITER_DATA(high_it), "high", high);
-        bounds.push_back(low);
-        bounds.push_back(high);
-        PyArray_ITER_NEXT(low_it);
-        PyArray_ITER_NEXT(high_it);
     }
-    Py_XDECREF(reinterpret_cast<PyObject *>(low_it));
-    Py_XDECREF(reinterpret_cast<PyObject *>(high_it));
-    if (!ok)
-        return false;
+    WalkOperand operand() const
+    {
+        if (parsed)
+            return {reinterpret_cast<const char *>(parsed.get()), sizeof(Wide), PyArray_NDIM(a),
+                    PyArray_DIMS(a)};
+        return {PyArray_BYTES(a), PyArray_ITEMSIZE(a), PyArray_NDIM(a), PyArray_DIMS(a)};
+    }
+    Wide at(const char *p) const
+    {
+        Wide w = {0, 0};
+        if (kind == NPY_OBJECT)
+            std::memcpy(&w, p, sizeof w);
+        else
+            std::memcpy(&w.lo, p, sizeof w.lo);
+        return kind == NPY_INT64 ? of_signed(static_cast<int64_t>(w.lo)) : w;
+    }
+};
+
+// The bounds of each element of the broadcast checked as NumPy checks arrays of bounds: any
+// low out of bounds first, then any high, then an empty range.
+bool check_broadcast(const Bounds &lows, const Bounds &highs, BroadcastWalk<2> walk,
+                     bool endpoint, const IntegerType &t)
+{
     Fault worst = Fault::none;
     bool lows_zero = true;
-    for (size_t i = 0; i < bounds.size(); i += 2) {
-        const Fault f = fault_of(bounds[i], bounds[i + 1], endpoint, t);
+    walk.walk(walk.size(), [&](const char *lo, const char *hi) {
+        const Wide low = lows.at(lo);
+        const Fault f = fault_of(low, highs.at(hi), endpoint, t);
         if (f != Fault::none && (worst == Fault::none || f < worst))
             worst = f;
-        lows_zero = lows_zero && bounds[i] == Wide{0, 0};
-    }
-    if (worst != Fault::none)
-        return refuse_bounds(worst, lows_zero, endpoint, t);
-    ranges.resize(bounds.size() / 2);
-    for (size_t i = 0; i < ranges.size(); ++i)
-        ranges[i] = range_of(bounds[2 * i], bounds[2 * i + 1], endpoint);
-    return true;
+        lows_zero = lows_zero && low == Wide{0, 0};
+    });
+    return worst == Fault::none || refuse_bounds(worst, lows_zero, endpoint, t);
 }
 
 // integers() with arrays of bounds: one value for each element of their
 // broadcast shape (size's or out's when given), drawn as a single value of
-// its range is, in C order.
+// its range is, in C order, the bounds read as the draws go.  Bounds of one
+// element each draw as single bounds do, through the dtype's fill: the same values.
 PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *highs,
                            bool endpoint, const IntegerType &t, const Size &size, PyObject *Oout)
 {
     PyArrayObject *x = nullptr;
-    std::vector<npy_intp> dims;
+    npy_intp dims[NPY_MAXDIMS];
+    int nd = 0;
     if (Oout != Py_None) {
         if (!size_fits(size, Oout) || !check_output(Oout, "out", t.kind))
             return nullptr;
@@ -498,42 +481,51 @@ PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *hi
         Py_INCREF(x);
     } else if (size.given && (x = new_array(size, t.typenum)) == nullptr)
         return nullptr;
-    std::vector<Range> ranges;
-    if (!broadcast_shape(lows, highs, x, dims) ||
-        !ranges_of(lows, highs, dims, endpoint, t, ranges)) {
+    Bounds low_of{lows, nullptr, 0}, high_of{highs, nullptr, 0};
+    npy_intp count = 0;
+    bool ok = broadcast_shape(lows, highs, x, dims, nd, count);
+    // The output before the checks, which walk it all: a broadcast too large is a MemoryError.
+    if (ok && x == nullptr)
+        ok = (x = reinterpret_cast<PyArrayObject *>(PyArray_New(
+                  &PyArray_Type, nd, dims, t.typenum, nullptr, nullptr, 0, 0, nullptr))) != nullptr;
+    ok = ok && (count == 0 || (low_of.parse("low") && high_of.parse("high")));
+    // Bounds of one element each are checked and drawn as single bounds are.
+    const bool single = ok && count > 0 && PyArray_SIZE(lows) == 1 && PyArray_SIZE(highs) == 1;
+    Range one = {0, 0};
+    const BroadcastWalk<2> walk(dims, ok ? nd : 0, {low_of.operand(), high_of.operand()});
+    if (single)
+        ok = check_bounds(low_of.at(walk.first(0)), high_of.at(walk.first(1)), endpoint, t, one);
+    else if (ok && count > 0)
+        ok = check_broadcast(low_of, high_of, walk, endpoint, t);
+    if (!ok) {
         Py_XDECREF(x);
         return nullptr;
     }
-    auto fill_from = [&t, &ranges](size_t first, uint64_t *mt, int *mti, void *out, long m) {
+    BroadcastWalk<2> ahead = walk;
+    auto fill = [&](uint64_t *mt, int *mti, void *out, long m) {
+        if (single)
+            return t.fill(mt, mti, one, out, m);
         char *dest = static_cast<char *>(out);
-        for (long i = 0; i < m && first + i < ranges.size(); ++i)
-            t.one(mt, mti, ranges[first + i], dest + i * t.bytes);
+        ahead.walk(m, [&](const char *lo, const char *hi) {
+            t.one(mt, mti, range_of(low_of.at(lo), high_of.at(hi), endpoint), dest);
+            dest += t.bytes;
+        });
     };
     if (Oout != Py_None) {
         Py_DECREF(x);
         // The bounds' elements may have run Python code that changed out.
-        const auto count = static_cast<npy_intp>(ranges.size());
         auto *out = reinterpret_cast<PyArrayObject *>(Oout);
         if (!PyArray_Check(Oout) || PyArray_SIZE(out) != count) {
             PyErr_SetString(PyExc_ValueError, kOutputChanged);
             return nullptr;
         }
-        size_t done = 0;
         return fill_into<1>(Omt, {Oout}, {"out"}, t.kind, kIntegersWithoutLock,
                             [&](uint64_t *mt, int *mti, void **out, long m) {
-                                fill_from(done, mt, mti, out[0], m);
-                                done += static_cast<size_t>(m);
+                                fill(mt, mti, out[0], m);
                             });
     }
-    if (x == nullptr) {
-        const int nd = static_cast<int>(dims.size());
-        x = reinterpret_cast<PyArrayObject *>(PyArray_New(&PyArray_Type, nd, dims.data(), t.typenum,
-                                                          nullptr, nullptr, 0, 0, nullptr));
-        if (x == nullptr)
-            return nullptr;
-    }
-    const long n = static_cast<long>(ranges.size());
-    auto body = [&](uint64_t *mt, int *mti) { fill_from(0, mt, mti, PyArray_DATA(x), n); };
+    const long n = static_cast<long>(count);
+    auto body = [&](uint64_t *mt, int *mti) { fill(mt, mti, PyArray_DATA(x), n); };
     if (!with_state(Omt, n >= kIntegersWithoutLock, body)) {
         Py_DECREF(x);
         return nullptr;
@@ -568,6 +560,10 @@ PyObject *integers(PyObject *, PyObject *args, PyObject *kwargs)
     int endpoint = 0;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OOOpO:integers", const_cast<char **>(names),
                                      &Omt, &Olow, &Ohigh, &Osize, &Odtype, &endpoint, &Oout))
+        return nullptr;
+    // The state array first, as every function checks it: a call wrong in its bounds and its
+    // array is refused for the array.
+    if (varnel->check_valid_mt_object(Omt) != 1)
         return nullptr;
     const IntegerType *type;
     bool python_scalar;

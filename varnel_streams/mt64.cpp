@@ -34,15 +34,19 @@ PyObject *new_ref(PyObject *o)
 }
 
 // A new state array seeded from `seed` as MT64(seed) describes; sets
-// *seed_seq to the SeedSequence used, or to a SeedlessSeedSequence.
+// *seed_seq to the SeedSequence used, or to an MT64SeedSequence (mt64_seed.cpp).
 PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
 {
     State s;
+    SpawnPlace place{0, 0};
+    PyObject *material = nullptr;
     *seed_seq = nullptr;
-    const int is_seq = seed == Py_None ? 0 : PyObject_IsInstance(seed, iseed_sequence_class);
-    if (is_seq < 0)
+    const int is_tree = seed == Py_None ? 0 : tree_seed_start(seed, s, place, &material);
+    const int is_seq = seed == Py_None || is_tree ? 0 : PyObject_IsInstance(seed, iseed_sequence_class);
+    if (is_seq < 0 || is_tree < 0)
         return nullptr;
-    if (seed == Py_None || is_seq) {
+    if (is_tree) {
+    } else if (seed == Py_None || is_seq) {
         PyObject *sequence = seed == Py_None ? PyObject_CallNoArgs(seed_sequence_class) : new_ref(seed);
         if (sequence == nullptr)
             return nullptr;
@@ -77,7 +81,7 @@ PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
             Py_DECREF(index);
             return nullptr;
         }
-        Py_DECREF(index);
+        material = index;
         init_genrand64(value, s.words, &s.counter);
     } else {
         if (!may_hold_keys(seed)) {
@@ -91,13 +95,9 @@ PyObject *seeded_array(PyObject *seed, PyObject **seed_seq)
         if (!keys_of(seed, keys))
             return nullptr;
         init_by_array64(keys.data(), keys.size(), s.words, &s.counter);
+        material = keys_array(keys);
     }
-    if (*seed_seq == nullptr && (*seed_seq = PyObject_CallNoArgs(seedless_class)) == nullptr)
-        return nullptr;
-    PyObject *array = new_state_array(s.words, s.counter);
-    if (array == nullptr)
-        Py_CLEAR(*seed_seq);
-    return array;
+    return tree_seeded_array(s, place, material, seed_seq);
 }
 
 PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
@@ -333,18 +333,25 @@ PyObject *spawn(PyObject *self, PyObject *Ocount)
 
 // A copy is a new MT64 on an array of its own, of the same class (a
 // subclass stays one, as NumPy's do), with the same state and the same seed
-// sequence, as NumPy's bit generators pickle: made from its SeedSequence (or
-// from 0 when it has none), then given the state.  NumPy 1 pickles a
+// sequence, as NumPy's bit generators pickle: made from its SeedSequence or
+// MT64SeedSequence (else from 0), then given the state.  NumPy 1 pickles a
 // Generator through it too; pickles that name MT64 itself load as before.
 PyObject *reduce(PyObject *self, PyObject *)
 {
     PyObject *state = get_state(self, nullptr);
     PyObject *seed_seq = state == nullptr ? nullptr : PyObject_GetAttrString(self, "_seed_seq");
-    const int seeded = seed_seq == nullptr ? -1 : PyObject_IsInstance(seed_seq, seed_sequence_class);
+    const int seeded = seed_seq == nullptr ? -1 : pickles_with_mt64(seed_seq);
     PyObject *cls = reinterpret_cast<PyObject *>(Py_TYPE(self));
+    // One with no seed sequence of ours is made on a copy of its state array, which it wraps as
+    // a seedless one: made from a seed, it would claim that seed's children as its own.
+    PyObject *array = seeded != 0 ? nullptr : PyObject_GetAttrString(self, "state_array");
+    PyObject *carrier = array == nullptr ? nullptr
+                                         : PyArray_NewCopy(reinterpret_cast<PyArrayObject *>(array), NPY_CORDER);
+    Py_XDECREF(array);
     PyObject *reduced = seeded < 0 ? nullptr
                         : seeded   ? Py_BuildValue("O(O)O", cls, seed_seq, state)
-                                   : Py_BuildValue("O(i)O", cls, 0, state);
+                        : carrier  ? Py_BuildValue("O(N)O", cls, carrier, state)
+                                   : nullptr;
     Py_XDECREF(seed_seq);
     Py_XDECREF(state);
     return reduced;

@@ -20,7 +20,7 @@
 #include "varnel_api.h"
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace streams {
@@ -72,11 +72,29 @@ bool take_children(PyObject *Omt, Py_ssize_t k, SpawnPlace &place);
 // taken children from the array since; keeps the exception that is set.
 void give_back_children(PyObject *Omt, SpawnPlace place, Py_ssize_t k);
 
+// What spawn_children calls: a reference to the caller's callable, for the length of the call
+// (a std::function may allocate, and throw std::bad_alloc into the interpreter).
+class ChildMade {
+public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ChildMade>>>
+    ChildMade(F &&f)  // NOLINT(google-explicit-constructor): a lambda converts in place
+        : made_(const_cast<void *>(static_cast<const void *>(&f))),
+          call_([](void *made, Py_ssize_t i, const State &s) {
+              return static_cast<bool>((*static_cast<std::remove_reference_t<F> *>(made))(i, s));
+          })
+    {
+    }
+    bool operator()(Py_ssize_t i, const State &s) const { return call_(made_, i, s); }
+
+private:
+    void *made_;
+    bool (*call_)(void *, Py_ssize_t, const State &);
+};
+
 // The states of the k children that follow `place`, from the parent's
 // state `parent`, each passed to made(i, state) as it is found; stops at
 // the first false, or with an exception set when a signal handler raises.
-bool spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k,
-                    const std::function<bool(Py_ssize_t, const State &)> &made);
+bool spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k, ChildMade made);
 
 // The fills into the caller's arrays, for the module's method table.
 extern PyMethodDef fill_methods[];
@@ -87,6 +105,25 @@ extern PyMethodDef integer_methods[];
 
 // Adds MT64 and its lock's type to the module; -1 with an exception set.
 int add_bit_generator(PyObject *module);
+
+// MT64SeedSequence (mt64_seed.cpp): the seed sequence of an MT64 seeded by
+// an integer, keys or one such sequence, whose children are nodes of the
+// spawn tree.  add_seed_sequence puts the class in the module, before MT64.
+extern PyMethodDef seed_methods[];
+int add_seed_sequence(PyObject *module);
+// Whether an MT64 pickles with `seq`: a SeedSequence or an MT64SeedSequence.
+int pickles_with_mt64(PyObject *seq);
+// 1 when seed is an MT64SeedSequence, with s and place where MT64(seed)
+// starts and *material a new reference to it; 0 when not; -1 with an
+// exception set.
+int tree_seed_start(PyObject *seed, State &s, SpawnPlace &place, PyObject **material);
+// The keys as a read-only uint64 array (null with an exception set).
+PyObject *keys_array(const std::vector<uint64_t> &keys);
+// A new state array holding s at `place`, and *seed_seq its MT64SeedSequence
+// made from `material` (stolen: an integer seed, keys_array's keys or an
+// MT64SeedSequence), or the SeedSequence already in *seed_seq when material
+// is null; null, *seed_seq cleared, with an exception set on failure.
+PyObject *tree_seeded_array(const State &s, SpawnPlace place, PyObject *material, PyObject **seed_seq);
 
 }  // namespace streams
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 using namespace streams;
 
@@ -80,7 +81,13 @@ bool streams::keys_of(PyObject *Okeys, std::vector<uint64_t> &keys)
     if (seq == nullptr)
         return false;
     const Py_ssize_t count = PyTuple_GET_SIZE(seq);
-    keys.resize(static_cast<size_t>(count));
+    try {
+        keys.resize(static_cast<size_t>(count));
+    } catch (const std::exception &) {  // std::bad_alloc, std::length_error
+        Py_DECREF(seq);
+        PyErr_NoMemory();
+        return false;
+    }
     bool ok = true;
     for (Py_ssize_t i = 0; ok && i < count; ++i) {
         char what[40];
@@ -170,8 +177,7 @@ void streams::give_back_children(PyObject *Omt, SpawnPlace place, Py_ssize_t k)
     PyErr_Restore(type, value, traceback);
 }
 
-bool streams::spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k,
-                             const std::function<bool(Py_ssize_t, const State &)> &made)
+bool streams::spawn_children(const State &parent, SpawnPlace place, Py_ssize_t k, ChildMade made)
 {
     const unsigned exponent = kJumpExponent + kSpawnCountBits * place.depth;
     State s = parent;
@@ -307,26 +313,46 @@ static PyObject *random_raw(PyObject *, PyObject *args)
 // __getattr__) and kept in the module from then on: importing varnel_streams
 // needs neither that module nor dask.  The module's __dir__ lists them all
 // the same, so that dir() and help() show them (help() then loads that
-// module, which imports dask only when an array is made).
+// module, which imports dask only when an array is made).  So are `random`,
+// the namespace with default_rng that Dask's Generator looks up in the module
+// of its bit generator's type (the module _varnel_streams_random itself, also
+// put in sys.modules as varnel_streams.random), and `arange`, NumPy's, which
+// Dask's Generator.permutation takes from the same module.
 static constexpr const char *kDaskNames[] = {"dask_random_raw", "dask_uniform", "dask_normal",
                                              "dask_exponential"};
 
+static PyObject *lazy_attribute(PyObject *name)
+{
+    if (PyUnicode_CompareWithASCIIString(name, "random") == 0) {
+        PyObject *random = PyImport_ImportModule("_varnel_streams_random");
+        PyObject *key = random == nullptr ? nullptr : PyUnicode_FromString("varnel_streams.random");
+        if (key == nullptr || PyDict_SetDefault(PyImport_GetModuleDict(), key, random) == nullptr)
+            Py_CLEAR(random);
+        Py_XDECREF(key);
+        return random;
+    }
+    const char *from = PyUnicode_CompareWithASCIIString(name, "arange") == 0 ? "numpy" : nullptr;
+    for (const char *dask_name : kDaskNames)
+        if (PyUnicode_CompareWithASCIIString(name, dask_name) == 0)
+            from = "_varnel_streams_dask";
+    if (from == nullptr)
+        return nullptr;
+    PyObject *module = PyImport_ImportModule(from);
+    if (module == nullptr)
+        return nullptr;
+    PyObject *f = PyObject_GetAttr(module, name);
+    Py_DECREF(module);
+    return f;
+}
+
 static PyObject *module_getattr(PyObject *module, PyObject *name)
 {
-    for (const char *dask_name : kDaskNames) {
-        if (!PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, dask_name) != 0)
-            continue;
-        PyObject *arrays = PyImport_ImportModule("_varnel_streams_dask");
-        if (arrays == nullptr)
-            return nullptr;
-        PyObject *f = PyObject_GetAttr(arrays, name);
-        Py_DECREF(arrays);
-        if (f != nullptr && PyObject_SetAttr(module, name, f) < 0)
-            Py_CLEAR(f);
-        return f;
-    }
-    PyErr_Format(PyExc_AttributeError, "module 'varnel_streams' has no attribute '%.200S'", name);
-    return nullptr;
+    PyObject *f = PyUnicode_Check(name) ? lazy_attribute(name) : nullptr;
+    if (f != nullptr && PyObject_SetAttr(module, name, f) < 0)
+        Py_CLEAR(f);
+    if (f == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_AttributeError, "module 'varnel_streams' has no attribute '%.200S'", name);
+    return f;
 }
 
 static PyObject *module_dir(PyObject *module, PyObject *)
@@ -402,7 +428,9 @@ static PyModuleDef streams_module = {
     "number of threads; Dask arrays of raw, uniform, normal and exponential values that are the "
     "same at any chunking (dask_random_raw, dask_uniform, dask_normal, dask_exponential); "
     "integers, shuffle, permutation, choice and exponential on NumPy's conventions; and MT64, "
-    "a bit generator that puts numpy.random.Generator on a state array.  "
+    "a bit generator that puts numpy.random.Generator on a state array, with MT64SeedSequence, the "
+    "seed sequence whose children are its spawn tree's, for SciPy's and Dask's spawning, and "
+    "varnel_streams.random.default_rng, for dask.array.random.  "
     "Every function takes its arguments by position "
     "but for the fills' threads=, the Dask arrays' chunks= and the NumPy-style functions' "
     "arguments after the state array, "
@@ -448,8 +476,9 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
     }
     varnel = with_state_array_hints(varnel);
     if (PyModule_AddFunctions(module, fill_methods) < 0 ||
-        PyModule_AddFunctions(module, integer_methods) < 0 || add_bit_generator(module) < 0 ||
-        add_generator(module, nullptr) < 0) {
+        PyModule_AddFunctions(module, integer_methods) < 0 ||
+        PyModule_AddFunctions(module, seed_methods) < 0 || add_seed_sequence(module) < 0 ||
+        add_bit_generator(module) < 0 || add_generator(module, nullptr) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

@@ -5,12 +5,14 @@ generator for numpy.random.Generator.  The module functions take the state
 array by position only, and the streams' and fills' other arguments too, but
 for the fills' threads= and the Dask arrays' chunks=."""
 
-from types import TracebackType
+from types import ModuleType, TracebackType
 from typing import Any, Dict, List, Literal, MutableSequence, Optional, Sequence, Tuple, Type, TypeVar, Union, overload
 
 import numpy as np
 import numpy.typing as npt
-from numpy.random import BitGenerator, SeedSequence
+from numpy import arange as arange
+from numpy.random import BitGenerator, Generator, SeedSequence
+from numpy.random.bit_generator import ISpawnableSeedSequence
 
 StateArray = npt.NDArray[np.unsignedinteger]
 Doubles = TypeVar("Doubles", bound=npt.NDArray[np.float64])
@@ -76,7 +78,19 @@ class MT64Lock:
     def __exit__(self, exc_type: Optional[Type[BaseException]], exc: Optional[BaseException],
                  tb: Optional[TracebackType]) -> Literal[False]: ...
 
-_Seed = Union[None, int, Sequence[int], SeedSequence, StateArray]
+class MT64SeedSequence(ISpawnableSeedSequence):
+    def __init__(self, entropy: Union[int, Sequence[int], npt.NDArray[np.integer]],
+                 spawn_key: Sequence[int] = ..., n_children_spawned: int = ...) -> None: ...
+    @property
+    def entropy(self) -> Union[int, Tuple[int, ...]]: ...
+    @property
+    def spawn_key(self) -> Tuple[int, ...]: ...
+    @property
+    def n_children_spawned(self) -> int: ...
+    def spawn(self, n_children: int) -> List["MT64SeedSequence"]: ...
+    def generate_state(self, n_words: int, dtype: npt.DTypeLike = ...) -> npt.NDArray[Any]: ...
+
+_Seed = Union[None, int, Sequence[int], SeedSequence, MT64SeedSequence, StateArray]
 
 class MT64(BitGenerator):
     def __init__(self, seed: _Seed = ...) -> None: ...
@@ -97,3 +111,11 @@ class MT64(BitGenerator):
     def advance(self, delta: int) -> "MT64": ...
     def jumped(self, jumps: int = ...) -> "MT64": ...
     def spawn(self, n_children: int) -> List["MT64"]: ...  # type: ignore[override]
+
+# The namespace Dask's Generator looks up in the module of its bit generator's
+# type (also importable as varnel_streams.random), and NumPy's arange, which
+# Dask's Generator.permutation takes from there.
+class _RandomNamespace(ModuleType):
+    @staticmethod
+    def default_rng(seed: Union[_Seed, BitGenerator, Generator] = ...) -> Generator: ...
+random: _RandomNamespace
