@@ -46,7 +46,7 @@ struct Base {
 namespace bases {
 // rows/random.cpp: (x >> 11) 2^-53 of each draw x, the values of genrand64_real2n.
 void random_at(int level, uint64_t *mt, int *mti, double *x, long n);
-// rows/standard_normal.cpp: the normal pairs x0, y0, x1, y1, ... of prngcore_normal_pairs; an
+// normal.cpp: the normal pairs x0, y0, x1, y1, ... of prngcore_normal_pairs; an
 // odd n takes a last pair and drops its y.
 void standard_normal_at(int level, uint64_t *mt, int *mti, double *x, long n);
 }  // namespace bases

@@ -1,29 +1,6 @@
-// The table's `standard_normal`: the Box-Muller pairs of prngcore_normal_pairs interleaved, its C
-// functions, and the base of the samplers drawn from it (normal).
+// The table's `standard_normal`: the Box-Muller pairs of prngcore_normal_pairs interleaved (their
+// fill is normal.cpp's, beside the pairs'), the base of `normal`, and its C functions.
 #include "../internal/fill.h"
-
-void prngcore::table::bases::standard_normal_at(int level, uint64_t *mt, int *mti, double *x, long n)
-{
-    // Pairs a block, into two buffers that stay in the first-level cache while they are
-    // interleaved into x.
-    constexpr long kPairs = 256;
-    double a[kPairs], b[kPairs];
-    const long whole = n / 2;
-    for (long done = 0; done < whole;) {
-        const long k = std::min(kPairs, whole - done);
-        prngcore_normal_pairs_at(level, mt, mti, a, b, k);
-        double *out = x + 2 * done;
-        for (long i = 0; i < k; ++i) {
-            out[2 * i] = a[i];
-            out[2 * i + 1] = b[i];
-        }
-        done += k;
-    }
-    if (n % 2 != 0) {
-        prngcore_normal_pairs_at(level, mt, mti, a, b, 1);
-        x[n - 1] = a[0];
-    }
-}
 
 namespace {
 
