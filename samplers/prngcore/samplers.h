@@ -195,6 +195,11 @@ void prngcore_normal_fill(uint64_t *mt, int *mti, double loc, double scale, doub
 double prngcore_exponential_scaled(uint64_t *mt, int *mti, double scale);
 void prngcore_exponential_scaled_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
 
+/* scale sqrt(2 e), e prngcore_exponential's deviate, one draw a value: 2 e is exact and the
+ * square root IEEE's, correctly rounded. */
+double prngcore_rayleigh(uint64_t *mt, int *mti, double scale);
+void prngcore_rayleigh_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,6 +42,9 @@ CASES = [
      lambda z, loc, scale: loc + scale * z, lambda q, loc, scale: stats.norm.ppf(q, loc, scale)),
     ("prngcore_exponential_scaled", "prngcore_exponential_fill", (2.5,),
      lambda e, scale: scale * e, lambda q, scale: -scale * np.log1p(-q)),
+    # F(x) = 1 - exp(-x^2 / (2 scale^2)).
+    ("prngcore_rayleigh", "prngcore_exponential_fill", (2.5,),
+     lambda e, scale: scale * np.sqrt(2.0 * e), lambda q, scale: scale * np.sqrt(-2.0 * np.log1p(-q))),
 ]
 IDS = [case[0] for case in CASES]
 
