@@ -24,14 +24,18 @@ constexpr double kTwoPi = 6.283185307179586;
 // about 8.57, so that every normal is finite.  No other draw changes.
 constexpr double kSmallestRadiusDraw = 0x1.0000000000001p-53;
 
+// The W pairs of the radius draws at u_draws and the angle draws at v_draws, into c (the cosines'
+// values) and s (the sines').
 template <int W>
-[[gnu::always_inline]] inline void box_muller_lanes(double *x, double *y)
+[[gnu::always_inline]] inline void box_muller_values(const double *u_draws, const double *v_draws,
+                                                     typename exact::Lanes<W>::D &c_values,
+                                                     typename exact::Lanes<W>::D &s_values)
 {
     using D = typename exact::Lanes<W>::D;
     using I = typename exact::Lanes<W>::I;
-    const D drawn = exact::load<D>(x);
+    const D drawn = exact::load<D>(u_draws);
     const D u = exact::select(drawn == 0.0, drawn + kSmallestRadiusDraw, drawn);
-    const D angle = exact::load<D>(y) * kTwoPi;
+    const D angle = exact::load<D>(v_draws) * kTwoPi;
     I log_decided, trig_decided;
     D log_u = exact::log_fast<W>(u, log_decided);
     D s, c;
@@ -47,8 +51,37 @@ template <int W>
         }
     }
     const D radius = exact::square_root(log_u * -2.0);
-    exact::store(x, radius * c);
-    exact::store(y, radius * s);
+    c_values = radius * c;
+    s_values = radius * s;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void box_muller_lanes(double *x, double *y)
+{
+    typename exact::Lanes<W>::D c, s;
+    box_muller_values<W>(x, y, c, s);
+    exact::store(x, c);
+    exact::store(y, s);
+}
+
+// The same W pairs written interleaved, c[0], s[0], c[1], s[1], ... into out[0, 2W).
+template <int W>
+[[gnu::always_inline]] inline void box_muller_lanes_interleaved(const double *u_draws,
+                                                                const double *v_draws, double *out)
+{
+    typename exact::Lanes<W>::D c, s;
+    box_muller_values<W>(u_draws, v_draws, c, s);
+    if constexpr (W == 2) {
+        exact::store(out, __builtin_shufflevector(c, s, 0, 2));
+        exact::store(out + 2, __builtin_shufflevector(c, s, 1, 3));
+    } else if constexpr (W == 4) {
+        exact::store(out, __builtin_shufflevector(c, s, 0, 4, 1, 5));
+        exact::store(out + 4, __builtin_shufflevector(c, s, 2, 6, 3, 7));
+    } else {
+        static_assert(W == 8);
+        exact::store(out, __builtin_shufflevector(c, s, 0, 8, 1, 9, 2, 10, 3, 11));
+        exact::store(out + 8, __builtin_shufflevector(c, s, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
 }
 
 template <int W>
@@ -68,6 +101,26 @@ template <int W>
             x[i + l] = px[l];
             y[i + l] = py[l];
         }
+    }
+}
+
+// n pairs from the radius draws in u and the angle draws in v, interleaved into out[0, 2n).
+template <int W>
+[[gnu::always_inline]] inline void box_muller_interleaved(const double *u, const double *v,
+                                                          double *out, long n)
+{
+    long i = 0;
+    for (; i + W <= n; i += W)
+        box_muller_lanes_interleaved<W>(u + i, v + i, out + 2 * i);
+    if (i < n) {
+        double pu[W], pv[W], po[2 * W];
+        for (int l = 0; l < W; ++l) {
+            pu[l] = i + l < n ? u[i + l] : 1.0;
+            pv[l] = i + l < n ? v[i + l] : 0.0;
+        }
+        box_muller_lanes_interleaved<W>(pu, pv, po);
+        for (long l = 0; l < 2 * (n - i); ++l)
+            out[2 * i + l] = po[l];
     }
 }
 

@@ -1,9 +1,11 @@
 // Standard normal pairs by the Box-Muller method over the core's pair fill, with the correctly
 // rounded log, sin and cos in one vector kernel per level (normal_levels.h), chosen through the
-// core's level table, and one pair in scalar code.  Each value is a function of its own two
-// draws, so computing them a vector at a time changes none.  No Python; no state of its own.
+// core's level table, and one pair in scalar code; and the same pairs interleaved, the table's
+// standard normals.  Each value is a function of its own two draws, so computing them a vector
+// at a time changes none.  No Python; no state of its own.
 #include <prngcore/samplers.h>
 
+#include "internal/fill.h"
 #include "normal_levels.h"
 
 #include <prngcore/distributions.hpp>
@@ -12,6 +14,7 @@
 #include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__FAST_MATH__)
@@ -55,8 +58,49 @@ BoxMullerOne box_muller_one()
     });
 }
 
+using InterleavedKernel = void (*)(const double *u, const double *v, double *out, long n);
+
+InterleavedKernel interleaved_kernel(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> InterleavedKernel {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return avx512::box_muller_interleaved_n;
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::box_muller_interleaved_n;
+#endif
+        (void)l;
+        return plain::box_muller_interleaved_n;
+    });
+}
+
 }  // namespace
 }  // namespace prngcore_samplers
+
+// The pairs' draws 1024 at a time into two buffers (16 KB) that stay in the first-level cache, and
+// Box-Muller from them straight into x, interleaved: no pass more than the pairs' own fill.
+void prngcore::table::bases::standard_normal_at(int level, uint64_t *mt, int *mti, double *x, long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    const auto kernel = prngcore_samplers::interleaved_kernel(level);
+    constexpr long kPairs = 1024;
+    double u[kPairs], v[kPairs];
+    const long pairs = n / 2 + n % 2;
+    for (long done = 0; done < pairs;) {
+        const long k = std::min(kPairs, pairs - done);
+        genrand64_real1n_pairs_at(level, mt, mti, u, v, k);
+        if (done + k == pairs && n % 2 != 0) {
+            // The last pair of an odd n gives its x alone.
+            kernel(u, v, x + 2 * done, k - 1);
+            double last[2];
+            kernel(u + k - 1, v + k - 1, last, 1);
+            x[n - 1] = last[0];
+        } else {
+            kernel(u, v, x + 2 * done, k);
+        }
+        done += k;
+    }
+}
 
 extern "C" {
 

@@ -12,5 +12,10 @@ void box_muller_n(double *x, double *y, long n)
     box_muller_array<8>(x, y, n);
 }
 
+void box_muller_interleaved_n(const double *u, const double *v, double *out, long n)
+{
+    box_muller_interleaved<8>(u, v, out, n);
+}
+
 }  // namespace prngcore_samplers::avx512
 #endif

@@ -15,4 +15,9 @@ void box_muller_1(double *x, double *y)
     box_muller_lanes<1>(x, y);
 }
 
+void box_muller_interleaved_n(const double *u, const double *v, double *out, long n)
+{
+    box_muller_interleaved<2>(u, v, out, n);
+}
+
 }  // namespace prngcore_samplers::plain

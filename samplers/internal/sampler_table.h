@@ -1,5 +1,5 @@
-// The one table of samplers: what each describes of itself (its parameters, their defaults and
-// ranges, its C functions), for the bindings and the tests.  C++ only, never installed.
+// The one table of samplers (samplers.def lists them; each rows/<name>.cpp defines its row): for
+// the Python methods, the fills on threads, the stubs and the docs' list.  C++, never installed.
 #ifndef PRNGCORE_SAMPLERS_INTERNAL_SAMPLER_TABLE_H
 #define PRNGCORE_SAMPLERS_INTERNAL_SAMPLER_TABLE_H
 
@@ -7,38 +7,66 @@
 #include <cstdint>
 
 namespace prngcore::table {
+
 enum class Constraint : unsigned char {
-    any,
-    non_negative,
-    positive,
-    poisson_lam,
+    any,           // every double, NaN and infinities included
+    non_negative,  // refused: sign bit set (so -0.0 and negative values) but for a NaN, as NumPy's Generator
+    positive,      // refused: <= 0 or NaN
+    poisson_lam,   // refused: < 0 or NaN ("lam < 0 or lam is NaN"; -0.0 is taken), and from kPoissonLamMax up
 };
-inline constexpr double kPoissonLamMax = 9.2233720064847708e18;
+
+// NumPy's largest Poisson mean: INT64_MAX - 10 sqrt(INT64_MAX), as a double (2^63 - 10 sqrt(2^63)
+// in doubles, 9223372006484770816).
+inline constexpr double kPoissonLamMax = 0x1.ffffffe3b73a0p+62;
+
 struct Param {
     const char *name;
     double default_value;
     Constraint constraint;
 };
+
 enum class Kind : unsigned char { fixed, per_value };
-enum class Result : unsigned char { float64, int64 };
+enum class Result : unsigned char { float64, int64 };  // int64: whole numbers in the doubles, converted by the bindings
+
 struct Sampler {
-    const char *name;
+    const char *name;          // the Generator method's name, e.g. "normal"
     Kind kind;
     Result result;
-    bool takes_dtype_and_out;
-    bool finite_range;
-    int nparams;
+    bool takes_dtype_and_out;  // random, standard_normal, standard_exponential: dtype=float64|float32 and out=
+    bool finite_range;         // uniform: refuse (OverflowError) when high - low is not finite
+    int nparams;               // 0..3
     Param params[3];
+    // One value from scalar parameters p[0..nparams), and a fill of n such values; the fill equals n
+    // single calls in values, draws and final state where that holds (`pieces` == 1 below).
     double (*single)(uint64_t *mt, int *mti, const double *p);
     void (*fill)(uint64_t *mt, int *mti, const double *p, double *x, long n);
+    // Kind::fixed only (null otherwise): the values are map(base): base(mt, mti, x, n) writes n base
+    // values (e.g. standard normals), map transforms x[0..n) in place with parameter k of element i at
+    // p[k][i * stride[k]] (stride 0: a scalar).  fill(p) == base then map with strides 0, bit for bit.
     void (*base)(uint64_t *mt, int *mti, double *x, long n);
-    void (*map)(double *x, long n, const double *const *p, const ptrdiff_t *stride);
+    void (*map)(double *x, long n, const double *const *p, const ptrdiff_t *stride);  // null: identity
+    // Draws per base value, for slicing fills across threads: num/den (standard_normal: pairs of 2 draws
+    // for 2 values, so the slices must start at even values; `granule` = 2 there, else 1).
+    // Kind::per_value: 0/1 (not known ahead), granule 1.
     uint64_t draws_num, draws_den;
     long granule;
-    const char *doc;
+    const char *doc;           // the method's docstring body (numpydoc sections: Parameters, Returns), without the signature
+    // Added after the fields above.
+    // fill and base on the best instruction-set level at or below `level` (a PRNGCORE_LEVEL_ value):
+    // the same values, draws and state on every level; for tests and benchmarks (base_at null
+    // where base is).
+    void (*fill_at)(int level, uint64_t *mt, int *mti, const double *p, double *x, long n);
+    void (*base_at)(int level, uint64_t *mt, int *mti, double *x, long n);
+    // A fill cut into pieces whose lengths are multiples of `pieces` (the last one any length)
+    // equals the whole fill in values, draws and final state; 1 also means the fill equals n single
+    // calls.  standard_normal: 2 (a single value, or an odd piece, takes a whole pair).
+    long pieces;
 };
+
+// Every sampler, in the order of samplers.def.
 extern const Sampler *const kSamplers[];
 extern const int kSamplerCount;
+
 }  // namespace prngcore::table
 
-#endif
+#endif  // PRNGCORE_SAMPLERS_INTERNAL_SAMPLER_TABLE_H

@@ -1,6 +1,7 @@
 /*
  * prngcore samplers: standard normal pairs, Poisson deviates, bounded integers, shuffles,
- * samples and exponential deviates drawn from a prngcore generator; the normals and Poisson
+ * samples, exponential deviates and the Generator's samplers of fixed draws (uniform, normal,
+ * scaled exponential, ...) drawn from a prngcore generator; the normal pairs and Poisson
  * deviates are the values of the Python module varnel's normal and poisson for the same state.
  * No Python: every function takes the generator's state from its caller, as the core's bulk
  * functions do, and leaves it exactly where as many single draws would.
@@ -180,6 +181,46 @@ void prngcore_exponential_fill_at(int level, uint64_t *mt, int *mti, double *x, 
  * caller's mode again.  f must not throw.
  */
 void prngcore_in_round_to_nearest(void (*f)(void *), void *context);
+
+/*
+ * The samplers of the Generator methods of the same names (varnel_streams.Generator), each
+ * value from a fixed number of draws and a formula of IEEE basic operations (each rounded to
+ * nearest) and correctly rounded functions, computed in round-to-nearest whatever the caller's
+ * mode.  A fill gives exactly the values, draws and final state of as many single calls (but for
+ * the standard normals': see there), and a fill cut into pieces equals the whole.  The
+ * parameters are not checked: the Generator refuses what NumPy's does before it draws.  n <= 0
+ * draws nothing.  The method `random` is genrand64_real2 and genrand64_real2n of
+ * <prngcore/prngcore.h>: (x >> 11) 2^-53 of one draw x, on [0, 1).
+ */
+
+/* low + (high - low) u, u = (x >> 11) 2^-53 of one draw x: on [low, high), except that the
+ * rounding of the product and sum may give high itself. */
+double prngcore_uniform(uint64_t *mt, int *mti, double low, double high);
+void prngcore_uniform_fill(uint64_t *mt, int *mti, double low, double high, double *x, long n);
+
+/*
+ * Standard normal deviates, the Box-Muller pairs of prngcore_normal_pairs interleaved: n values
+ * are x[0], y[0], x[1], y[1], ... of ceil(n / 2) pairs, two draws a pair; an odd n takes a last
+ * pair and drops its y.  So a fill cut into pieces of even lengths (the last of any length)
+ * equals the whole, and prngcore_standard_normal, the fill of one, takes a whole pair (two
+ * draws) for its one value: n single calls are not a fill of n.
+ */
+double prngcore_standard_normal(uint64_t *mt, int *mti);
+void prngcore_standard_normal_fill(uint64_t *mt, int *mti, double *x, long n);
+
+/* loc + scale z, z the standard normals above, from the same draws. */
+double prngcore_normal(uint64_t *mt, int *mti, double loc, double scale);
+void prngcore_normal_fill(uint64_t *mt, int *mti, double loc, double scale, double *x, long n);
+
+/* scale e, e prngcore_exponential's deviate, one draw a value (the Generator's exponential;
+ * prngcore_exponential is its standard_exponential). */
+double prngcore_exponential_scaled(uint64_t *mt, int *mti, double scale);
+void prngcore_exponential_scaled_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
+
+/* scale sqrt(2 e), e prngcore_exponential's deviate, one draw a value: 2 e is exact and the
+ * square root IEEE's, correctly rounded. */
+double prngcore_rayleigh(uint64_t *mt, int *mti, double scale);
+void prngcore_rayleigh_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 # cross-compiled, and fails unless the text they give equals EXPECTED, the
 # x86-64 build's.
 #   cmake -DDIGEST=<core_digest> -DSAMPLERS=<samplers_digest> -DPRNGSTREAM=<prngstream>
+#         [-DINTEGERS_DIGEST=<integers_digest>] [-DTABLE_DIGEST=<table_digest>]
 #         -DEMULATOR=<;-list> -DEXPECTED=<expected.txt> -DACTUAL=<where to write this build's>
 #         -P digest.cmake
 foreach(var IN ITEMS DIGEST SAMPLERS PRNGSTREAM EXPECTED ACTUAL)
@@ -54,6 +55,12 @@ endforeach()
 if(INTEGERS_DIGEST)
   run(COMMAND ${INTEGERS_DIGEST} OUTPUT_VARIABLE integers)
   string(APPEND text "${integers}")
+endif()
+
+# TABLE_DIGEST, when given: a line per row of the samplers' table.
+if(TABLE_DIGEST)
+  run(COMMAND ${TABLE_DIGEST} OUTPUT_VARIABLE table)
+  string(APPEND text "${table}")
 endif()
 
 file(WRITE "${ACTUAL}" "${text}")

@@ -1,0 +1,234 @@
+// The one block loop of the samplers of fixed draws (the rounding guard, the level's choice,
+// blocks of base values, the map), the bases they draw, and the macros that make a formula's C
+// functions and its table row.  For the rows in samplers/rows/ and the tests; never installed.
+#ifndef PRNGCORE_SAMPLERS_INTERNAL_FILL_H
+#define PRNGCORE_SAMPLERS_INTERNAL_FILL_H
+
+#include "sampler_table.h"
+
+#include <exactmath/internal/round_to_nearest.h>
+#include <prngcore/internal/levels.h>
+#include <prngcore/prngcore.h>
+#include <prngcore/samplers.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#if defined(__FAST_MATH__)
+#error "the samplers must be built without -ffast-math: their values are part of their interface"
+#endif
+
+namespace prngcore::table {
+
+// Round-to-nearest over every entry point here.  The tests build the library once more with
+// PRNGCORE_TABLE_WITHOUT_GUARD, to show that they catch a map left to the caller's mode.
+#if defined(PRNGCORE_TABLE_WITHOUT_GUARD)
+struct Guard {
+    Guard() {}
+};
+#else
+using Guard = exact::RoundToNearest;
+#endif
+
+// A family of base values, each from a fixed number of draws: n of them on the best level at or
+// below `level` that the processor has (the same values on every level), and one alone (the first
+// value of a fill of one).  A fill cut into pieces of multiples of `granule` values equals the
+// whole fill in values, draws and state.
+struct Base {
+    void (*fill_at)(int level, uint64_t *mt, int *mti, double *x, long n);
+    double (*one)(uint64_t *mt, int *mti);
+    uint64_t draws_num, draws_den;  // draws a value
+    long granule;
+};
+
+namespace bases {
+// rows/random.cpp: (x >> 11) 2^-53 of each draw x, the values of genrand64_real2n.
+void random_at(int level, uint64_t *mt, int *mti, double *x, long n);
+// normal.cpp: the normal pairs x0, y0, x1, y1, ... of prngcore_normal_pairs; an
+// odd n takes a last pair and drops its y.
+void standard_normal_at(int level, uint64_t *mt, int *mti, double *x, long n);
+}  // namespace bases
+
+inline constexpr Base kRandomBase{bases::random_at, genrand64_real2, 1, 1, 1};
+inline constexpr Base kStandardNormalBase{bases::standard_normal_at, prngcore_standard_normal, 1, 1,
+                                          2};
+inline constexpr Base kStandardExponentialBase{prngcore_exponential_fill_at, prngcore_exponential, 1,
+                                               1, 1};
+
+// A formula is a struct
+//   struct F {
+//       static constexpr const Base &base = kRandomBase;
+//       static constexpr Param params[] = {{"low", 0.0, Constraint::any}, ...};  // 1 to 3
+//       static double value(double b, const double *p);  // from base value b and p[0..nparams)
+//   };
+// whose value uses only IEEE basic operations and the correctly rounded functions; without
+// params and value it is the base itself.
+template <class F>
+constexpr int nparams_of()
+{
+    if constexpr (requires { F::params; })
+        return static_cast<int>(std::size(F::params));
+    else
+        return 0;
+}
+
+// Values a block: 4 KB, which stay in the first-level cache between the base fill and the map.
+// Even, so that every block of standard normals but the last is whole pairs.
+inline constexpr long kBlock = 512;
+static_assert(kBlock % 2 == 0);
+
+// x[i] = F::value(x[i], p) for i < n, in the caller's mode: call it under a Guard.
+template <class F>
+inline void apply(double *x, long n, const double *p)
+{
+    constexpr int kParams = nparams_of<F>();
+    if constexpr (kParams > 0) {
+        // Copied, so that the compiler need not reload them after each store into x.
+        double q[kParams];
+        for (int k = 0; k < kParams; ++k)
+            q[k] = p[k];
+        for (long i = 0; i < n; ++i)
+            x[i] = F::value(x[i], q);
+    }
+}
+
+template <class F>
+void fill_at(int level, uint64_t *mt, int *mti, const double *p, double *x, long n)
+{
+    Guard nearest;
+    const int chosen = prngcore_supported_level(level);
+    if constexpr (nparams_of<F>() == 0) {
+        F::base.fill_at(chosen, mt, mti, x, n);
+    } else {
+        for (long done = 0; done < n;) {
+            const long m = std::min(kBlock, n - done);
+            F::base.fill_at(chosen, mt, mti, x + done, m);
+            apply<F>(x + done, m, p);
+            done += m;
+        }
+    }
+}
+
+template <class F>
+void fill(uint64_t *mt, int *mti, const double *p, double *x, long n)
+{
+    fill_at<F>(prngcore::detail::kBestLevel, mt, mti, p, x, n);
+}
+
+template <class F>
+double single(uint64_t *mt, int *mti, const double *p)
+{
+    Guard nearest;
+    double b = F::base.one(mt, mti);
+    apply<F>(&b, 1, p);
+    return b;
+}
+
+template <class F>
+void base_at(int level, uint64_t *mt, int *mti, double *x, long n)
+{
+    Guard nearest;
+    F::base.fill_at(level, mt, mti, x, n);
+}
+
+template <class F>
+void base(uint64_t *mt, int *mti, double *x, long n)
+{
+    base_at<F>(prngcore::detail::kBestLevel, mt, mti, x, n);
+}
+
+// Parameter k of element i at p[k][i * stride[k]]; all strides 0 is the fill's own loop.
+template <class F>
+void map(double *x, long n, const double *const *p, const ptrdiff_t *stride)
+{
+    constexpr int kParams = nparams_of<F>();
+    static_assert(kParams > 0, "a base's row has no map");
+    if (n <= 0)
+        return;  // the parameters may be empty arrays
+    Guard nearest;
+    bool scalars = true;
+    double q[kParams];
+    for (int k = 0; k < kParams; ++k) {
+        scalars = scalars && stride[k] == 0;
+        q[k] = p[k][0];
+    }
+    if (scalars) {
+        apply<F>(x, n, q);
+        return;
+    }
+    for (long i = 0; i < n; ++i) {
+        for (int k = 0; k < kParams; ++k)
+            q[k] = p[k][i * stride[k]];
+        x[i] = F::value(x[i], q);
+    }
+}
+
+struct RowOptions {
+    bool takes_dtype_and_out = false;
+    bool finite_range = false;
+};
+
+// The row of formula F.
+template <class F>
+consteval Sampler fixed_row(const char *name, const char *doc, RowOptions options = {})
+{
+    constexpr int kParams = nparams_of<F>();
+    static_assert(kParams <= 3);
+    Sampler s{};
+    s.name = name;
+    s.kind = Kind::fixed;
+    s.result = Result::float64;
+    s.takes_dtype_and_out = options.takes_dtype_and_out;
+    s.finite_range = options.finite_range;
+    s.nparams = kParams;
+    if constexpr (kParams > 0) {
+        for (int k = 0; k < kParams; ++k)
+            s.params[k] = F::params[k];
+        s.map = map<F>;
+    }
+    s.single = single<F>;
+    s.fill = fill<F>;
+    s.base = base<F>;
+    s.draws_num = F::base.draws_num;
+    s.draws_den = F::base.draws_den;
+    s.granule = F::base.granule;
+    s.doc = doc;
+    s.fill_at = fill_at<F>;
+    s.base_at = base_at<F>;
+    s.pieces = F::base.granule;
+    return s;
+}
+
+}  // namespace prngcore::table
+
+// The row object `name` of the table, for samplers.def's line PRNGCORE_SAMPLER(name):
+//   PRNGCORE_SAMPLER_ROW(uniform) = prngcore::table::fixed_row<Uniform>("uniform", kDoc);
+#define PRNGCORE_SAMPLER_ROW(name)                                                                \
+    namespace prngcore::table::rows {                                                             \
+    extern const Sampler name;                                                                    \
+    }                                                                                             \
+    constinit const ::prngcore::table::Sampler prngcore::table::rows::name
+
+#define PRNGCORE_TABLE_UNPAREN(...) __VA_ARGS__
+
+// Formula F's C functions, declared in <prngcore/samplers.h>: `c_name` (one value) and
+// `c_name`_fill (n values), whose parameters are `params`, a parenthesised list of declarations
+// in F's order, named in `args`:
+//   PRNGCORE_FORMULA_C_FUNCTIONS(prngcore_uniform, Uniform, (double low, double high), (low, high))
+#define PRNGCORE_FORMULA_C_FUNCTIONS(c_name, F, params, args)                                     \
+    extern "C" double c_name(uint64_t *mt, int *mti, PRNGCORE_TABLE_UNPAREN params)               \
+    {                                                                                             \
+        const double p[] = {PRNGCORE_TABLE_UNPAREN args};                                         \
+        static_assert(static_cast<int>(std::size(p)) == ::prngcore::table::nparams_of<F>());      \
+        return ::prngcore::table::single<F>(mt, mti, p);                                          \
+    }                                                                                             \
+    extern "C" void c_name##_fill(uint64_t *mt, int *mti, PRNGCORE_TABLE_UNPAREN params,          \
+                                  double *x, long n)                                              \
+    {                                                                                             \
+        const double p[] = {PRNGCORE_TABLE_UNPAREN args};                                         \
+        ::prngcore::table::fill<F>(mt, mti, p, x, n);                                             \
+    }
+
+#endif  // PRNGCORE_SAMPLERS_INTERNAL_FILL_H
