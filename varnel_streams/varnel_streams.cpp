@@ -413,7 +413,9 @@ static PyMethodDef streamsMethods[] = {
      "default_rng($module, /, seed=None)\n--\n\n"
      "g = default_rng(seed=None)\n\nA Generator on MT64(seed): seed is None, an integer, a sequence of "
      "integers, a SeedSequence or a state array, with MT64's rules; an MT64 gives a Generator on it, a "
-     "Generator is returned as it is, and a numpy.random.Generator on an MT64 gives one on that MT64."},
+     "Generator is returned as it is, and a numpy.random.Generator on an MT64 gives one on that MT64.  A "
+     "seed MT64 refuses is its ValueError or TypeError, and a bit generator of another kind (PCG64, "
+     "or a numpy.random.Generator on one) a TypeError: its values cannot come from the samplers."},
     {"__getattr__", module_getattr, METH_O, nullptr},
     {"__dir__", module_dir, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
