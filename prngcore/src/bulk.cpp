@@ -57,7 +57,8 @@ static inline void convert_n(int level, uint64_t *mt, int *mti, T *out, long n, 
     if (n <= 0)
         return;
     with_bulk_kernels(level, [=](const BulkKernels &kernels) {
-        draw_blocks(kernels, mt, mti, n, [&kernels, out, block](const uint64_t *w, int k, uint64_t at) {
+        draw_blocks(kernels, mt, mti, n,
+                    [&kernels, out, block](const uint64_t *w, int k, uint64_t at) {
             (kernels.*block)(w, out + at, k);
         });
     });

@@ -153,8 +153,8 @@ template <int W>
 
 // k draws converted by convert(tempered lanes), W at a time; the tail by the scalar kernel.
 template <int W, class T, class Convert, class Tail>
-[[gnu::always_inline]] inline void convert_block_v(const uint64_t *w, T *out, int k, Convert convert,
-                                                   Tail tail)
+[[gnu::always_inline]] inline void convert_block_v(const uint64_t *w, T *out, int k,
+                                                   Convert convert, Tail tail)
 {
     using V = typename Lanes<W>::u;
     int i = 0;
