@@ -33,9 +33,11 @@ template <int W>
     const D u = exact::select(drawn == 0.0, drawn + kSmallestRadiusDraw, drawn);
     const D angle = exact::load<D>(y) * kTwoPi;
     I log_decided, trig_decided;
-    D log_u = exact::log_fast<W>(u, log_decided);
+    // u is in [2^-53, 1], a positive normal, and the angle +0 or in [2^-53 2 pi, 2 pi]: the
+    // paths' own range checks would pass every lane.
+    D log_u = exact::log_fast_normal<W>(u, log_decided);
     D s, c;
-    exact::sincos_fast<W>(angle, s, c, trig_decided);
+    exact::sincos_fast_in_range<W>(angle, s, c, trig_decided);
     if (exact::any_undecided(log_decided & trig_decided)) [[unlikely]] {
         for (int l = 0; l < W; ++l) {
             if (!log_decided[l])
