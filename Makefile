@@ -1,7 +1,7 @@
 # A thin front end over the CMake build.
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
-#   make bench  times the core, the exact maths, the samplers, varnel and MT64 against their peers
+#   make bench  times the core, the exact maths, the samplers, varnel, MT64 and Generator on peers
 #   make leg-X  builds and runs the C and C++ tests on one other target (below)
 
 BUILD  ?= build
@@ -171,6 +171,9 @@ bench: deps $(VENV)2/ready
 	  "into existing arrays (bench_bitgen.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel \
 	  $(VENV)2/bin/python bench/bench_bitgen.py
+	@echo; echo "== varnel_streams.Generator against NumPy's Generator(PCG64) and mkl_random," \
+	  "n = 10^6 and size=None on one processor, as a Markdown table (bench_generator.py)"
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_generator.py
 	@echo; echo "== varnel_streams' Dask uniform arrays against dask.array.random on 4 local" \
 	  "worker processes (bench_dask.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_dask.py

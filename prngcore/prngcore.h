@@ -180,6 +180,9 @@ void genrand64_real1n_at(int level, uint64_t *mt, int *mti, double *out, long n)
 void genrand64_real1n_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n);
 int genrand64_real1_ahead_at(int level, uint64_t *mt, int *mti, double *out, int max);
 int genrand64_int64_ahead_at(int level, uint64_t *mt, int *mti, uint64_t *out, int max);
+void genrand64_int63n_at(int level, uint64_t *mt, int *mti, int64_t *out, long n);
+void genrand64_real2n_at(int level, uint64_t *mt, int *mti, double *out, long n);
+void genrand64_real3n_at(int level, uint64_t *mt, int *mti, double *out, long n);
 
 #ifdef __cplusplus
 }

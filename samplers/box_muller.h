@@ -24,44 +24,57 @@ constexpr double kTwoPi = 6.283185307179586;
 // about 8.57, so that every normal is finite.  No other draw changes.
 constexpr double kSmallestRadiusDraw = 0x1.0000000000001p-53;
 
-// The W pairs of the radius draws at u_draws and the angle draws at v_draws, into c (the cosines'
-// values) and s (the sines').
-template <int W>
+// G vectors of W pairs side by side, the radius draws at u_draws + g W and the angle draws at
+// v_draws + g W, into c_values[g] (the cosines' values) and s_values[g] (the sines'): their fast
+// paths are independent chains, which the processor overlaps when they stand in one stretch of
+// code.
+template <int W, int G = 1>
 [[gnu::always_inline]] inline void box_muller_values(const double *u_draws, const double *v_draws,
-                                                     typename exact::Lanes<W>::D &c_values,
-                                                     typename exact::Lanes<W>::D &s_values)
+                                                     typename exact::Lanes<W>::D (&c_values)[G],
+                                                     typename exact::Lanes<W>::D (&s_values)[G])
 {
     using D = typename exact::Lanes<W>::D;
     using I = typename exact::Lanes<W>::I;
-    const D drawn = exact::load<D>(u_draws);
-    const D u = exact::select(drawn == 0.0, drawn + kSmallestRadiusDraw, drawn);
-    const D angle = exact::load<D>(v_draws) * kTwoPi;
-    I log_decided, trig_decided;
-    D log_u = exact::log_fast<W>(u, log_decided);
-    D s, c;
-    exact::sincos_fast<W>(angle, s, c, trig_decided);
-    if (exact::any_undecided(log_decided & trig_decided)) [[unlikely]] {
-        for (int l = 0; l < W; ++l) {
-            if (!log_decided[l])
-                log_u[l] = exact::accurate_log(u[l]);
-            if (!trig_decided[l]) {
-                s[l] = exact::accurate_sin(angle[l]);
-                c[l] = exact::accurate_cos(angle[l]);
-            }
-        }
+    D u[G], angle[G], log_u[G], s[G], c[G];
+    I log_decided[G], trig_decided[G];
+    I all_decided = ~I{};
+    for (int g = 0; g < G; ++g) {
+        const D drawn = exact::load<D>(u_draws + g * W);
+        u[g] = exact::select(drawn == 0.0, drawn + kSmallestRadiusDraw, drawn);
+        angle[g] = exact::load<D>(v_draws + g * W) * kTwoPi;
+        // u is in [2^-53, 1], a positive normal, and the angle +0 or in [2^-53 2 pi, 2 pi]: the
+        // paths' own range checks would pass every lane.
+        log_u[g] = exact::log_fast_normal<W>(u[g], log_decided[g]);
+        exact::sincos_fast_in_range<W>(angle[g], s[g], c[g], trig_decided[g]);
+        all_decided &= log_decided[g] & trig_decided[g];
     }
-    const D radius = exact::square_root(log_u * -2.0);
-    c_values = radius * c;
-    s_values = radius * s;
+    if (exact::any_undecided(all_decided)) [[unlikely]] {
+        for (int g = 0; g < G; ++g)
+            for (int l = 0; l < W; ++l) {
+                if (!log_decided[g][l])
+                    log_u[g][l] = exact::accurate_log(u[g][l]);
+                if (!trig_decided[g][l]) {
+                    s[g][l] = exact::accurate_sin(angle[g][l]);
+                    c[g][l] = exact::accurate_cos(angle[g][l]);
+                }
+            }
+    }
+    for (int g = 0; g < G; ++g) {
+        const D radius = exact::square_root(log_u[g] * -2.0);
+        c_values[g] = radius * c[g];
+        s_values[g] = radius * s[g];
+    }
 }
 
-template <int W>
+template <int W, int G = 1>
 [[gnu::always_inline]] inline void box_muller_lanes(double *x, double *y)
 {
-    typename exact::Lanes<W>::D c, s;
-    box_muller_values<W>(x, y, c, s);
-    exact::store(x, c);
-    exact::store(y, s);
+    typename exact::Lanes<W>::D c[G], s[G];
+    box_muller_values<W, G>(x, y, c, s);
+    for (int g = 0; g < G; ++g) {
+        exact::store(x + g * W, c[g]);
+        exact::store(y + g * W, s[g]);
+    }
 }
 
 // The same W pairs written interleaved, c[0], s[0], c[1], s[1], ... into out[0, 2W).
@@ -69,8 +82,9 @@ template <int W>
 [[gnu::always_inline]] inline void box_muller_lanes_interleaved(const double *u_draws,
                                                                 const double *v_draws, double *out)
 {
-    typename exact::Lanes<W>::D c, s;
-    box_muller_values<W>(u_draws, v_draws, c, s);
+    typename exact::Lanes<W>::D cv[1], sv[1];
+    box_muller_values<W>(u_draws, v_draws, cv, sv);
+    const auto c = cv[0], s = sv[0];
     if constexpr (W == 2) {
         exact::store(out, __builtin_shufflevector(c, s, 0, 2));
         exact::store(out + 2, __builtin_shufflevector(c, s, 1, 3));
@@ -84,10 +98,15 @@ template <int W>
     }
 }
 
-template <int W>
+// G groups of W pairs a step: two help where the vectors are narrow (the plain level), not where
+// they fill the registers (AVX-512).
+template <int W, int G = 1>
 [[gnu::always_inline]] inline void box_muller_array(double *x, double *y, long n)
 {
     long i = 0;
+    if constexpr (G > 1)
+        for (; i + G * W <= n; i += G * W)
+            box_muller_lanes<W, G>(x + i, y + i);
     for (; i + W <= n; i += W)
         box_muller_lanes<W>(x + i, y + i);
     if (i < n) {

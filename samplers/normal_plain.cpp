@@ -1,5 +1,5 @@
-// Box-Muller two pairs at a time, and one pair, in portable code, built with the library's own
-// flags.
+// Box-Muller two pairs a vector, two vectors a step, and one pair, in portable code, with the
+// library's flags.
 #include "box_muller.h"
 #include "normal_levels.h"
 
@@ -7,7 +7,7 @@ namespace prngcore_samplers::plain {
 
 void box_muller_n(double *x, double *y, long n)
 {
-    box_muller_array<2>(x, y, n);
+    box_muller_array<2, 2>(x, y, n);
 }
 
 void box_muller_1(double *x, double *y)

@@ -58,17 +58,24 @@ PRNGCORE_EXACT_INLINE void sincos_combine(D p, D pl, D q, D ql, D rh, D rl, D c2
 // Which of the pair to evaluate: the one-value sin and cos take one.
 enum class Pair { both, sin, cos };
 
-template <int W, Pair kWhich = Pair::both>
+// kInRange: the caller knows every lane is +0 or in [2^-200, 6.29], so the checks are left out
+// (in_range is then all ones) and the values are what the checks would let through.
+template <int W, Pair kWhich = Pair::both, bool kInRange = false>
 PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
 {
     using D = typename Lanes<W>::D;
     using I = typename Lanes<W>::I;
     namespace t = tables;
     SinCosParts<W> out;
-    D x = abs(a);
-    // Below 2^-200 (but 0) the cubes would underflow: the accurate path takes those.
-    out.in_range = (x <= 6.29) & ((x >= 0x1p-200) | (x == 0.0));
-    x = select(out.in_range, x, D{});
+    D x = a;
+    if constexpr (kInRange) {
+        out.in_range = ~I{};
+    } else {
+        x = abs(a);
+        // Below 2^-200 (but 0) the cubes would underflow: the accurate path takes those.
+        out.in_range = (x <= 6.29) & ((x >= 0x1p-200) | (x == 0.0));
+        x = select(out.in_range, x, D{});
+    }
     I k;
     D rl;
     const D rh = cody_waite(x, t::kInvPiStep, t::kPiStep1, t::kPiStep2, t::kPiStep3, k, rl);
@@ -111,6 +118,19 @@ PRNGCORE_EXACT_INLINE void sincos_fast(typename Lanes<W>::D a, typename Lanes<W>
     // sin is odd: the sign of a, -0 included, goes to the rounded sin of |a|.
     const I sign = bits<I>(a) & bits<I>(-D{});
     s = bits<D>(bits<I>(s) ^ sign);
+}
+
+// sin a and cos a for a known to be +0 or in [2^-200, 6.29], as sincos_fast gives them there:
+// no range checks, and no sign to restore.
+template <int W>
+PRNGCORE_EXACT_INLINE void sincos_fast_in_range(typename Lanes<W>::D a, typename Lanes<W>::D &s,
+                                                typename Lanes<W>::D &c,
+                                                typename Lanes<W>::I &decided)
+{
+    const SinCosParts<W> p = sincos_parts<W, Pair::both, true>(a);
+    decided = p.in_range;
+    s = round_checked(p.sin_hi, p.sin_lo, p.sin_err, decided);
+    c = round_checked(p.cos_hi, p.cos_lo, p.cos_err, decided);
 }
 
 // sin a alone, or cos a alone, with the same bounds.

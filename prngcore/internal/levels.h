@@ -19,13 +19,16 @@ extern "C" int prngcore_supported_level(int level);
 namespace prngcore::detail {
 
 // Block kernels: regenerate the vector, and turn k consecutive state words into k draws, into k
-// real1 doubles, or into `pairs` pairs split between x and y.  Every level gives exactly the
-// values of the scalar one.
+// real1 doubles, or into `pairs` pairs split between x and y, or into k real2 or real3 doubles
+// or int63 integers.  Every level gives exactly the values of the scalar one.
 struct BulkKernels {
     void (*regenerate)(uint64_t *mt);
     void (*temper_block)(const uint64_t *w, uint64_t *out, int k);
     void (*real1_block)(const uint64_t *w, double *out, int k);
     void (*real1_pairs)(const uint64_t *w, double *x, double *y, int pairs);
+    void (*real2_block)(const uint64_t *w, double *out, int k);
+    void (*real3_block)(const uint64_t *w, double *out, int k);
+    void (*int63_block)(const uint64_t *w, int64_t *out, int k);
 };
 
 #if defined(PRNGCORE_X86_SIMD)
@@ -35,12 +38,18 @@ void regenerate(uint64_t *mt);
 void temper_block(const uint64_t *w, uint64_t *out, int k);
 void real1_block(const uint64_t *w, double *out, int k);
 void real1_pairs(const uint64_t *w, double *x, double *y, int pairs);
+void real2_block(const uint64_t *w, double *out, int k);
+void real3_block(const uint64_t *w, double *out, int k);
+void int63_block(const uint64_t *w, int64_t *out, int k);
 }  // namespace avx2
 namespace avx512 {
 void regenerate(uint64_t *mt);
 void temper_block(const uint64_t *w, uint64_t *out, int k);
 void real1_block(const uint64_t *w, double *out, int k);
 void real1_pairs(const uint64_t *w, double *x, double *y, int pairs);
+void real2_block(const uint64_t *w, double *out, int k);
+void real3_block(const uint64_t *w, double *out, int k);
+void int63_block(const uint64_t *w, int64_t *out, int k);
 }  // namespace avx512
 #endif
 
@@ -57,13 +66,15 @@ inline constexpr Level kLevels[] = {
     {PRNGCORE_LEVEL_SCALAR,
      "scalar",
      [] { return true; },
-     {regenerate_scalar, temper_block_scalar, real1_block_scalar, real1_pairs_scalar}},
+     {regenerate_scalar, temper_block_scalar, real1_block_scalar, real1_pairs_scalar,
+      real2_block_scalar, real3_block_scalar, int63_block_scalar}},
 #if defined(PRNGCORE_X86_SIMD)
     {PRNGCORE_LEVEL_AVX2,
      "avx2",
      // Every processor with AVX2 has FMA too, which the samplers' AVX2 kernels use.
      [] { return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0; },
-     {avx2::regenerate, avx2::temper_block, avx2::real1_block, avx2::real1_pairs}},
+     {avx2::regenerate, avx2::temper_block, avx2::real1_block, avx2::real1_pairs,
+      avx2::real2_block, avx2::real3_block, avx2::int63_block}},
     {PRNGCORE_LEVEL_AVX512,
      "avx512",
      // What its kernels are compiled for: -mavx512f, which lets the compiler use AVX2 too, and
@@ -72,7 +83,8 @@ inline constexpr Level kLevels[] = {
          return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx2") != 0 &&
                 __builtin_cpu_supports("fma") != 0;
      },
-     {avx512::regenerate, avx512::temper_block, avx512::real1_block, avx512::real1_pairs}},
+     {avx512::regenerate, avx512::temper_block, avx512::real1_block, avx512::real1_pairs,
+      avx512::real2_block, avx512::real3_block, avx512::int63_block}},
 #endif
 };
 

@@ -138,6 +138,24 @@ inline void real1_block_scalar(const uint64_t *w, double *out, int k)
         out[i] = real1_of(temper(w[i]));
 }
 
+inline void real2_block_scalar(const uint64_t *w, double *out, int k)
+{
+    for (int i = 0; i < k; ++i)
+        out[i] = real2_of(temper(w[i]));
+}
+
+inline void real3_block_scalar(const uint64_t *w, double *out, int k)
+{
+    for (int i = 0; i < k; ++i)
+        out[i] = real3_of(temper(w[i]));
+}
+
+inline void int63_block_scalar(const uint64_t *w, int64_t *out, int k)
+{
+    for (int i = 0; i < k; ++i)
+        out[i] = int63_of(temper(w[i]));
+}
+
 inline void real1_pairs_scalar(const uint64_t *w, double *x, double *y, int pairs)
 {
     for (int i = 0; i < pairs; ++i) {

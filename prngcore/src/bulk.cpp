@@ -1,5 +1,5 @@
-// The bulk draws: block draws on a level's kernels, the *n, *_at and *_ahead fills, and the rarer
-// conversions.  Reaches the vector kernels only through the level table.
+// The bulk draws: block draws on a level's kernels, the *n, *_at and *_ahead fills of every
+// conversion.  Reaches the vector kernels only through the level table.
 #include <prngcore/internal/levels.h>
 
 #include <climits>
@@ -50,18 +50,18 @@ static inline int ahead(int level, uint64_t *mt, int *mti, T *out, int max, Bloc
     });
 }
 
-// The rarer conversions draw a block at a time into a buffer of their own
-// and convert from it.
-template <class T, class Convert>
-static void convert_draws(uint64_t *mt, int *mti, T *out, long n, Convert convert)
+// n draws converted a block at a time by the kernel `block` of a level.
+template <class T, class Block>
+static inline void convert_n(int level, uint64_t *mt, int *mti, T *out, long n, Block block)
 {
-    uint64_t draws[kStateWords];
-    for (long at = 0; at < n; at += kStateWords) {
-        const long k = n - at < kStateWords ? n - at : kStateWords;
-        genrand64_int64n(mt, mti, draws, k);
-        for (long i = 0; i < k; ++i)
-            out[at + i] = convert(draws[i]);
-    }
+    if (n <= 0)
+        return;
+    with_bulk_kernels(level, [=](const BulkKernels &kernels) {
+        draw_blocks(kernels, mt, mti, n,
+                    [&kernels, out, block](const uint64_t *w, int k, uint64_t at) {
+            (kernels.*block)(w, out + at, k);
+        });
+    });
 }
 
 }  // namespace prngcore::detail
@@ -150,19 +150,34 @@ int genrand64_int64_ahead(uint64_t *mt, int *mti, uint64_t *out, int max)
     return genrand64_int64_ahead_at(kBestLevel, mt, mti, out, max);
 }
 
+void genrand64_int63n_at(int level, uint64_t *mt, int *mti, int64_t *out, long n)
+{
+    convert_n(level, mt, mti, out, n, &BulkKernels::int63_block);
+}
+
+void genrand64_real2n_at(int level, uint64_t *mt, int *mti, double *out, long n)
+{
+    convert_n(level, mt, mti, out, n, &BulkKernels::real2_block);
+}
+
+void genrand64_real3n_at(int level, uint64_t *mt, int *mti, double *out, long n)
+{
+    convert_n(level, mt, mti, out, n, &BulkKernels::real3_block);
+}
+
 void genrand64_int63n(uint64_t *mt, int *mti, int64_t *out, long n)
 {
-    convert_draws(mt, mti, out, n, int63_of);
+    genrand64_int63n_at(kBestLevel, mt, mti, out, n);
 }
 
 void genrand64_real2n(uint64_t *mt, int *mti, double *out, long n)
 {
-    convert_draws(mt, mti, out, n, real2_of);
+    genrand64_real2n_at(kBestLevel, mt, mti, out, n);
 }
 
 void genrand64_real3n(uint64_t *mt, int *mti, double *out, long n)
 {
-    convert_draws(mt, mti, out, n, real3_of);
+    genrand64_real3n_at(kBestLevel, mt, mti, out, n);
 }
 
 }  // extern "C"

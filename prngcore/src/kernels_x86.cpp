@@ -70,17 +70,43 @@ template <class V>
 // 2^52 + m, m being their low 52 bits (the 53rd bit falls on an exponent bit
 // that 2^52 already has set), and 2^52 is taken off again unless that 53rd
 // bit, bit 63 of the draw, is set.  Both steps are exact.
+constexpr uint64_t kTwo52Bits = 0x4330000000000000ULL;  // the double 2^52
+static_assert((kTwo52Bits >> 52) & 1, "2^52 has the lowest exponent bit set");
+
+// The upper 53 bits of W draws as doubles, exactly.
 template <int W>
-[[gnu::always_inline]] inline typename Lanes<W>::d real1_v(typename Lanes<W>::u y)
+[[gnu::always_inline]] inline typename Lanes<W>::d upper53_v(typename Lanes<W>::u y)
 {
     using D = typename Lanes<W>::d;
     using I = typename Lanes<W>::i;
-    constexpr uint64_t kTwo52Bits = 0x4330000000000000ULL;  // the double 2^52
-    static_assert((kTwo52Bits >> 52) & 1, "2^52 has the lowest exponent bit set");
     const auto two52_plus_m = (y >> 11) | kTwo52Bits;
     const auto top_set = (I)y < 0;  // all ones in lanes whose bit 63 is set
     const auto take_off = ~top_set & static_cast<int64_t>(kTwo52Bits);
-    return ((D)two52_plus_m - (D)take_off) * kReal1Multiplier;
+    return (D)two52_plus_m - (D)take_off;
+}
+
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::d real1_v(typename Lanes<W>::u y)
+{
+    return upper53_v<W>(y) * kReal1Multiplier;
+}
+
+// real2: the upper 53 bits times 2^-53, both steps exact, as real2_of.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::d real2_v(typename Lanes<W>::u y)
+{
+    return upper53_v<W>(y) * kReal2Multiplier;
+}
+
+// real3: the upper 52 bits m ORed into 2^52 give 2^52 + m; taking off 2^52 - 1/2 leaves m + 1/2
+// exactly (below 2^52, doubles are spaced 1/2 at most), as real3_of's sum; times 2^-52, exact.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::d real3_v(typename Lanes<W>::u y)
+{
+    using D = typename Lanes<W>::d;
+    constexpr double kTwo52LessOffset = 0x1p52 - kReal3Offset;
+    static_assert(kTwo52LessOffset + kReal3Offset == 0x1p52, "2^52 - 1/2 is a double");
+    return ((D)((y >> 12) | kTwo52Bits) - kTwo52LessOffset) * kReal3Multiplier;
 }
 
 template <int W>
@@ -125,6 +151,18 @@ template <int W>
     real1_block_scalar(w + i, out + i, k - i);
 }
 
+// k draws converted by convert(tempered lanes), W at a time; the tail by the scalar kernel.
+template <int W, class T, class Convert, class Tail>
+[[gnu::always_inline]] inline void convert_block_v(const uint64_t *w, T *out, int k,
+                                                   Convert convert, Tail tail)
+{
+    using V = typename Lanes<W>::u;
+    int i = 0;
+    for (; i + W <= k; i += W)
+        store(out + i, convert(temper_v(load<V>(w + i))));
+    tail(w + i, out + i, k - i);
+}
+
 // Lanes First, First + 2, First + 4, ... of the concatenation of a and b: the even (First = 0)
 // or odd (First = 1) members of W pairs.  Constant indices, which GCC and clang both take.
 template <int First, class D, size_t... L>
@@ -162,6 +200,22 @@ template <int W>
     real1_block_v<4>(w, out, k);
 }
 
+[[gnu::target("avx2")]] void avx2::real2_block(const uint64_t *w, double *out, int k)
+{
+    convert_block_v<4>(w, out, k, real2_v<4>, real2_block_scalar);
+}
+
+[[gnu::target("avx2")]] void avx2::real3_block(const uint64_t *w, double *out, int k)
+{
+    convert_block_v<4>(w, out, k, real3_v<4>, real3_block_scalar);
+}
+
+[[gnu::target("avx2")]] void avx2::int63_block(const uint64_t *w, int64_t *out, int k)
+{
+    convert_block_v<4>(w, out, k, [](Lanes<4>::u y) { return (Lanes<4>::i)(y >> 1); },
+                        int63_block_scalar);
+}
+
 [[gnu::target("avx2")]] void avx2::real1_pairs(const uint64_t *w, double *x, double *y, int pairs)
 {
     real1_pairs_v<4>(w, x, y, pairs);
@@ -177,6 +231,22 @@ template <int W>
 [[gnu::target("avx512f")]] void avx512::real1_block(const uint64_t *w, double *out, int k)
 {
     real1_block_v<8>(w, out, k);
+}
+
+[[gnu::target("avx512f")]] void avx512::real2_block(const uint64_t *w, double *out, int k)
+{
+    convert_block_v<8>(w, out, k, real2_v<8>, real2_block_scalar);
+}
+
+[[gnu::target("avx512f")]] void avx512::real3_block(const uint64_t *w, double *out, int k)
+{
+    convert_block_v<8>(w, out, k, real3_v<8>, real3_block_scalar);
+}
+
+[[gnu::target("avx512f")]] void avx512::int63_block(const uint64_t *w, int64_t *out, int k)
+{
+    convert_block_v<8>(w, out, k, [](Lanes<8>::u y) { return (Lanes<8>::i)(y >> 1); },
+                        int63_block_scalar);
 }
 
 [[gnu::target("avx512f")]] void avx512::real1_pairs(const uint64_t *w, double *x, double *y,

@@ -215,7 +215,45 @@ TEST_P(BulkLevel, ExtremeDrawsConvertExactly)
     }
 }
 
-// The conversions without level-specific kernels, on the best level.
+// A level's real2, real3 and int63 fills against single draws, value, bits and state, from every
+// counter; then on draws at the ends of each conversion's range.
+template <class T>
+void expect_level_equals_single(int level, void (*bulk)(int, uint64_t *, int *, T *, long),
+                                T (*single)(uint64_t *, int *))
+{
+    auto same = [](T a, T b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int counter : all_counters())
+        for (long n : kLengths) {
+            Gen b = gen_at(counter), s = b;
+            std::vector<T> out(n + 1, T(-1));
+            bulk(level, b.mt.data(), &b.mti, out.data(), n);
+            for (long i = 0; i < n; ++i)
+                ASSERT_PRED2(same, out[i], single(s.mt.data(), &s.mti))
+                    << "counter " << counter << " n " << n << " draw " << i;
+            ASSERT_EQ(out[n], T(-1)) << "wrote past the end";
+            ASSERT_EQ(b, s) << "counter " << counter << " n " << n;
+        }
+    const uint64_t draws[] = {0, ~0ULL, 1ULL << 63, (1ULL << 63) - 1, 0x7FF, 0x800, 0xFFF, 0x1000,
+                              (1ULL << 63) | 0xFFF, ~0ULL << 12, ~0ULL >> 1};
+    Gen g;
+    for (int i = 0; i < kWords; ++i)
+        g.mt[i] = untemper(draws[i % std::size(draws)]);
+    g.mti = 0;
+    Gen s = g;
+    std::vector<T> out(kWords);
+    bulk(level, g.mt.data(), &g.mti, out.data(), kWords);
+    for (int i = 0; i < kWords; ++i)
+        ASSERT_PRED2(same, out[i], single(s.mt.data(), &s.mti)) << "draw " << i;
+}
+
+TEST_P(BulkLevel, Real2Real3AndInt63EqualSingleDraws)
+{
+    expect_level_equals_single<double>(level(), genrand64_real2n_at, genrand64_real2);
+    expect_level_equals_single<double>(level(), genrand64_real3n_at, genrand64_real3);
+    expect_level_equals_single<int64_t>(level(), genrand64_int63n_at, genrand64_int63);
+}
+
+// The plain bulk functions, on the best level.
 template <class T>
 void expect_bulk_equals_single(void (*bulk)(uint64_t *, int *, T *, long),
                                T (*single)(uint64_t *, int *))

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Times varnel_streams.Generator against NumPy's Generator(PCG64) and mkl_random in one run and
+prints a Markdown table.
+
+Each workload is one method, at n = 10^6 values a call into a new array and at size=None (one
+value a call), on one processor.  The sides of a workload run in turn, several rounds, and each
+keeps its best round, so that all meet the same machine load.  A speed-up is the peer's time over
+ours: above 1, ours is faster.  standard_normal, until the Generator has it, is timed as the
+normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).
+
+    python3 bench/bench_generator.py [--quick | --smoke] [--cpu K]
+"""
+
+import argparse
+import os
+import sys
+
+# mkl_random's library reads these once, when it loads: one thread, as for NumPy's BLAS.
+os.environ.setdefault("MKL_NUM_THREADS", "1")
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import numpy as np
+
+import varnel
+import varnel_streams
+
+from bench_numpy import plural
+from bench_samplers import best_times, load_mkl, pin_to_one_processor
+
+SEED = 20261222
+NORMAL_METHODS = ("ICDF", "BoxMuller", "BoxMuller2")
+
+
+def workloads(n, mkl_state):
+    """(name, ours, NumPy's, [(mkl label, call)]) for each method, each call making n values,
+    then for each method at size=None."""
+    ours = varnel_streams.Generator(varnel_streams.MT64(SEED))
+    pcg = np.random.Generator(np.random.PCG64(SEED))
+    mkl = mkl_state
+
+    def mkl_calls(*pairs):
+        return [] if mkl is None else list(pairs)
+
+    yield ("`random(n)`", lambda: ours.random(n), lambda: pcg.random(n),
+           mkl_calls(("random_sample", lambda: mkl.random_sample(n))))
+    if hasattr(ours, "standard_normal"):
+        normal, normal_name = (lambda: ours.standard_normal(n)), "`standard_normal(n)`"
+    else:
+        mt = varnel.init(SEED)
+        normal, normal_name = (lambda: varnel.normal(mt, n // 2)), "normal pairs (`varnel.normal`)"
+    yield (normal_name, normal, lambda: pcg.standard_normal(n),
+           mkl_calls(*[(m, lambda m=m: mkl.standard_normal(n, method=m))
+                       for m in NORMAL_METHODS]))
+    yield ("`uniform(0.0, 1.0, n)`", lambda: ours.uniform(0.0, 1.0, n),
+           lambda: pcg.uniform(0.0, 1.0, n),
+           mkl_calls(("uniform", lambda: mkl.uniform(0.0, 1.0, n))))
+    yield ("`poisson(3.0, n)`", lambda: ours.poisson(3.0, n), lambda: pcg.poisson(3.0, n),
+           mkl_calls(("PTPE", lambda: mkl.poisson(3.0, n, method="PTPE")),
+                     ("POISNORM", lambda: mkl.poisson(3.0, n, method="POISNORM"))))
+    # One value a call: the cost of the layer's parsing, checks and locks.
+    yield ("`random()`", ours.random, pcg.random,
+           mkl_calls(("random_sample", mkl and mkl.random_sample)))
+    if hasattr(ours, "standard_normal"):
+        yield ("`standard_normal()`", ours.standard_normal, pcg.standard_normal,
+               mkl_calls(("ICDF", lambda: mkl.standard_normal(method="ICDF"))))
+    yield ("`uniform()`", ours.uniform, pcg.uniform, mkl_calls(("uniform", mkl and mkl.uniform)))
+    yield ("`poisson(3.0)`", lambda: ours.poisson(3.0), lambda: pcg.poisson(3.0),
+           mkl_calls(("PTPE", lambda: mkl.poisson(3.0, method="PTPE"))))
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="fewer rounds, smaller budget")
+    parser.add_argument("--smoke", action="store_true",
+                        help="one tiny round of every workload, to check that the script runs")
+    parser.add_argument("--cpu", type=int, help="the processor to run on (default: the "
+                        "highest-numbered one this process may use)")
+    args = parser.parse_args(argv)
+    rounds, budget, n = (3, 0.05, 10**6) if args.quick else (7, 0.1, 10**6)
+    if args.smoke:
+        rounds, budget, n = 1, 0.0, 10**3
+
+    cpu = pin_to_one_processor(args.cpu)
+    mkl = load_mkl()
+    print(f"varnel_streams.Generator at n = {n} and at size=None, on "
+          + (f"processor {cpu} alone" if cpu is not None else "one thread")
+          + f", best of {plural(rounds, 'round')}, the sides of a row in turn; "
+          + f"NumPy {np.__version__}, "
+          + (f"mkl_random {mkl[1]} on SFMT19937." if mkl else "mkl_random not installed."))
+    print("Times are ns per value for n values and ns per call at size=None; "
+          "speed-up = the peer's time / ours: above 1, ours is faster.")
+    print(flush=True)
+
+    header = ["method", "ours", "NumPy `Generator(PCG64)`", "speed-up on NumPy"]
+    if mkl:
+        header.append("mkl_random, by method: time (speed-up)")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for name, ours, numpy_call, mkl_calls in workloads(n, mkl and mkl[0]):
+        times = best_times([ours, numpy_call] + [f for _, f in mkl_calls], rounds, budget)
+        per = n if name.endswith("n)`") or "pairs" in name else 1
+        ns = [t / per * 1e9 for t in times]
+        cells = [name, f"{ns[0]:.2f}", f"{ns[1]:.2f}", f"{ns[1] / ns[0]:.2f}"]
+        if mkl:
+            cells.append(", ".join(f"{m} {t:.2f} ({t / ns[0]:.2f})"
+                                   for (m, _), t in zip(mkl_calls, ns[2:])))
+        print("| " + " | ".join(cells) + " |", flush=True)
+    if not mkl:
+        print("mkl_random: not installed (pip install mkl_random), so it has no column.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
