@@ -250,6 +250,8 @@ int add_generator(PyObject *module, PyMethodDef *more_methods)
     return numpy_bit_generator_class == nullptr ? -1 : 0;
 }
 
+PyObject *generator_bit_generator(PyObject *self) { return checked_bit_generator(self); }
+
 PyObject *default_rng(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
 {
     static const layer::Signature sig = {{"seed"}, 1};
