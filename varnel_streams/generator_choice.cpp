@@ -89,12 +89,14 @@ npy_intp count_of(const layer::Shape &size)
 }
 
 // sqrt(machine epsilon) of p's type, as NumPy's check takes it: float64's, or float32's and
-// float16's for an array of those (the square roots rounded to their type).
+// float16's for an array of those (the square roots rounded to their type); float64's for null.
 double tolerance_of(PyArrayObject *p)
 {
     constexpr double kFloat64 = 0x1p-26;
     constexpr double kFloat32 = 0x1.6a09e6p-12;
     constexpr double kFloat16 = 0x1p-5;
+    if (p == nullptr)
+        return kFloat64;
     if (PyArray_TYPE(p) == NPY_FLOAT)
         return kFloat32;
     return PyArray_TYPE(p) == NPY_HALF ? kFloat16 : kFloat64;
@@ -104,15 +106,19 @@ double tolerance_of(PyArrayObject *p)
 // order and words.  `positive` counts the entries above 0.
 bool weights_of(PyObject *Op, uint64_t n, Owned &p, npy_intp &positive)
 {
-    Owned given(PyArray_FROM_O(Op));
-    if (given.o == nullptr)
-        return false;
-    const double atol = tolerance_of(given.array());
-    Owned mine(reinterpret_cast<PyObject *>(private_copy(given.array(), "varnel_streams: p was changed during the call")));
-    if (mine.o == nullptr)
-        return false;
-    // Cast only as NumPy casts safely: no objects, complex numbers or long doubles.
-    p.reset(PyArray_FromArray(mine.array(), PyArray_DescrFromType(NPY_DOUBLE), NPY_ARRAY_CARRAY));
+    double atol = tolerance_of(nullptr);
+    if (!PyArray_Check(Op)) {
+        // A sequence's elements through float(), into a new array of doubles.
+        p.reset(PyArray_FROM_OTF(Op, NPY_DOUBLE, NPY_ARRAY_CARRAY | NPY_ARRAY_FORCECAST));
+    } else {
+        PyArrayObject *given = reinterpret_cast<PyArrayObject *>(Op);
+        atol = tolerance_of(given);
+        Owned mine(reinterpret_cast<PyObject *>(private_copy(given, "varnel_streams: p was changed during the call")));
+        if (mine.o == nullptr)
+            return false;
+        // An array's cast only as NumPy casts safely: no objects, complex numbers or long doubles.
+        p.reset(PyArray_FromArray(mine.array(), PyArray_DescrFromType(NPY_DOUBLE), NPY_ARRAY_CARRAY));
+    }
     if (p.o == nullptr)
         return false;
     PyArrayObject *w = p.array();
