@@ -80,12 +80,17 @@ bool population_of(PyArrayObject *a, PyObject *Oa, PyObject *Oaxis, Population &
     return true;
 }
 
-npy_intp count_of(const layer::Shape &size)
+// The elements of an array of the size's shape; false with NumPy's ValueError when they
+// overflow.
+bool count_of(const layer::Shape &size, npy_intp &k)
 {
-    npy_intp k = 1;
+    k = 1;
+    bool overflow = false;
     for (int i = 0; i < size.ndim; ++i)
-        k *= size.dims[i];
-    return k;
+        overflow = __builtin_mul_overflow(k, size.dims[i], &k) || overflow;
+    if (overflow)
+        PyErr_SetString(PyExc_ValueError, "array is too big; `arr.size * arr.dtype.itemsize` is larger than the maximum possible size.");
+    return !overflow;
 }
 
 // sqrt(machine epsilon) of p's type, as NumPy's check takes it: float64's, or float32's and
@@ -240,8 +245,9 @@ PyObject *choice(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObje
         // 0 (one that cannot be read counts as asking).
         bool asks = true;
         if (Osize != nullptr && Osize != Py_None) {
-            if (layer::parse_size(Osize, size))
-                asks = count_of(size) != 0;
+            npy_intp k = 1;
+            if (layer::parse_size(Osize, size) && count_of(size, k))
+                asks = k != 0;
             PyErr_Clear();
         }
         if (asks)
@@ -253,9 +259,9 @@ PyObject *choice(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObje
     npy_intp positive = 0;
     if (Op != nullptr && !weights_of(Op, pop.n, p, positive))
         return nullptr;
-    if (!layer::parse_size(Osize, size))
+    npy_intp k = 1;
+    if (!layer::parse_size(Osize, size) || !count_of(size, k))
         return nullptr;
-    const npy_intp k = size.given ? count_of(size) : 1;
     if (!replace && static_cast<uint64_t>(k) > pop.n)
         return refuse(PyExc_ValueError, "Cannot take a larger sample than population when replace is False"), nullptr;
     if (!replace && p.o != nullptr && positive < k)

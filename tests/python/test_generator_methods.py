@@ -127,7 +127,8 @@ CALLS = {
         lambda g: g.choice([[1, 2, 3]], size=2, axis=1, replace=False, p=[.2, .3, .5], shuffle=False),
         lambda g: g.choice(np.array(["a", "bb"], dtype=object), size=3), lambda g: g.choice(strings(["a", "b"]), size=3),
         lambda g: g.choice(np.array([(1, 2.0)], dtype="i4,f8")), lambda g: g.choice(), lambda g: g.choice(5, bar=1),
-        lambda g: g.choice(3, p=[0, 0, 0]), lambda g: g.choice(True), lambda g: g.choice(5, size=0, p=[1, 0, 0, 0, 0], replace=False),
+        lambda g: g.choice(3, p=[0, 0, 0]), lambda g: g.choice(True), lambda g: g.choice(3, (2**40, 2**40), replace=False),
+        lambda g: g.choice(3, (2**40, 2**40)), lambda g: g.choice(3, (2**40, 2**40, 0)), lambda g: g.choice(5, size=0, p=[1, 0, 0, 0, 0], replace=False),
     ],
 }
 TABLE = [(name, k, call) for name, calls in CALLS.items() for k, call in enumerate(calls)]
