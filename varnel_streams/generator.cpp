@@ -62,7 +62,7 @@ std::string text_signature(const prngcore::table::Sampler &row)
             s += text != nullptr ? text : "0.0";
             PyMem_Free(text);
         } else if (std::string(sig.names[k]) == "dtype") {
-            s += "=numpy.float64";
+            s += "='float64'";
         } else if (std::string(sig.names[k]) == "method") {
             s += "='zig'";
         } else {
@@ -249,6 +249,8 @@ int add_generator(PyObject *module, PyMethodDef *more_methods)
     Py_DECREF(numpy_random);
     return numpy_bit_generator_class == nullptr ? -1 : 0;
 }
+
+PyObject *generator_bit_generator(PyObject *self) { return checked_bit_generator(self); }
 
 PyObject *default_rng(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
 {

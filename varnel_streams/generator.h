@@ -16,6 +16,10 @@ int add_generator(PyObject *module, PyMethodDef *more_methods);
 // of a NumPy Generator or an MT64.
 PyObject *default_rng(PyObject *module, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 
+// A Generator's MT64 (borrowed), for its methods; null with a TypeError when it has not been
+// initialised.
+PyObject *generator_bit_generator(PyObject *self);
+
 }  // namespace streams
 
 #endif  // VARNEL_STREAMS_GENERATOR_H

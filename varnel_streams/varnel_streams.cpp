@@ -6,6 +6,7 @@
 #include "streams.h"
 
 #include "generator.h"
+#include "generator_methods.h"
 
 #include <cstdio>
 #include <cstring>
@@ -480,7 +481,7 @@ PyMODINIT_FUNC PyInit_varnel_streams(void)
     if (PyModule_AddFunctions(module, fill_methods) < 0 ||
         PyModule_AddFunctions(module, integer_methods) < 0 ||
         PyModule_AddFunctions(module, seed_methods) < 0 || add_seed_sequence(module) < 0 ||
-        add_bit_generator(module) < 0 || add_generator(module, nullptr) < 0) {
+        add_bit_generator(module) < 0 || add_generator(module, generator_methods) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

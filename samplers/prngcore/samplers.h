@@ -222,6 +222,34 @@ void prngcore_exponential_scaled_fill(uint64_t *mt, int *mti, double scale, doub
 double prngcore_rayleigh(uint64_t *mt, int *mti, double scale);
 void prngcore_rayleigh_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
 
+/*
+ * `length` raw bytes into out: ceil(length / 8) draws (genrand64_int64), each giving its eight
+ * bytes least significant first, the last cut short to length.  A length of 0 draws nothing.
+ */
+void prngcore_bytes(uint64_t *mt, int *mti, void *out, size_t length);
+
+/*
+ * k indices of [0, n) with replacement, index i with chance p[i] / sum(p): cdf[i] is the running
+ * sum p[0] + ... + p[i] in index order, in double, divided by its last element; each index takes
+ * one draw, u = (x >> 11) 2^-53 (genrand64_real2), and is the first i with cdf[i] > u, never one
+ * whose weight is 0.  k draws.  Returns 0, or -1 having drawn nothing when a weight is negative
+ * or NaN, the sum is not positive and finite, n <= 0, or the working memory (n doubles) cannot be
+ * had; k <= 0 returns 0.
+ */
+int prngcore_choice_weighted(uint64_t *mt, int *mti, const double *p, long n, int64_t *out, long k);
+
+/*
+ * k distinct indices of [0, n) without replacement, drawn successively with chances
+ * proportional to the weights p (Efraimidis and Spirakis' exponential keys): each entry i, in
+ * index order, takes one prngcore_exponential deviate e[i], zero weights too (n draws); its key
+ * is e[i] / p[i], and out holds the k indices of positive weight with the smallest keys, in
+ * increasing order of key, ties by index.  An entry whose weight is 0 is never chosen.  Returns
+ * 0, or -1 having drawn nothing when a weight is negative or NaN, fewer than k weights are
+ * positive, or the working memory (n doubles and as many indices) cannot be had; k <= 0
+ * returns 0.
+ */
+int prngcore_sample_weighted(uint64_t *mt, int *mti, const double *p, long n, int64_t *out, long k);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,239 @@
+// The Generator's integers, shuffle and permutation, which are the module's functions of those
+// names called on the MT64's state array while its lock is held, and bytes; the table of the
+// methods that are not samplers of the table, with the helpers they share.  Python and NumPy
+// C API code, under the interpreter lock; bytes draws into its own new object without it.
+#include "generator_methods.h"
+
+#include "generator.h"
+#include "layer.h"
+#include "shuffle_moves.h"
+
+#include <prngcore/samplers.h>
+
+#include <cstring>
+
+namespace streams {
+namespace methods {
+
+bool missing(const char *function, const char *name, int position)
+{
+    PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %d)", function, name, position);
+    return false;
+}
+
+bool axis_error(Py_ssize_t axis, int ndim)
+{
+    PyObject *exceptions = PyImport_ImportModule("numpy.exceptions");
+    PyObject *type = exceptions == nullptr ? nullptr : PyObject_GetAttrString(exceptions, "AxisError");
+    Py_XDECREF(exceptions);
+    PyObject *error = type == nullptr ? nullptr : PyObject_CallFunction(type, "ni", axis, ndim);
+    if (error != nullptr) {
+        PyErr_SetObject(type, error);
+        Py_DECREF(error);
+    } else {
+        PyErr_Clear();
+        PyErr_Format(PyExc_IndexError, "axis %zd is out of bounds for array of dimension %d", axis, ndim);
+    }
+    Py_XDECREF(type);
+    return false;
+}
+
+bool axis_of(PyObject *Oaxis, int ndim, int &axis)
+{
+    const Py_ssize_t a = PyNumber_AsSsize_t(Oaxis, PyExc_OverflowError);
+    if (a == -1 && PyErr_Occurred())
+        return false;
+    if (a < -ndim || a >= ndim)
+        return axis_error(a, ndim);
+    axis = static_cast<int>(a < 0 ? a + ndim : a);
+    return true;
+}
+
+bool apart_from_state(Mt64Lock *L, PyArrayObject *x, const char *name)
+{
+    const void *state = PyArray_DATA(reinterpret_cast<PyArrayObject *>(L->array));
+    if (!meets(array_extent(x), state, kStateElements * sizeof(uint64_t)))
+        return true;
+    PyErr_Format(PyExc_ValueError, "varnel_streams: %s must not share memory with the state array", name);
+    return false;
+}
+
+namespace {
+
+// A method that is the module's function of its name on the state array: its signature, its
+// required arguments, and the module's function, made a callable on first use.
+struct Forwarded {
+    const char *name;
+    layer::Signature sig;
+    int required;
+    PyObject *function;
+};
+
+Forwarded integers_call = {"integers", {{"low", "high", "size", "dtype", "endpoint"}, 5}, 1, nullptr};
+Forwarded shuffle_call = {"shuffle", {{"x", "axis"}, 2}, 1, nullptr};
+Forwarded permutation_call = {"permutation", {{"x", "axis"}, 2}, 1, nullptr};
+
+bool find_function(Forwarded &f)
+{
+    if (f.function != nullptr)
+        return true;
+    for (PyMethodDef *def = integer_methods; def->ml_name != nullptr; ++def)
+        if (std::strcmp(def->ml_name, f.name) == 0) {
+            // Kept for the module's life, as the method table is.
+            f.function = PyCFunction_NewEx(def, nullptr, nullptr);
+            return f.function != nullptr;
+        }
+    PyErr_Format(PyExc_SystemError, "varnel_streams: the module has no function %s", f.name);
+    return false;
+}
+
+// The module's function called as function(state_array, **given arguments), holding the
+// MT64's lock: varnel's hold is this thread's, and the function draws on the held state, so
+// the values are those the function gives for the MT64's state, and the draws the MT64's.
+PyObject *forward(Forwarded &f, PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    PyObject *slots[layer::kMostArguments];
+    if (!layer::parse_arguments(f.name, f.sig, args, nargs, kwnames, slots))
+        return nullptr;
+    for (int k = 0; k < f.required; ++k)
+        if (slots[k] == nullptr)
+            return missing(f.name, f.sig.names[k], k + 1), nullptr;
+    PyObject *bg = generator_bit_generator(self);
+    if (bg == nullptr || !find_function(f))
+        return nullptr;
+    LockRef L = lock_of(bg);
+    if (!L)
+        return nullptr;
+    PyObject *call[1 + layer::kMostArguments];
+    int given = 0;
+    for (int k = 0; k < f.sig.count; ++k)
+        given += slots[k] != nullptr;
+    PyObject *names = PyTuple_New(given);
+    if (names == nullptr)
+        return nullptr;
+    call[0] = L->array;
+    for (int k = 0, j = 0; k < f.sig.count; ++k) {
+        if (slots[k] == nullptr)
+            continue;
+        PyObject *name = PyUnicode_InternFromString(f.sig.names[k]);
+        if (name == nullptr) {
+            Py_DECREF(names);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(names, j, name);
+        call[1 + j++] = slots[k];
+    }
+    PyObject *result = nullptr;
+    const bool ok = with_lock(L.get(), [&](Held *) {
+        result = PyObject_Vectorcall(f.function, call, 1, names);
+        return result != nullptr;
+    });
+    Py_DECREF(names);
+    if (!ok) {
+        Py_XDECREF(result);
+        return nullptr;
+    }
+    return result;
+}
+
+PyObject *integers(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    return forward(integers_call, self, args, nargs, kwnames);
+}
+
+PyObject *shuffle(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    return forward(shuffle_call, self, args, nargs, kwnames);
+}
+
+PyObject *permutation(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    return forward(permutation_call, self, args, nargs, kwnames);
+}
+
+PyObject *bytes(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    static const layer::Signature sig = {{"length"}, 1};
+    PyObject *Olength;
+    if (!layer::parse_arguments("bytes", sig, args, nargs, kwnames, &Olength))
+        return nullptr;
+    if (Olength == nullptr)
+        return missing("bytes", "length", 1), nullptr;
+    PyObject *bg = generator_bit_generator(self);
+    if (bg == nullptr)
+        return nullptr;
+    // An integer, or a float truncated toward zero, as NumPy takes it.
+    PyObject *v = PyFloat_Check(Olength) ? PyNumber_Long(Olength) : PyNumber_Index(Olength);
+    if (v == nullptr)
+        return nullptr;
+    const Py_ssize_t length = PyLong_AsSsize_t(v);
+    Py_DECREF(v);
+    if (length == -1 && PyErr_Occurred())
+        return nullptr;
+    if (length < 0) {
+        PyErr_SetString(PyExc_ValueError, "varnel_streams: length must not be negative");
+        return nullptr;
+    }
+    LockRef L = lock_of(bg);
+    if (!L)
+        return nullptr;
+    PyObject *b = PyBytes_FromStringAndSize(nullptr, length);
+    if (b == nullptr)
+        return nullptr;
+    // The new object is this call's alone until it returns.
+    char *to = PyBytes_AS_STRING(b);
+    if (!with_lock(L.get(), [&](Held *h) {
+            run(length >= 8 * kWithoutLock,
+                [&] { prngcore_bytes(h->words, &h->counter, to, static_cast<size_t>(length)); });
+            return true;
+        })) {
+        Py_DECREF(b);
+        return nullptr;
+    }
+    return b;
+}
+
+PyCFunction as_function(PyObject *(*f)(PyObject *, PyObject *const *, Py_ssize_t, PyObject *))
+{
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+constexpr int kFastKeywords = METH_FASTCALL | METH_KEYWORDS;
+
+}  // namespace
+}  // namespace methods
+
+// Each text opens with the signature help() shows; the algorithms, with their draws, are in the
+// README's stream promise.
+PyMethodDef generator_methods[] = {
+    {"integers", methods::as_function(methods::integers), methods::kFastKeywords,
+     "integers($self, /, low, high=None, size=None, dtype='int64', endpoint=False)\n--\n\n"
+     "Uniform integers on [low, high), or [low, high] with endpoint, as NumPy's "
+     "Generator.integers: the values varnel_streams.integers gives for the MT64's state."},
+    {"shuffle", methods::as_function(methods::shuffle), methods::kFastKeywords,
+     "shuffle($self, /, x, axis=0)\n--\n\n"
+     "Shuffles the array or mutable sequence x in place along axis, as "
+     "varnel_streams.shuffle does for the MT64's state; returns None."},
+    {"permutation", methods::as_function(methods::permutation), methods::kFastKeywords,
+     "permutation($self, /, x, axis=0)\n--\n\n"
+     "A permutation of arange(x) for an integer x, else a copy of x shuffled along axis: "
+     "the values varnel_streams.permutation gives for the MT64's state."},
+    {"bytes", methods::as_function(methods::bytes), methods::kFastKeywords,
+     "bytes($self, /, length)\n--\n\n"
+     "length random bytes: ceil(length / 8) 64-bit draws, each giving its bytes least "
+     "significant first, the last cut short (prngcore_bytes)."},
+    {"permuted", methods::as_function(methods::permuted), methods::kFastKeywords,
+     "permuted($self, /, x, *, axis=None, out=None)\n--\n\n"
+     "x with each 1-d slice along axis shuffled independently (axis None: the flattened array), "
+     "as a new array or into out: the slices in C order of the other axes' indices, each "
+     "shuffled as prngcore_shuffle does."},
+    {"choice", methods::as_function(methods::choice), methods::kFastKeywords,
+     "choice($self, /, a, size=None, replace=True, p=None, axis=0, shuffle=True)\n--\n\n"
+     "A sample of arange(a) for an integer a, or of an array's entries along axis, with or "
+     "without replacement, uniform or with the chances p.  Without p, varnel_streams.choice's "
+     "indices; with p, prngcore_choice_weighted's or prngcore_sample_weighted's.  shuffle changes "
+     "no value: the order drawn is already random."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace streams
