@@ -4,15 +4,9 @@
 
 void prngcore::table::bases::random_at(int level, uint64_t *mt, int *mti, double *x, long n)
 {
-    // A whole state's draws at a time; the conversion is exact in every rounding mode.
-    uint64_t draws[PRNGCORE_STATE_WORDS];
-    for (long done = 0; done < n;) {
-        const long m = std::min<long>(PRNGCORE_STATE_WORDS, n - done);
-        genrand64_int64n_at(level, mt, mti, draws, m);
-        for (long i = 0; i < m; ++i)
-            x[done + i] = static_cast<double>(draws[i] >> 11) * 0x1p-53;
-        done += m;
-    }
+    // The core's fill on the level, which tempers and converts each draw in one pass; the
+    // conversion is exact in every rounding mode.
+    genrand64_real2n_at(level, mt, mti, x, n);
 }
 
 namespace {
