@@ -5,7 +5,7 @@
 #include <prngcore/samplers.h>
 
 #include "bounded_levels.h"
-#include "draws_ahead.h"
+#include "internal/draws_ahead.h"
 
 #include <prngcore/integers.hpp>
 #include <prngcore/internal/levels.h>

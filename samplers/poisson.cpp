@@ -3,7 +3,7 @@
 // cache of the mean's constants and memo of e^a.  No Python; runs on any thread.
 #include <prngcore/samplers.h>
 
-#include "draws_ahead.h"
+#include "internal/draws_ahead.h"
 #include "poisson_deviance.h"
 #include "poisson_runs.h"
 #include "poisson_kernels.h"

@@ -3,7 +3,7 @@
 // state of its own.
 #include <prngcore/samplers.h>
 
-#include "draws_ahead.h"
+#include "internal/draws_ahead.h"
 
 #include <prngcore/integers.hpp>
 

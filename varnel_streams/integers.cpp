@@ -7,7 +7,9 @@
 #include "fill_into.h"
 #include "shuffle_moves.h"
 
+#include <prngcore/integers.hpp>
 #include <prngcore/samplers.h>
+#include <samplers/internal/draws_ahead.h>
 
 #include <cmath>
 #include <cstdint>
@@ -87,18 +89,13 @@ void fill_integers(uint64_t *mt, int *mti, const Range &r, void *out, long n)
     }
 }
 
-// One value, as a fill of one gives it: the single functions draw the same candidates, and
-// find the threshold, a division, only when the first is near enough to be rejected.  For the
-// bounds that are arrays, a range an element.
+// One value for the bounds that are arrays, a range an element: low + bounded(high - low) modulo
+// 2^64, the single functions' algorithm (the same template), from draws tempered ahead a block
+// at a time, so that the draws, and so the values, are those of as many single calls.
 template <class T>
-void one_integer(uint64_t *mt, int *mti, const Range &r, void *out)
+void one_integer(prngcore_samplers::WordsAhead &draws, const Range &r, void *out)
 {
-    T v;
-    if constexpr (std::is_signed_v<T>)
-        v = static_cast<T>(prngcore_uniform_int64(mt, mti, static_cast<int64_t>(r.low),
-                                                  static_cast<int64_t>(r.high)));
-    else
-        v = static_cast<T>(prngcore_uniform_uint64(mt, mti, r.low, r.high));
+    const T v = static_cast<T>(r.low + prngcore::integers_detail::bounded(draws, r.high - r.low));
     std::memcpy(out, &v, sizeof v);
 }
 
@@ -108,6 +105,13 @@ bool of_type(PyArrayObject *a)
     return PyArray_EquivTypenums(PyArray_TYPE(a), kTypeNum);
 }
 
+struct Bounds;
+
+// m values into dest, the bounds' elements from the walk, in its order; each from its own range.
+template <class T>
+void walk_integers(prngcore_samplers::WordsAhead &draws, BroadcastWalk<2> &walk, const Bounds &lows,
+                   const Bounds &highs, bool endpoint, char *dest, long m);
+
 struct IntegerType {
     int typenum;
     OutputKind kind;
@@ -115,7 +119,8 @@ struct IntegerType {
     Wide least;
     Wide most;
     void (*fill)(uint64_t *mt, int *mti, const Range &r, void *out, long n);
-    void (*one)(uint64_t *mt, int *mti, const Range &r, void *out);
+    void (*walk)(prngcore_samplers::WordsAhead &draws, BroadcastWalk<2> &walk, const Bounds &lows,
+                 const Bounds &highs, bool endpoint, char *dest, long m);
 };
 
 template <class T, int kTypeNum>
@@ -126,14 +131,14 @@ constexpr IntegerType integer_type(const char *name)
                                : Wide{0, 0};
     constexpr Wide most = {0, static_cast<uint64_t>(std::numeric_limits<T>::max())};
     return {kTypeNum, {name, of_type<kTypeNum>}, sizeof(T), least, most, fill_integers<T>,
-            one_integer<T>};
+            walk_integers<T>};
 }
 
 static_assert(sizeof(npy_bool) == 1 && std::is_unsigned_v<npy_bool>,
               "NumPy's bool is one unsigned byte");
 
 constexpr IntegerType kBool = {NPY_BOOL, {"bool", of_type<NPY_BOOL>}, 1, {0, 0}, {0, 1},
-                               fill_integers<npy_bool>, one_integer<npy_bool>};
+                               fill_integers<npy_bool>, walk_integers<npy_bool>};
 constexpr IntegerType kInt64 = integer_type<int64_t, NPY_INT64>("int64");
 constexpr IntegerType kIntegerTypes[] = {
     kBool,
@@ -383,8 +388,10 @@ bool holds_bounds(PyObject *o)
 // An array of bounds as a copy of this call's own, C-contiguous: int64 or
 // uint64 for an integer or bool array, objects otherwise, each read as a
 // single bound is.  Python code run while those are read (an __index__)
-// can change nothing the call reads.
-PyArrayObject *bound_array(PyObject *o)
+// can change nothing the call reads.  With `borrow` (no other Python thread,
+// and the call keeps the interpreter lock) an int64 or uint64 array laid out
+// so is read in place: nothing can change it meanwhile.
+PyArrayObject *bound_array(PyObject *o, bool borrow)
 {
     auto *given = reinterpret_cast<PyArrayObject *>(PyArray_FROM_O(o));
     if (given == nullptr)
@@ -394,6 +401,9 @@ PyArrayObject *bound_array(PyObject *o)
         typenum = NPY_UINT64;
     else if (PyArray_ISINTEGER(given) || PyArray_ISBOOL(given))
         typenum = NPY_INT64;
+    if (borrow && typenum != NPY_OBJECT && PyArray_EquivTypenums(PyArray_TYPE(given), typenum) &&
+        PyArray_ISCARRAY_RO(given))
+        return given;
     constexpr int kOwnCopy = NPY_ARRAY_CARRAY | NPY_ARRAY_ENSURECOPY | NPY_ARRAY_FORCECAST;
     PyObject *copy = PyArray_FromArray(given, PyArray_DescrFromType(typenum), kOwnCopy);
     Py_DECREF(given);
@@ -447,6 +457,17 @@ struct Bounds {
     }
 };
 
+// One call a fill piece, so that the value's arithmetic and the walk inline.
+template <class T>
+void walk_integers(prngcore_samplers::WordsAhead &draws, BroadcastWalk<2> &walk, const Bounds &lows,
+                   const Bounds &highs, bool endpoint, char *dest, long m)
+{
+    walk.walk(m, [&](const char *lo, const char *hi) {
+        one_integer<T>(draws, range_of(lows.at(lo), highs.at(hi), endpoint), dest);
+        dest += sizeof(T);
+    });
+}
+
 // The bounds of each element of the broadcast checked as NumPy checks arrays of bounds: any
 // low out of bounds first, then any high, then an empty range.
 bool check_broadcast(const Bounds &lows, const Bounds &highs, BroadcastWalk<2> walk,
@@ -454,6 +475,18 @@ bool check_broadcast(const Bounds &lows, const Bounds &highs, BroadcastWalk<2> w
 {
     Fault worst = Fault::none;
     bool lows_zero = true;
+    // int64 bounds for int64 values can only make an empty range: one comparison a pair.
+    if (t.typenum == NPY_INT64 && lows.kind == NPY_INT64 && highs.kind == NPY_INT64) {
+        bool empty = false;
+        walk.walk(walk.size(), [&](const char *lo, const char *hi) {
+            int64_t l, h;
+            std::memcpy(&l, lo, sizeof l);
+            std::memcpy(&h, hi, sizeof h);
+            empty = empty || (endpoint ? h < l : !(l < h));
+            lows_zero = lows_zero && l == 0;
+        });
+        return !empty || refuse_bounds(Fault::empty, lows_zero, endpoint, t);
+    }
     walk.walk(walk.size(), [&](const char *lo, const char *hi) {
         const Wide low = lows.at(lo);
         const Fault f = fault_of(low, highs.at(hi), endpoint, t);
@@ -505,11 +538,8 @@ PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *hi
     auto fill = [&](uint64_t *mt, int *mti, void *out, long m) {
         if (single)
             return t.fill(mt, mti, one, out, m);
-        char *dest = static_cast<char *>(out);
-        ahead.walk(m, [&](const char *lo, const char *hi) {
-            t.one(mt, mti, range_of(low_of.at(lo), high_of.at(hi), endpoint), dest);
-            dest += t.bytes;
-        });
+        prngcore_samplers::WordsAhead draws(mt, mti, m);
+        t.walk(draws, ahead, low_of, high_of, endpoint, static_cast<char *>(out), m);
     };
     if (Oout != Py_None) {
         Py_DECREF(x);
@@ -526,7 +556,8 @@ PyObject *integers_between(PyObject *Omt, PyArrayObject *lows, PyArrayObject *hi
     }
     const long n = static_cast<long>(count);
     auto body = [&](uint64_t *mt, int *mti) { fill(mt, mti, PyArray_DATA(x), n); };
-    if (!with_state(Omt, n >= kIntegersWithoutLock, body)) {
+    // Bounds read in place (bound_array) need the interpreter lock kept: alone, nothing is lost.
+    if (!with_state(Omt, n >= kIntegersWithoutLock && !only_thread(), body)) {
         Py_DECREF(x);
         return nullptr;
     }
@@ -543,8 +574,11 @@ PyObject *integers_of_arrays(PyObject *Omt, PyObject *Olow, PyObject *Ohigh, boo
         if (zero == nullptr)
             return nullptr;
     }
-    PyArrayObject *lows = bound_array(Olow);
-    PyArrayObject *highs = lows == nullptr ? nullptr : bound_array(Ohigh);
+    // Alone in the interpreter, the call keeps its lock (integers_between) and reads integer
+    // arrays in place: with no thread to run, letting go of it gains nothing.
+    const bool alone = only_thread();
+    PyArrayObject *lows = bound_array(Olow, alone);
+    PyArrayObject *highs = lows == nullptr ? nullptr : bound_array(Ohigh, alone);
     Py_XDECREF(zero);
     PyObject *result =
         highs == nullptr ? nullptr : integers_between(Omt, lows, highs, endpoint, t, size, Oout);

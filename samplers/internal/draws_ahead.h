@@ -1,5 +1,6 @@
 // The samplers' sources of draws: real1 draws one at a time from the core, or tempered ahead a
-// block at a time, and 64-bit draws ahead likewise.  Internal to the samplers; no Python.
+// block at a time, and 64-bit draws ahead likewise.  For the samplers and the bindings, never
+// installed; no Python.
 #ifndef PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 #define PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 
