@@ -38,6 +38,32 @@ struct FillPlan {
 // The plan of a fill that runs on one thread only.
 constexpr FillPlan one_thread_plan(long without_lock_from) { return {without_lock_from, LONG_MAX, 0}; }
 
+// The thread count of the threads= keyword: what operator.index takes (PyNumber_Index is it),
+// of at least 1, or 1 when absent or None; counts beyond an int's range are as many threads as
+// an int holds, since the slices' length limits the threads started long before.  False with
+// a TypeError or a ValueError.  Runs before any check of the arrays: __index__ may run Python
+// code.
+inline bool parse_threads(PyObject *Othreads, int &threads)
+{
+    threads = 1;
+    if (Othreads == nullptr || Othreads == Py_None)
+        return true;
+    PyObject *index = PyNumber_Index(Othreads);
+    if (index == nullptr)
+        return false;
+    int overflow = 0;
+    const long value = PyLong_AsLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+    if (value == -1 && PyErr_Occurred())
+        return false;
+    if (overflow < 0 || (overflow == 0 && value < 1)) {
+        PyErr_Format(PyExc_ValueError, "varnel_streams: threads must be at least 1, not %S", Othreads);
+        return false;
+    }
+    threads = overflow > 0 ? INT_MAX : static_cast<int>(std::min<long>(value, INT_MAX));
+    return true;
+}
+
 // With no other thread in the interpreter, letting go of the interpreter
 // lock would let nothing else run, and the copy through the chunk costs a
 // third of a fill (measured at 10^7 values): the fill then writes straight

@@ -28,32 +28,6 @@ constexpr FillPlan kExponentialPlan = {kExponentialWithoutLock, prngcore_paralle
 // Poisson deviates take a varying number of draws: no slice's first draw is known ahead.
 constexpr FillPlan kPoissonPlan = {kPoissonWithoutLock, LONG_MAX, 0};
 
-// The thread count of the threads= keyword: what operator.index takes (PyNumber_Index is it),
-// of at least 1, or 1 when absent or None; counts beyond an int's range are as many threads as
-// an int holds, since the slices' length limits the threads started long before.  False with
-// a TypeError or a ValueError.  Runs before any check of the arrays: __index__ may run Python
-// code.
-bool parse_threads(PyObject *Othreads, int &threads)
-{
-    threads = 1;
-    if (Othreads == nullptr || Othreads == Py_None)
-        return true;
-    PyObject *index = PyNumber_Index(Othreads);
-    if (index == nullptr)
-        return false;
-    int overflow = 0;
-    const long value = PyLong_AsLongAndOverflow(index, &overflow);
-    Py_DECREF(index);
-    if (value == -1 && PyErr_Occurred())
-        return false;
-    if (overflow < 0 || (overflow == 0 && value < 1)) {
-        PyErr_Format(PyExc_ValueError, "varnel_streams: threads must be at least 1, not %S", Othreads);
-        return false;
-    }
-    threads = overflow > 0 ? INT_MAX : static_cast<int>(std::min<long>(value, INT_MAX));
-    return true;
-}
-
 double *as_doubles(void *const *p, int k, long first) { return static_cast<double *>(p[k]) + first; }
 
 // mt, the outputs and the keyword threads, positional-only but for threads.

@@ -54,7 +54,7 @@ std::string text_signature(const prngcore::table::Sampler &row)
     const layer::Signature sig = layer::signature_of(row);
     std::string s = std::string(row.name) + "($self, /";
     for (int k = 0; k < sig.count; ++k) {
-        s += ", ";
+        s += k == sig.keyword_only_from && k > 0 ? ", *, " : ", ";
         s += sig.names[k];
         if (k < row.nparams) {
             char *text = PyOS_double_to_string(row.params[k].default_value, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
@@ -65,6 +65,8 @@ std::string text_signature(const prngcore::table::Sampler &row)
             s += "='float64'";
         } else if (std::string(sig.names[k]) == "method") {
             s += "='zig'";
+        } else if (std::string(sig.names[k]) == "threads") {
+            s += "=1";
         } else {
             s += "=None";
         }

@@ -3,6 +3,7 @@
 // before any draw; then one of the drawing paths of layer_draw.cpp.  Python and NumPy C API
 // code, under the interpreter lock.
 #include "layer.h"
+#include "fill_into.h"
 #include "layer_draw.h"
 #include "mt64_lock.h"
 
@@ -26,15 +27,18 @@ Signature signature_of(const Sampler &row)
             sig.names[sig.count++] = "method";
         sig.names[sig.count++] = "out";
     }
+    sig.keyword_only_from = sig.count;
+    sig.names[sig.count++] = "threads";
     return sig;
 }
 
 bool parse_arguments(const char *function, const Signature &sig, PyObject *const *args,
                      Py_ssize_t nargs, PyObject *kwnames, PyObject **slots)
 {
-    if (nargs > sig.count) {
+    const int positional = sig.keyword_only_from > 0 ? sig.keyword_only_from : sig.count;
+    if (nargs > positional) {
         PyErr_Format(PyExc_TypeError, "%s() takes at most %d positional arguments (%zd given)",
-                     function, sig.count, nargs);
+                     function, positional, nargs);
         return false;
     }
     for (int k = 0; k < sig.count; ++k)
@@ -265,7 +269,7 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
     PyObject *slots[kMostArguments];
     if (!parse_arguments(row.name, sig, args, nargs, kwnames, slots))
         return nullptr;
-    Call call{row, {}, {}, NPY_DOUBLE, nullptr};
+    Call call{row, {}, {}, NPY_DOUBLE, nullptr, 1};
     bool any_array = false;
     for (int k = 0; k < row.nparams; ++k) {
         if (!parameter_of(slots[k], row.params[k], call.params[k]))
@@ -274,13 +278,13 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
     }
     if (row.finite_range && !check_range(call.params[0], call.params[1]))
         return nullptr;
-    if (!parse_size(slots[row.nparams], call.size))
+    if (!parse_size(slots[row.nparams], call.size) || !parse_threads(slots[sig.count - 1], call.threads))
         return nullptr;
     call.typenum = NPY_DOUBLE;
     if (row.takes_dtype_and_out) {
         if (!parse_dtype(slots[row.nparams + 1], row.name, call.typenum))
             return nullptr;
-        PyObject *Oout = slots[sig.count - 1];
+        PyObject *Oout = slots[sig.count - 2];
         if (Oout != nullptr && Oout != Py_None) {
             if (!check_out(Oout, call.typenum, call.size))
                 return nullptr;

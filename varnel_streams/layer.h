@@ -14,17 +14,20 @@ namespace streams::layer {
 
 using prngcore::table::Sampler;
 
-// The most arguments a method takes: its parameters, then size, dtype, method and out.
-constexpr int kMostArguments = 8;
+// The most arguments a method takes: its parameters, then size, dtype, method, out and threads.
+constexpr int kMostArguments = 9;
 
-// A method's argument names in NumPy's order, and how many there are.
+// A method's argument names in NumPy's order, how many there are, and from which one on they
+// are keyword-only (0: none is).
 struct Signature {
     const char *names[kMostArguments];
     int count;
+    int keyword_only_from = 0;
 };
 
 // The signature of a sampler's Generator method: its parameters, size, then dtype (and
-// standard_exponential's method) and out where it takes them.
+// standard_exponential's method) and out where it takes them, then the keyword-only threads
+// (ours, not NumPy's: a fill on that many threads gives the values of one).
 Signature signature_of(const Sampler &row);
 
 // Matches a METH_FASTCALL | METH_KEYWORDS call to `sig`, into slots (null where absent), with

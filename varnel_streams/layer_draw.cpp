@@ -86,6 +86,30 @@ void fill_values(const Sampler &row, const double *p, uint64_t *mt, int *mti, vo
     }
 }
 
+// Fills of more than one thread: slices of at least this many values, each starting at a
+// granule (the normals' pairs), each on its own copy of the state advanced to its first draw;
+// the values and the final state are one thread's.  Samplers of varying draws run on one.
+constexpr long kMinSlice = prngcore_parallel::kMinSliceValues;
+
+bool on_threads(const Sampler &row, int threads)
+{
+    return threads > 1 && row.kind == Kind::fixed && row.draws_num > 0 && row.draws_den > 0;
+}
+
+void fill_threaded(const Sampler &row, const double *p, uint64_t *mt, int *mti, char *x, npy_intp n,
+                   int typenum, size_t item, int threads)
+{
+    const long granule = std::max(row.granule, 1L);
+    const long granules = static_cast<long>((n + granule - 1) / granule);
+    const uint64_t draws = static_cast<uint64_t>(granule) * row.draws_num / row.draws_den;
+    prngcore_parallel::fill_on_threads(mt, mti, granules, threads, (kMinSlice + granule - 1) / granule, draws,
+                                       [&](uint64_t *smt, int *smti, long first, long count) {
+                                           const npy_intp a = first * granule;
+                                           const npy_intp b = std::min<npy_intp>(n, (first + count) * granule);
+                                           fill_values(row, p, smt, smti, x + a * item, b - a, typenum);
+                                       });
+}
+
 PyObject *scalar_result(double v, int typenum)
 {
     if (typenum == NPY_INT64)
@@ -116,8 +140,15 @@ PyObject *draw_scalar_fill(Call &call, PyObject *Omt)
     const npy_intp n = PyArray_SIZE(x);
     const Scalars s(call);
     // The array is this call's alone until it returns.
+    const size_t item = PyArray_ITEMSIZE(x);
+    char *data = static_cast<char *>(PyArray_DATA(x));
     if (!with_held(Omt, [&](uint64_t *mt, int *mti) {
-            run(n >= kWithoutLock, [&] { fill_values(call.row, s.p, mt, mti, PyArray_DATA(x), n, call.typenum); });
+            run(n >= kWithoutLock, [&] {
+                if (on_threads(call.row, call.threads))
+                    fill_threaded(call.row, s.p, mt, mti, data, n, call.typenum, item, call.threads);
+                else
+                    fill_values(call.row, s.p, mt, mti, data, n, call.typenum);
+            });
             return true;
         })) {
         Py_DECREF(Ox);
@@ -135,8 +166,12 @@ PyObject *draw_into_out(Call &call, PyObject *Omt)
     const int typenum = call.typenum;
     const size_t item = PyArray_ITEMSIZE(call.out);
     static constexpr OutputKind kFloats = {"float32", [](PyArrayObject *a) { return PyArray_TYPE(a) == NPY_FLOAT; }};
+    // On threads the fills' own slices, which start at any value: for samplers of one draw a
+    // value (the normals' pairs would be cut, so they fill on one).
+    const bool threaded = on_threads(row, call.threads) && row.granule == 1 && row.draws_den == 1;
+    const FillPlan plan = threaded ? FillPlan{kWithoutLock, kMinSlice, row.draws_num} : one_thread_plan(kWithoutLock);
     return fill_into<1>(Omt, {reinterpret_cast<PyObject *>(call.out)}, {"out"},
-                        typenum == NPY_FLOAT ? kFloats : kDoubles, one_thread_plan(kWithoutLock), 1,
+                        typenum == NPY_FLOAT ? kFloats : kDoubles, plan, threaded ? call.threads : 1,
                         [&](uint64_t *mt, int *mti, void *const *dest, long first, long n) {
                             fill_values(row, s.p, mt, mti, static_cast<char *>(dest[0]) + first * item, n, typenum);
                         });

@@ -27,13 +27,14 @@ struct Parameter {
 };
 
 // One checked call: the sampler, its parameters, the size, the result's type (NPY_DOUBLE,
-// NPY_FLOAT or NPY_INT64) and out= (borrowed; null when absent).
+// NPY_FLOAT or NPY_INT64), out= (borrowed; null when absent) and the threads asked for.
 struct Call {
     const Sampler &row;
     Parameter params[3];
     Shape size;
     int typenum = NPY_DOUBLE;
     PyArrayObject *out = nullptr;
+    int threads = 1;
 };
 
 PyObject *draw_one(Call &call, PyObject *Omt);
