@@ -648,12 +648,10 @@ PyObject *integers(PyObject *, PyObject *args, PyObject *kwargs)
 }
 
 // scale * E, one product rounded to nearest: E itself for scale 1.
+// The Generator's exponential (the samplers' table): scale e, and e itself at scale 1.
 void fill_exponential(uint64_t *mt, int *mti, double scale, double *x, long n)
 {
-    prngcore_exponential_fill(mt, mti, x, n);
-    if (scale != 1.0)
-        for (long i = 0; i < n; ++i)
-            x[i] *= scale;
+    prngcore_exponential_scaled_fill(mt, mti, scale, x, n);
 }
 
 PyObject *exponential(PyObject *, PyObject *args, PyObject *kwargs)
