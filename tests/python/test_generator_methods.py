@@ -43,7 +43,12 @@ for _name, _res, _args in [
     getattr(core, _name).argtypes = _args
 
 
+NUMPY_2 = int(np.__version__.split(".")[0]) >= 2
+
+
 def strings(values):
+    if not hasattr(np, "dtypes") or not hasattr(np.dtypes, "StringDType"):
+        pytest.skip("this NumPy has no StringDType")
     return np.array(values, dtype=np.dtypes.StringDType())
 
 
@@ -176,7 +181,10 @@ def test_refusals_say_what_numpy_says_and_draw_nothing(call, message):
         call(g)
     with pytest.raises(Exception) as theirs:
         call(np.random.default_rng(8))
-    assert str(ours.value) == str(theirs.value) == message
+    # NumPy 1 words some of them otherwise (a lower-case "probabilities"); ours are NumPy 2's.
+    assert str(ours.value) == message
+    if NUMPY_2:
+        assert str(theirs.value) == message
     assert np.array_equal(g.bit_generator.state_array, before)
 
 
@@ -522,6 +530,9 @@ def test_help_shows_numpys_signatures():
     g = vs.default_rng(0)
     for name in ["integers", "shuffle", "permutation", "bytes", "permuted", "choice"]:
         ours = inspect.signature(getattr(g, name))
-        theirs = inspect.signature(getattr(np.random.default_rng(0), name))
+        try:
+            theirs = inspect.signature(getattr(np.random.default_rng(0), name))
+        except ValueError:
+            pytest.skip("this NumPy's Generator gives inspect no signatures")
         assert list(ours.parameters) == list(theirs.parameters), name
         assert [p.kind for p in ours.parameters.values()] == [p.kind for p in theirs.parameters.values()], name
