@@ -151,15 +151,28 @@ template <int W>
     real1_block_scalar(w + i, out + i, k - i);
 }
 
-// k draws converted by convert(tempered lanes), W at a time; the tail by the scalar kernel.
-template <int W, class T, class Convert, class Tail>
+// The conversions of the real2, real3 and int63 fills, chosen at compile time.
+enum class Conversion { real2, real3, int63 };
+
+// k draws converted by the conversion C of their tempered lanes, W at a time; the tail by the
+// scalar kernel.  The conversion is inlined here, never passed as a callable: a lambda or a
+// function's address would be a function of its own without the caller's target attribute,
+// which an unoptimised build calls with its vectors in the wrong form.
+template <int W, Conversion C, class T>
 [[gnu::always_inline]] inline void convert_block_v(const uint64_t *w, T *out, int k,
-                                                   Convert convert, Tail tail)
+                                                   void (*tail)(const uint64_t *, T *, int))
 {
     using V = typename Lanes<W>::u;
     int i = 0;
-    for (; i + W <= k; i += W)
-        store(out + i, convert(temper_v(load<V>(w + i))));
+    for (; i + W <= k; i += W) {
+        const V y = temper_v(load<V>(w + i));
+        if constexpr (C == Conversion::real2)
+            store(out + i, real2_v<W>(y));
+        else if constexpr (C == Conversion::real3)
+            store(out + i, real3_v<W>(y));
+        else
+            store(out + i, (typename Lanes<W>::i)(y >> 1));
+    }
     tail(w + i, out + i, k - i);
 }
 
@@ -202,18 +215,17 @@ template <int W>
 
 [[gnu::target("avx2")]] void avx2::real2_block(const uint64_t *w, double *out, int k)
 {
-    convert_block_v<4>(w, out, k, real2_v<4>, real2_block_scalar);
+    convert_block_v<4, Conversion::real2>(w, out, k, real2_block_scalar);
 }
 
 [[gnu::target("avx2")]] void avx2::real3_block(const uint64_t *w, double *out, int k)
 {
-    convert_block_v<4>(w, out, k, real3_v<4>, real3_block_scalar);
+    convert_block_v<4, Conversion::real3>(w, out, k, real3_block_scalar);
 }
 
 [[gnu::target("avx2")]] void avx2::int63_block(const uint64_t *w, int64_t *out, int k)
 {
-    convert_block_v<4>(w, out, k, [](Lanes<4>::u y) { return (Lanes<4>::i)(y >> 1); },
-                        int63_block_scalar);
+    convert_block_v<4, Conversion::int63>(w, out, k, int63_block_scalar);
 }
 
 [[gnu::target("avx2")]] void avx2::real1_pairs(const uint64_t *w, double *x, double *y, int pairs)
@@ -235,18 +247,17 @@ template <int W>
 
 [[gnu::target("avx512f")]] void avx512::real2_block(const uint64_t *w, double *out, int k)
 {
-    convert_block_v<8>(w, out, k, real2_v<8>, real2_block_scalar);
+    convert_block_v<8, Conversion::real2>(w, out, k, real2_block_scalar);
 }
 
 [[gnu::target("avx512f")]] void avx512::real3_block(const uint64_t *w, double *out, int k)
 {
-    convert_block_v<8>(w, out, k, real3_v<8>, real3_block_scalar);
+    convert_block_v<8, Conversion::real3>(w, out, k, real3_block_scalar);
 }
 
 [[gnu::target("avx512f")]] void avx512::int63_block(const uint64_t *w, int64_t *out, int k)
 {
-    convert_block_v<8>(w, out, k, [](Lanes<8>::u y) { return (Lanes<8>::i)(y >> 1); },
-                        int63_block_scalar);
+    convert_block_v<8, Conversion::int63>(w, out, k, int63_block_scalar);
 }
 
 [[gnu::target("avx512f")]] void avx512::real1_pairs(const uint64_t *w, double *x, double *y,
