@@ -62,7 +62,7 @@ std::string text_signature(const prngcore::table::Sampler &row)
             s += text != nullptr ? text : "0.0";
             PyMem_Free(text);
         } else if (std::string(sig.names[k]) == "dtype") {
-            s += "=numpy.float64";
+            s += "='float64'";  // inspect.signature takes no type as a default
         } else if (std::string(sig.names[k]) == "method") {
             s += "='zig'";
         } else {
@@ -247,7 +247,7 @@ int add_generator(PyObject *module, PyMethodDef *more_methods)
     numpy_bit_generator_class = numpy_generator_class == nullptr ? nullptr
                                                                  : PyObject_GetAttrString(numpy_random, "BitGenerator");
     Py_DECREF(numpy_random);
-    return numpy_bit_generator_class == nullptr ? -1 : 0;
+    return numpy_bit_generator_class == nullptr ? -1 : add_sampler_records(module);
 }
 
 PyObject *default_rng(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
