@@ -26,12 +26,14 @@ struct GeneratorObject {
 };
 
 PyObject *bit_generator_of(PyObject *self) { return reinterpret_cast<GeneratorObject *>(self)->bit_generator; }
+PyObject *checked_bit_generator(PyObject *self);
 
 // The method of row I of the table: one template a row, since a method gets no context of its own.
 template <int I>
 PyObject *sampler_method(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
 {
-    return layer::sample(*prngcore::table::kSamplers[I], bit_generator_of(self), args, nargs, kwnames);
+    PyObject *bg = checked_bit_generator(self);  // null in a Generator made by __new__ alone
+    return bg == nullptr ? nullptr : layer::sample(*prngcore::table::kSamplers[I], bg, args, nargs, kwnames);
 }
 
 constexpr int kMostSamplers = 64;
