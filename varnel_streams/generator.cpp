@@ -26,12 +26,14 @@ struct GeneratorObject {
 };
 
 PyObject *bit_generator_of(PyObject *self) { return reinterpret_cast<GeneratorObject *>(self)->bit_generator; }
+PyObject *checked_bit_generator(PyObject *self);
 
 // The method of row I of the table: one template a row, since a method gets no context of its own.
 template <int I>
 PyObject *sampler_method(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
 {
-    return layer::sample(*prngcore::table::kSamplers[I], bit_generator_of(self), args, nargs, kwnames);
+    PyObject *bg = checked_bit_generator(self);  // null in a Generator made by __new__ alone
+    return bg == nullptr ? nullptr : layer::sample(*prngcore::table::kSamplers[I], bg, args, nargs, kwnames);
 }
 
 constexpr int kMostSamplers = 64;
@@ -62,7 +64,7 @@ std::string text_signature(const prngcore::table::Sampler &row)
             s += text != nullptr ? text : "0.0";
             PyMem_Free(text);
         } else if (std::string(sig.names[k]) == "dtype") {
-            s += "='float64'";
+            s += "='float64'";  // inspect.signature takes no type as a default
         } else if (std::string(sig.names[k]) == "method") {
             s += "='zig'";
         } else if (std::string(sig.names[k]) == "threads") {
@@ -249,7 +251,7 @@ int add_generator(PyObject *module, PyMethodDef *more_methods)
     numpy_bit_generator_class = numpy_generator_class == nullptr ? nullptr
                                                                  : PyObject_GetAttrString(numpy_random, "BitGenerator");
     Py_DECREF(numpy_random);
-    return numpy_bit_generator_class == nullptr ? -1 : 0;
+    return numpy_bit_generator_class == nullptr ? -1 : add_sampler_records(module);
 }
 
 PyObject *generator_bit_generator(PyObject *self) { return checked_bit_generator(self); }

@@ -12,6 +12,10 @@ namespace streams {
 // exception set.
 int add_generator(PyObject *module, PyMethodDef *more_methods);
 
+// varnel_streams._samplers, the samplers' table as read-only records (generator_table.cpp), for
+// the stubs' tool and the tests.  -1 with an exception set.
+int add_sampler_records(PyObject *module);
+
 // default_rng(seed=None): a Generator on MT64(seed), the Generator itself, or one on the MT64
 // of a NumPy Generator or an MT64.
 PyObject *default_rng(PyObject *module, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);

@@ -224,7 +224,8 @@ bool parse_dtype(PyObject *Odtype, const char *function, int &typenum)
     if (!PyArray_DescrConverter(Odtype, &descr))
         return false;
     typenum = descr->type_num;
-    if (typenum != NPY_DOUBLE && typenum != NPY_FLOAT) {
+    // A swapped byte order is refused, as NumPy refuses it.
+    if ((typenum != NPY_DOUBLE && typenum != NPY_FLOAT) || !PyArray_ISNBO(descr->byteorder)) {
         PyErr_Format(PyExc_TypeError, "Unsupported dtype %R for %s", descr, function);
         Py_DECREF(descr);
         return false;
@@ -242,8 +243,8 @@ bool check_out(PyObject *Oout, int typenum, const Shape &size)
     }
     PyArrayObject *out = reinterpret_cast<PyArrayObject *>(Oout);
     if (PyArray_TYPE(out) != typenum) {
-        PyErr_Format(PyExc_TypeError, "Supplied output array has the wrong type. Expected %s, got %s",
-                     typenum == NPY_DOUBLE ? "float64" : "float32", PyArray_DESCR(out)->typeobj->tp_name);
+        PyErr_Format(PyExc_TypeError, "Supplied output array has the wrong type. Expected %s, got %S",
+                     typenum == NPY_DOUBLE ? "float64" : "float32", reinterpret_cast<PyObject *>(PyArray_DESCR(out)));
         return false;
     }
     if (!PyArray_IS_C_CONTIGUOUS(out) || !PyArray_ISWRITEABLE(out) || !PyArray_ISALIGNED(out) ||

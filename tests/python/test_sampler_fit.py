@@ -76,3 +76,37 @@ def test_chi_square_against_the_exact_law(name, base, params, formula, quantile)
     edges = quantile(np.arange(1, cells) / cells, *params)
     counts = np.bincount(np.searchsorted(edges, x, side="right"), minlength=cells)
     assert stats.chisquare(counts).pvalue > 1e-4
+
+
+# A row for each row of the samplers' table (tests/python/test_generator_table.py checks that
+# there is one): its parameters, and the exact law's quantile function, or for whole-number
+# laws its cumulative distribution function.  Drawn through varnel_streams.Generator.
+FIT_ROWS = {
+    "random": ((), lambda q: q, None),
+    "uniform": ((-2.5, 3.75), lambda q, low, high: low + (high - low) * q, None),
+    "standard_normal": ((), lambda q: stats.norm.ppf(q), None),
+    "normal": ((1.5, 2.5), lambda q, loc, scale: stats.norm.ppf(q, loc, scale), None),
+    "standard_exponential": ((), lambda q: -np.log1p(-q), None),
+    "exponential": ((2.5,), lambda q, scale: -scale * np.log1p(-q), None),
+    "poisson": ((3.5,), None, lambda k, lam: stats.poisson.cdf(k, lam)),
+    "rayleigh": ((2.5,), lambda q, scale: scale * np.sqrt(-2.0 * np.log1p(-q)), None),
+}
+
+
+@pytest.mark.parametrize("name", sorted(FIT_ROWS))
+def test_generator_method_chi_square_against_the_exact_law(name):
+    import varnel_streams
+
+    params, quantile, cdf = FIT_ROWS[name]
+    n, cells = 10**6, 100
+    x = getattr(varnel_streams.default_rng(20261230), name)(*params, size=n)
+    if quantile is not None:
+        edges = quantile(np.arange(1, cells) / cells, *params)
+        counts = np.bincount(np.searchsorted(edges, x, side="right"), minlength=cells)
+        assert stats.chisquare(counts).pvalue > 1e-4
+        return
+    # Whole numbers: a cell a value up to where fewer than 5 are expected, then the tail.
+    top = int(stats.poisson.ppf(1 - 5.0 / n, *params))
+    expected = np.diff(np.concatenate([[0.0], cdf(np.arange(top + 1), *params), [1.0]])) * n
+    counts = np.bincount(np.minimum(x, top + 1), minlength=top + 2)
+    assert counts.sum() == n and stats.chisquare(counts, expected).pvalue > 1e-4

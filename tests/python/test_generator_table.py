@@ -1,0 +1,110 @@
+"""The samplers' table reaches every place it must: each row of
+varnel_streams._samplers (the table, in samplers.def's order) has a Generator
+method with the right signature, a current stub and README line (what
+tools/make_stubs.py writes now), a digest line and a goodness-of-fit row, so
+that a row added without any of them fails here."""
+
+import ast
+import importlib.util
+import inspect
+import os
+import re
+
+import pytest
+
+import varnel_streams
+
+SOURCE = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
+RECORDS = varnel_streams._samplers
+NAMES = [r.name for r in RECORDS]
+
+
+def _tool():
+    spec = importlib.util.spec_from_file_location("make_stubs", os.path.join(SOURCE, "tools", "make_stubs.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+TOOL = _tool()
+
+
+def _read(*path):
+    with open(os.path.join(SOURCE, *path)) as f:
+        return f.read()
+
+
+def test_the_records_are_samplers_def_in_order():
+    listed = re.findall(r"^PRNGCORE_SAMPLER\((\w+)\)", _read("samplers", "samplers.def"), re.M)
+    assert NAMES == listed
+
+
+def test_the_records_are_read_only_and_whole():
+    r = RECORDS[0]
+    with pytest.raises(AttributeError):
+        r.name = "other"
+    with pytest.raises(TypeError):
+        RECORDS[0] = r
+    for r in RECORDS:
+        assert r.arguments[: len(r.parameters)] == tuple(p.name for p in r.parameters)
+        assert r.arguments[len(r.parameters)] == "size"
+        assert ("out" in r.arguments) == ("dtype" in r.arguments) == r.takes_dtype_and_out
+        assert r.kind in ("fixed", "per_value") and r.result in ("float64", "int64")
+        assert all(p.constraint in ("any", "non_negative", "positive", "poisson_lam") for p in r.parameters)
+        assert r.doc and "\nParameters\n" in r.doc
+
+
+@pytest.mark.parametrize("record", RECORDS, ids=NAMES)
+def test_every_row_is_a_method_with_its_signature_and_doc(record):
+    method = getattr(varnel_streams.Generator, record.name)
+    assert method.__text_signature__ == TOOL.text_signature(record)
+    assert method.__doc__ == record.doc
+    # help() and inspect read the text signature: it must parse.
+    bound = inspect.signature(getattr(varnel_streams.default_rng(0), record.name))
+    assert list(bound.parameters) == list(record.arguments)
+    for p in record.parameters:
+        assert bound.parameters[p.name].default == p.default
+
+
+def test_the_stub_block_is_what_the_tool_writes_now():
+    block, _, _ = TOOL.between(_read("varnel_streams", "varnel_streams.pyi"), TOOL.STUB_BEGIN, TOOL.STUB_END)
+    assert block == TOOL.stub_block(RECORDS), "run tools/make_stubs.py against the built module"
+
+
+def test_the_readme_list_is_what_the_tool_writes_now():
+    block, _, _ = TOOL.between(_read("README.md"), TOOL.README_BEGIN, TOOL.README_END)
+    assert block == TOOL.readme_block(RECORDS), "run tools/make_stubs.py against the built module"
+
+
+@pytest.mark.parametrize("record", RECORDS, ids=NAMES)
+def test_every_row_has_a_stub_and_a_readme_line(record):
+    # What the two checks above imply, said per row for a clear failure.
+    stub, _, _ = TOOL.between(_read("varnel_streams", "varnel_streams.pyi"), TOOL.STUB_BEGIN, TOOL.STUB_END)
+    assert re.search(rf"^    def {record.name}\(self", stub, re.M)
+    readme, _, _ = TOOL.between(_read("README.md"), TOOL.README_BEGIN, TOOL.README_END)
+    assert re.search(rf"^- `{record.name}\(", readme, re.M)
+
+
+def test_every_row_has_a_digest_line_and_no_other():
+    lines = re.findall(r"^table_(\w+) [0-9a-f]{16}$", _read("tests", "digest", "expected.txt"), re.M)
+    assert lines == NAMES
+
+
+def _fit_rows():
+    """The keys of test_sampler_fit.py's FIT_ROWS, read without importing it (it needs scipy)."""
+    tree = ast.parse(_read("tests", "python", "test_sampler_fit.py"))
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(t, "id", None) == "FIT_ROWS" for t in node.targets):
+            return [k.value for k in node.value.keys]
+    return []
+
+
+def test_every_row_has_a_goodness_of_fit_row():
+    assert sorted(_fit_rows()) == sorted(NAMES)
+
+
+def test_every_generated_method_is_on_the_class_and_no_table_name_is_missing():
+    # Generator's methods that are not the table's are written by hand, outside the block.
+    stub, _, _ = TOOL.between(_read("varnel_streams", "varnel_streams.pyi"), TOOL.STUB_BEGIN, TOOL.STUB_END)
+    assert sorted(set(re.findall(r"^    def (\w+)\(", stub, re.M))) == sorted(NAMES)
+    assert all(callable(getattr(varnel_streams.Generator, n)) for n in NAMES)
