@@ -35,13 +35,18 @@ def _default_text(record, name):
     for p in record.parameters:
         if p.name == name:
             return repr(p.default)
-    return {"dtype": "'float64'", "method": "'zig'"}.get(name, "None")
+    return {"dtype": "'float64'", "method": "'zig'", "threads": "1"}.get(name, "None")
+
+
+def _arguments(record):
+    """The arguments with their defaults, `*, ` before the keyword-only threads."""
+    return ", ".join(("*, " if a == "threads" else "") + f"{a}={_default_text(record, a)}"
+                     for a in record.arguments)
 
 
 def text_signature(record):
     """The __text_signature__ the Generator's method must have."""
-    args = ", ".join(f"{a}={_default_text(record, a)}" for a in record.arguments)
-    return f"($self, /, {args})"
+    return f"($self, /, {_arguments(record)})"
 
 
 def _scalar_type(record):
@@ -53,6 +58,11 @@ def _array_type(record, dtype="float64"):
 
 
 def _method(record, annotations, result):
+    annotations = dict(annotations)
+    if "threads" in record.arguments:
+        if "*" not in annotations:
+            annotations["*"] = ""
+        annotations["threads"] = "SupportsIndex | None = 1"
     args = ", ".join(f"{a}: {annotations[a]}" if a != "*" else "*" for a in annotations)
     return [f"    @overload", f"    def {record.name}(self, {args}) -> {result}: ..."]
 
@@ -79,7 +89,7 @@ def _stub_lines(record):
                 a[name] = dtype
             elif name == "method":
                 a[name] = "Literal['zig', 'inv'] = 'zig'"
-            elif name != "out":
+            elif name not in ("out", "threads"):
                 a[name] = "Any = None"
         return a
     lines = []
@@ -133,8 +143,7 @@ def readme_block(records):
     """The lines between the README's markers: a line a row."""
     lines = []
     for r in records:
-        signature = ", ".join(f"{a}={_default_text(r, a)}" for a in r.arguments)
-        parts = [f"- `{r.name}({signature})`: {_algorithm(r)} {_draws(r)}"]
+        parts = [f"- `{r.name}({_arguments(r)})`: {_algorithm(r)} {_draws(r)}"]
         for p in r.parameters:
             if _CONSTRAINTS[p.constraint]:
                 parts.append(_CONSTRAINTS[p.constraint].format(p.name) + ".")
