@@ -266,7 +266,9 @@ class DistributionRounding
 // A row with the guard gives round-to-nearest's values in the other mode; one without, others.
 TEST_P(DistributionRounding, GivesTheValuesOfRoundToNearest)
 {
-    const auto &[m, d] = GetParam();
+    // Not a structured binding: clang's C++20 takes none into a lambda.
+    const Mode &m = std::get<0>(GetParam());
+    const DistributionCase &d = std::get<1>(GetParam());
     const Values want = d.draw();
     Values got;
     under(m.mode, [&] { got = d.draw(); });
