@@ -1,8 +1,10 @@
 // The correctly rounded functions' kernels, per value, on each instruction-set level, against the
 // C library's functions called one value at a time; and the share of the samplers' arguments
 // that each fast path decides by itself (each row's label).  Then the one-value functions and
-// the samplers' lngamma against the C library's, one call a value, ending in a Markdown table;
-// and the normal pairs on each level.  Reads the fast paths through the maths' internal headers, for that share alone.
+// the samplers' lngamma against the C library's, one call a value, by argument range, and the
+// array kernels against glibc's vector functions (libmvec) on the same level, ending in two
+// Markdown tables; and the normal pairs on each level.  Reads the fast paths through the maths'
+// internal headers, for that share alone.
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <random>
@@ -121,11 +124,13 @@ void CLibrary(benchmark::State &state, Which f)
     count_values(state);
 }
 
-// The one-value functions, each with its C library peer and the samplers' kind of argument:
-// radius draws on (0, 1] for log, the acceptance test's exponents for exp, angles for sine,
-// cosine and tangent, and lngamma's whole numbers k + 1 of Poisson candidates k, spread
-// evenly in logarithm from 12 to 10^6.
-enum Arguments { kRadii, kExponents, kAngles, kTanAngles, kWholeNumbers };
+// The one-value functions, each with its C library peer, by argument range: radius draws on
+// (0, 1] for log, [-30, 30] for exp, and for sine, cosine and tangent [-10, 10], (2 pi, 10^4]
+// and large arguments, spread evenly in logarithm from 10^4 to 10^300; and lngamma's whole
+// numbers k + 1 of Poisson candidates k, spread evenly in logarithm from 12 to 10^6.
+enum Arguments { kRadii, kExponents, kTrigSmall, kTrigMedium, kTrigLarge, kWholeNumbers };
+const char *const kRangeNames[] = {"(0, 1]", "[-30, 30]", "[-10, 10]", "(2 pi, 1e4]",
+                                   "[1e4, 1e300]", "k + 1, k in [12, 1e6]"};
 
 // A candidate k from 12 to 10^6, evenly in logarithm for u on [0, 1), and lngamma's k + 1.
 double candidate_plus_one(double u)
@@ -139,15 +144,16 @@ std::vector<double> one_value_arguments(Arguments kind)
     std::mt19937_64 g(20261222);
     std::vector<double> x(kValues);
     constexpr double kTwoToMinus53 = 1.0 / 9007199254740992.0;
-    constexpr double kPi = 3.141592653589793;
+    constexpr double kTwoPi = 6.283185307179586;
     for (double &v : x) {
         const double draw = static_cast<double>(g() >> 11);
         const double u = draw * kTwoToMinus53;
-        v = kind == kRadii       ? (draw + 1.0) * kTwoToMinus53
-            : kind == kExponents ? -40.0 * u
-            : kind == kAngles    ? 2.0 * kPi * u
-            : kind == kTanAngles ? kPi * u
-                                 : candidate_plus_one(u);
+        v = kind == kRadii         ? (draw + 1.0) * kTwoToMinus53
+            : kind == kExponents   ? -30.0 + 60.0 * u
+            : kind == kTrigSmall   ? -10.0 + 20.0 * u
+            : kind == kTrigMedium  ? std::nextafter(kTwoPi, 1e4) + (1e4 - kTwoPi) * u
+            : kind == kTrigLarge   ? std::pow(10.0, 4.0 + 296.0 * u)
+                                   : candidate_plus_one(u);
     }
     return x;
 }
@@ -171,15 +177,21 @@ struct OneValuePair {
 constexpr OneValuePair kOneValuePairs[] = {
     {prngcore_log, "prngcore_log", c_log, "log", kRadii},
     {prngcore_exp, "prngcore_exp", c_exp, "exp", kExponents},
-    {prngcore_sin, "prngcore_sin", c_sin, "sin", kAngles},
-    {prngcore_cos, "prngcore_cos", c_cos, "cos", kAngles},
-    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTanAngles},
+    {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigSmall},
+    {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigSmall},
+    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigSmall},
+    {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigMedium},
+    {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigMedium},
+    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigMedium},
+    {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigLarge},
+    {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigLarge},
+    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigLarge},
     {prngcore_lngamma, "prngcore_lngamma", c_lgamma, "lgamma", kWholeNumbers},
 };
 
-std::string one_value_row(const char *function)
+std::string one_value_row(const char *function, Arguments kind)
 {
-    return std::string(function) + ", one call a value";
+    return std::string(function) + ", one call a value, " + kRangeNames[kind];
 }
 
 // Throughput, not latency: no call's argument depends on another call's result, so the processor
@@ -197,6 +209,88 @@ void OneValue(benchmark::State &state, Arguments kind)
         benchmark::ClobberMemory();
     }
     count_values(state);
+}
+
+// glibc's vector functions (libmvec), the peers of the array kernels on their own level: not
+// correctly rounded.  Declared here; CMake links libmvec where it finds it (glibc 2.22 on).
+#if defined(__x86_64__) && defined(PRNG_BENCH_LIBMVEC)
+typedef double Mvec4 __attribute__((vector_size(32)));
+typedef double Mvec8 __attribute__((vector_size(64)));
+typedef long MvecP4 __attribute__((vector_size(32)));
+typedef long MvecP8 __attribute__((vector_size(64)));
+extern "C" {
+Mvec4 _ZGVdN4v_log(Mvec4);
+Mvec4 _ZGVdN4v_exp(Mvec4);
+void _ZGVdN4vvv_sincos(Mvec4, MvecP4, MvecP4);
+Mvec8 _ZGVeN8v_log(Mvec8);
+Mvec8 _ZGVeN8v_exp(Mvec8);
+void _ZGVeN8vvv_sincos(Mvec8, MvecP8, MvecP8);
+}
+
+template <class V, class P, int W>
+[[gnu::always_inline]] inline void mvec_loop(Which f, const double *x, double *y, double *c,
+                                             V (*log_v)(V), V (*exp_v)(V),
+                                             void (*sincos_v)(V, P, P))
+{
+    for (long i = 0; i < kValues; i += W) {
+        V v;
+        std::memcpy(&v, x + i, sizeof v);
+        if (f == kSinCos) {
+            P ps, pc;
+            for (int l = 0; l < W; ++l) {
+                ps[l] = reinterpret_cast<long>(y + i + l);
+                pc[l] = reinterpret_cast<long>(c + i + l);
+            }
+            sincos_v(v, ps, pc);
+        } else {
+            const V r = f == kLog ? log_v(v) : exp_v(v);
+            std::memcpy(y + i, &r, sizeof r);
+        }
+    }
+}
+
+__attribute__((target("avx2,fma"))) void mvec_avx2(Which f, const double *x, double *y, double *c)
+{
+    mvec_loop<Mvec4, MvecP4, 4>(f, x, y, c, _ZGVdN4v_log, _ZGVdN4v_exp, _ZGVdN4vvv_sincos);
+}
+
+__attribute__((target("avx512f,fma"))) void mvec_avx512(Which f, const double *x, double *y,
+                                                         double *c)
+{
+    mvec_loop<Mvec8, MvecP8, 8>(f, x, y, c, _ZGVeN8v_log, _ZGVeN8v_exp, _ZGVeN8vvv_sincos);
+}
+
+// The level's libmvec kernel of f, or null where this C library has none.
+void (*mvec_at(int level, Which f))(Which, const double *, double *, double *)
+{
+    if (level == PRNGCORE_LEVEL_AVX2)
+        return mvec_avx2;
+    if (level == PRNGCORE_LEVEL_AVX512)
+        return mvec_avx512;
+    (void)f;
+    return nullptr;
+}
+#else
+void (*mvec_at(int, Which))(Which, const double *, double *, double *) { return nullptr; }
+#endif
+
+void Mvec(benchmark::State &state, Which f, int level)
+{
+    const std::vector<double> x = arguments(f);
+    std::vector<double> y(kValues), c(kValues);
+    const auto kernel = mvec_at(level, f);
+    for (auto _ : state) {
+        kernel(f, x.data(), y.data(), c.data());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::DoNotOptimize(c.data());
+        benchmark::ClobberMemory();
+    }
+    count_values(state);
+}
+
+std::string mvec_row(Which f, int level)
+{
+    return std::string(kNames[f]) + ", " + bench_notes::level_label(level) + ", libmvec";
 }
 
 // Normal pairs, draws included; per value, two a pair.
@@ -241,23 +335,46 @@ public:
         std::ostream &out = GetOutputStream();
         bool header = false;
         for (const OneValuePair &p : kOneValuePairs) {
-            const auto ours = ns_per_value_.find(one_value_row(p.ours_name));
-            const auto theirs = ns_per_value_.find(one_value_row(p.theirs_name) + ", C library");
+            const auto ours = ns_per_value_.find(one_value_row(p.ours_name, p.arguments));
+            const auto theirs =
+                ns_per_value_.find(one_value_row(p.theirs_name, p.arguments) + ", C library");
             if (ours == ns_per_value_.end() || theirs == ns_per_value_.end())
                 continue;
             if (!header) {
                 out << "\nOne call a value, ns per value (throughput: the calls are independent, "
                        "so the processor may overlap them); ratio = ours / the C library's, "
                        "below 1 ours is faster:\n\n"
-                       "| function | ours | C library | ours / C library |\n|---|---|---|---|\n";
+                       "| function | arguments | ours | C library | ours / C library |\n"
+                       "|---|---|---|---|---|\n";
                 header = true;
             }
-            char line[160];
-            std::snprintf(line, sizeof line, "| `%s` against `%s` | %.2f | %.2f | %.2f |\n",
-                          p.ours_name, p.theirs_name, ours->second, theirs->second,
-                          ours->second / theirs->second);
+            char line[200];
+            std::snprintf(line, sizeof line, "| `%s` against `%s` | %s | %.2f | %.2f | %.2f |\n",
+                          p.ours_name, p.theirs_name, kRangeNames[p.arguments], ours->second,
+                          theirs->second, ours->second / theirs->second);
             out << line;
         }
+        header = false;
+        for (int f = kLog; f <= kSinCos; ++f)
+            for (int level = 0; prngcore_level_name(level); ++level) {
+                const auto ours = ns_per_value_.find(
+                    std::string(kNames[f]) + ", " + bench_notes::level_label(level));
+                const auto theirs = ns_per_value_.find(mvec_row(static_cast<Which>(f), level));
+                if (ours == ns_per_value_.end() || theirs == ns_per_value_.end())
+                    continue;
+                if (!header) {
+                    out << "\nArrays, ns per value, against glibc's vector functions (libmvec) "
+                           "on the same level; ratio = ours / libmvec's:\n\n"
+                           "| function | level | ours | libmvec | ours / libmvec |\n"
+                           "|---|---|---|---|---|\n";
+                    header = true;
+                }
+                char line[200];
+                std::snprintf(line, sizeof line, "| %s | %s | %.2f | %.2f | %.2f |\n", kNames[f],
+                              bench_notes::level_label(level).c_str(), ours->second,
+                              theirs->second, ours->second / theirs->second);
+                out << line;
+            }
         out.flush();
     }
 
@@ -268,26 +385,40 @@ private:
 template <std::size_t... I>
 void register_one_value_rows(std::index_sequence<I...>)
 {
-    (benchmark::RegisterBenchmark(one_value_row(kOneValuePairs[I].ours_name).c_str(),
-                                  OneValue<kOneValuePairs[I].ours>, kOneValuePairs[I].arguments),
+    (benchmark::RegisterBenchmark(
+         one_value_row(kOneValuePairs[I].ours_name, kOneValuePairs[I].arguments).c_str(),
+         OneValue<kOneValuePairs[I].ours>, kOneValuePairs[I].arguments),
      ...);
     (benchmark::RegisterBenchmark(
-         (one_value_row(kOneValuePairs[I].theirs_name) + ", C library").c_str(),
+         (one_value_row(kOneValuePairs[I].theirs_name, kOneValuePairs[I].arguments) +
+          ", C library")
+             .c_str(),
          OneValue<kOneValuePairs[I].theirs>, kOneValuePairs[I].arguments),
      ...);
 }
 
 // Rows named for the function and the level ("log, AVX2"), on every level this build and
-// processor can run, then the C library's; then the one-value functions and their peers; then
-// the normal pairs on each level.
+// processor can run, with libmvec's on the same level where it has them, then the C library's;
+// then the one-value functions and their peers; then the normal pairs on each level.
 void register_benchmarks()
 {
+    bool mvec_missing = false;
     for (int f = kLog; f <= kTan; ++f)
         for (int level = 0; prngcore_level_name(level); ++level)
-            if (prngcore_level_supported(level))
+            if (prngcore_level_supported(level)) {
                 benchmark::RegisterBenchmark(
                     (kNames[f] + (", " + bench_notes::level_label(level))).c_str(), Exact,
                     static_cast<Which>(f), level);
+                if (f == kTan || level == PRNGCORE_LEVEL_SCALAR)
+                    continue;
+                if (mvec_at(level, static_cast<Which>(f)))
+                    benchmark::RegisterBenchmark(mvec_row(static_cast<Which>(f), level).c_str(),
+                                                 Mvec, static_cast<Which>(f), level);
+                else
+                    mvec_missing = true;
+            }
+    if (mvec_missing)
+        std::cout << "The libmvec rows are left out: this build found no glibc vector maths.\n";
     for (int f = kLog; f <= kTan; ++f)
         benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(), CLibrary,
                                      static_cast<Which>(f));

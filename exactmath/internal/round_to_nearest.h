@@ -6,26 +6,27 @@
 
 #include <cfenv>
 
-#if defined(__SSE2_MATH__)
-#include <xmmintrin.h>
-#endif
-
 namespace prngcore::exact {
 
 // Whether the arithmetic this code does rounds to nearest.  Where doubles are SSE2 arithmetic,
-// that is the SSE control register's rounding field alone, read in a cycle or two, where
-// fegetround also reads the x87 control word and costs about 9 ns.
+// by two additions in that arithmetic: 1 + 3/4 ulp rounds up and 1 + 1/4 ulp down to nearest,
+// both up upward, both down downward and toward zero.  The operands pass through an empty asm
+// so that the compiler cannot fold them; volatile keeps each probe where it is written.  About
+// a cycle of throughput, where reading the SSE control register (stmxcsr, microcoded) cost
+// about 1.7 ns a call on AMD Zen 4, and fegetround, which also reads the x87 control word,
+// about 9 ns.
 inline bool rounds_to_nearest()
 {
 #if defined(__SSE2_MATH__)
-    constexpr unsigned kRoundingField = 0x6000;
-    return (_mm_getcsr() & kRoundingField) == 0;
+    double one = 1.0, three_quarters = 0x1.8p-53, quarter = 0x1p-54;
+    __asm__ volatile("" : "+x"(one), "+x"(three_quarters), "+x"(quarter));
+    return one + three_quarters != 1.0 && one + quarter == 1.0;
 #else
     return std::fegetround() == FE_TONEAREST;
 #endif
 }
 
-// Costs one read of the mode when it is round-to-nearest already, as it almost always is.  The
+// Costs one probe of the mode when it is round-to-nearest already, as it almost always is.  The
 // arithmetic it guards lies in calls into other translation units, or depends on their results,
 // so the compiler cannot move it out of the guard.
 class RoundToNearest {

@@ -283,6 +283,12 @@ constexpr double kPiStep1 = 0x1.921fb54442e00p-6;
 constexpr double kPiStep2 = -0x1.cf72cece67600p-51;
 constexpr double kPiStep3 = 0x1.701b839a25205p-98;
 constexpr double kInvPiStep = 0x1.45f306dc9c883p+5;
+// pi/128 = kPiWide1 + kPiWide2 + kPiWide3 for k pi/128 with |k| < 2^20: the first two have
+// 33 significant bits; |pi/128 - the three| + 2^-52 |kPiWide3| < kPiWideStepError.
+constexpr double kPiWide1 = 0x1.921fb54400000p-6;
+constexpr double kPiWide2 = 0x1.0b4611a600000p-40;
+constexpr double kPiWide3 = 0x1.3198a2e037073p-75;
+constexpr double kPiWideStepError = 0x1p-126;
 // sin and cos of k pi/128, k = 0 .. 256, as hi and lo.
 struct SinCosRow { double sin_hi, sin_lo, cos_hi, cos_lo; };
 inline constexpr SinCosRow kSinCos[kSinCosSteps + 1] = {

@@ -6,29 +6,30 @@
 
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/tables.h>
+#include <exactmath/internal/trig_reduce.h>
 
 namespace prngcore::exact {
 
-// sin a and cos a for |a| <= 6.29 (a little beyond 2 pi) as double-doubles with their error
-// bounds, and their lanes' range.  |a| = k pi / 128 + r with k whole, 0 <= k <= 256, and
-// |r| <= 1.01 pi / 256 < 2^-6.3; with S, C = sin, cos of k pi / 128 from the table,
+// sin a and cos a for every finite a as double-doubles with their error bounds, and their lanes'
+// range.  |a| = k pi / 128 + r with k whole and |r| <= 1.01 pi / 256 < 2^-6.3; with S, C = sin,
+// cos of (k mod 256) pi / 128 from the table,
 //   sin a = S + C r + S c2 + C s3,   cos a = C - S r + C c2 - S s3,
 //   c2 = cos r - 1,   s3 = sin r - r.
 // Errors:
-//  - r: k kPiStep1 and k kPiStep2 are exact (44 bits by 9), the first difference is exact
-//    (Sterbenz) and the two-sum exact; k kPiStep3 and the parts' error (2^-151 k) leave r within
-//    2^-142, which moves the results by at most that much.
-//  - c2 = -rh^2/2 + c2l: rh^2 exact, c2l = -(ql/2 + rh rl) + q^2 (1/24 - q/720 + q^2/40320),
-//    truncated below r^10 / 10! < 2^-85; c2l < 2^-30 is within 2^-52 of itself: 2^-82.
-//  - s3 = rh q (-1/6 + q/120 - q^2/5040 + q^3/362880): remainder below |r|^11 / 11! < 2^-94 |r|,
-//    and rounding, with rl's omission, within 2^-50 |s3|.
-//  - the tables: 2^-106 (|S| + |C|); the products S c2h and C rh keep their high parts exact and
-//    round the others (each below 2^-52 of the sum) within 2^-104 (|S| + |C r|); the two-sums
-//    are exact (|S| >= sin(pi/128) > 2 |C r| unless S = 0, likewise for C) and the six low terms
-//    add within 2^-100 (|S| + |C r|).
-// So the bound for sin is 2^-98 (|S| + |C r| + |S|) + 2^-80 |S| + 2^-49 |C s3| + 2^-141, below
-// 2^-79 (|S| + |C r|) + 2^-49 |C s3| + 2^-141, and the same for cos with S and C exchanged; err
-// is twice that.
+//  - r, for |a| <= 6.29 where the caller says so (kInRange): k kPiStep1 and k kPiStep2 are exact
+//    (44 bits by 9), the first difference is exact (Sterbenz) and the two-sum exact; k kPiStep3
+//    and the parts' error (2^-151 k) leave r within 2^-142, which moves the results by at most
+//    that much.
+//  - r, for |a| <= 2^14 otherwise (the short reduction): k < 2^20 (|a| 128/pi (1 + 2^-52) <
+//    667545), so k kPiWide1 and k kPiWide2 are exact (33 bits by 20), a - k kPiWide1 exact
+//    (Sterbenz: k kPiWide1 is within 0.0124 of a, and at least 0.0245 for k > 0) and the two-sum
+//    exact; k kPiWide3's rounding and the parts' own error leave r within |k| kPiWideStepError
+//    (tables.h), the subtraction adds 2^-106 |r| at most and the last two-sum renormalizes
+//    exactly, |rl| <= 2^-53 |rh|.  Beyond, the long reduction (trig_reduce.h): within
+//    2^-102 |r| + kLongReductionError / 2.  Those absolute parts count twice in the bound (abs_err
+//    below, 2^-140 + 4 |k| kPiWideStepError, or 2^-140 + kLongReductionError), as each moves sin
+//    and cos by at most as much; the relative parts (2^-101 |r| twice) lie within the slack of the
+//    2^-79 (|S| + |C r|) below, as |S| + |C r| >= (|S| + |C|) |r| >= |r|.
 template <int W>
 struct SinCosParts {
     typename Lanes<W>::D sin_hi, sin_lo, sin_err, cos_hi, cos_lo, cos_err;
@@ -36,10 +37,10 @@ struct SinCosParts {
 };
 
 // One function of the pair: f = P + Q r + P c2 + Q s3, for (P, Q) = (S, C) gives sin and
-// (C, -S) cos; hi + lo and twice its bound.
+// (C, -S) cos; hi + lo and twice its bound, abs_err twice the reduction's absolute one.
 template <class D>
 PRNGCORE_EXACT_INLINE void sincos_combine(D p, D pl, D q, D ql, D rh, D rl, D c2h, D c2l, D s3,
-                                          D &hi, D &lo, D &err)
+                                          D abs_err, D &hi, D &lo, D &err)
 {
     D qr_lo;
     const D qr = two_prod(q, rh, qr_lo);
@@ -52,14 +53,16 @@ PRNGCORE_EXACT_INLINE void sincos_combine(D p, D pl, D q, D ql, D rh, D rl, D c2
     // Q s3 reaches 2^-21 |hi|, so lo is not within an ulp of hi; the rounding test does not need
     // it to be (err holds 2^-48 of Q s3), and tan renormalizes.
     lo = l1 + l2 + pl + (q * rl + ql * rh + qr_lo) + (pc2_lo + pl * c2h + p * c2l) + qs3;
-    err = 0x1p-78 * (abs(p) + abs(qr)) + 0x1p-48 * abs(qs3) + 0x1p-140;
+    err = 0x1p-78 * (abs(p) + abs(qr)) + 0x1p-48 * abs(qs3) + abs_err;
 }
 
 // Which of the pair to evaluate: the one-value sin and cos take one.
 enum class Pair { both, sin, cos };
 
 // kInRange: the caller knows every lane is +0 or in [2^-200, 6.29], so the checks are left out
-// (in_range is then all ones) and the values are what the checks would let through.
+// (in_range is then all ones) and the values are what the checks would let through.  Otherwise
+// every finite lane is in range but the subnormal and tiny ones; the lanes beyond the short
+// reduction take the long one, one at a time.
 template <int W, Pair kWhich = Pair::both, bool kInRange = false>
 PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
 {
@@ -67,18 +70,39 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     using I = typename Lanes<W>::I;
     namespace t = tables;
     SinCosParts<W> out;
-    D x = a;
+    I k;
+    D rh, rl, abs_err;
     if constexpr (kInRange) {
         out.in_range = ~I{};
+        rh = cody_waite(a, t::kInvPiStep, t::kPiStep1, t::kPiStep2, t::kPiStep3, k, rl);
+        abs_err = D{} + 0x1p-140;
     } else {
-        x = abs(a);
+        const D x = abs(a);
         // Below 2^-200 (but 0) the cubes would underflow: the accurate path takes those.
-        out.in_range = (x <= 6.29) & ((x >= 0x1p-200) | (x == 0.0));
-        x = select(out.in_range, x, D{});
+        out.in_range = (x <= 0x1.fffffffffffffp1023) & ((x >= 0x1p-200) | (x == 0.0));
+        const I short_lanes = x <= kShortReductionLimit;
+        const D xs = select(out.in_range & short_lanes, x, D{});
+        const D kd = round_to_whole(xs * t::kInvPiStep, k);
+        D e;
+        const D h = two_sum(xs - kd * t::kPiWide1, kd * -t::kPiWide2, e);
+        rh = two_sum(h, e - kd * t::kPiWide3, rl);
+        abs_err = 0x1p-140 + abs(kd) * (4 * t::kPiWideStepError);
+        const I long_lanes = out.in_range & ~short_lanes;
+        if (any_undecided(~long_lanes)) [[unlikely]] {
+            for (int l = 0; l < W; ++l) {
+                if (!long_lanes[l])
+                    continue;
+                double lh, ll;
+                const int kl = reduce_long(x[l], lh, ll);
+                out.in_range[l] = kl >= 0 ? -1 : 0;
+                k[l] = kl >= 0 ? kl : 0;
+                rh[l] = lh;
+                rl[l] = ll;
+                abs_err[l] = 0x1p-140 + kLongReductionError;
+            }
+        }
+        k &= t::kSinCosSteps - 1;
     }
-    I k;
-    D rl;
-    const D rh = cody_waite(x, t::kInvPiStep, t::kPiStep1, t::kPiStep2, t::kPiStep3, k, rl);
 
     D ql;
     const D q = two_prod(rh, rh, ql);
@@ -99,9 +123,11 @@ PRNGCORE_EXACT_INLINE SinCosParts<W> sincos_parts(typename Lanes<W>::D a)
     const D s = fields[0], sl = fields[1], c = fields[2], cl = fields[3];
 
     if constexpr (kWhich != Pair::cos)
-        sincos_combine(s, sl, c, cl, rh, rl, c2h, c2l, s3, out.sin_hi, out.sin_lo, out.sin_err);
+        sincos_combine(s, sl, c, cl, rh, rl, c2h, c2l, s3, abs_err, out.sin_hi, out.sin_lo,
+                       out.sin_err);
     if constexpr (kWhich != Pair::sin)
-        sincos_combine(c, cl, -s, -sl, rh, rl, c2h, c2l, s3, out.cos_hi, out.cos_lo, out.cos_err);
+        sincos_combine(c, cl, -s, -sl, rh, rl, c2h, c2l, s3, abs_err, out.cos_hi, out.cos_lo,
+                       out.cos_err);
     return out;
 }
 
@@ -155,7 +181,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D cos_fast(typename Lanes<W>::D a,
     return round_checked(p.cos_hi, p.cos_lo, p.cos_err, decided);
 }
 
-// tan a = sin a / cos a from the double-doubles above, |a| <= 6.29: qh = sh / ch and
+// tan a = sin a / cos a from the double-doubles above: qh = sh / ch and
 // ql = (sh - qh ch + sl - qh cl) / ch, where qh ch is a two-product and sh - qh ch exact
 // (Sterbenz).  With |ds|, |dc| the bounds of sin and cos,
 // |tan a - s / c| <= (|ds| + |tan a| |dc|) / |c| (1 + 2^-60), and the division's own rounding

@@ -8,6 +8,8 @@
 
 #include <prngcore/internal/levels.h>
 
+#include <atomic>
+
 #if defined(__FAST_MATH__)
 #error "the exact maths must be built without -ffast-math"
 #endif
@@ -18,29 +20,53 @@
 namespace prngcore::exact {
 namespace {
 
-// The kernels of the best level at or below `level` that the processor has, asked at each call:
-// inlined, a query of the level, a branch and a jump to the kernel.
-Kernels kernels_at(int level)
+// Each level's kernels, constant: the table is read only through the level dispatch.
+#if defined(PRNGCORE_X86_SIMD)
+constexpr Kernels kAvx512 = {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n,
+                             avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1,
+                             avx2::sin1,    avx2::cos1};
+constexpr Kernels kAvx2 = {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n,
+                           avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1,
+                           avx2::sin1,  avx2::cos1};
+#endif
+constexpr Kernels kPlain = {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n,
+                            plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1,
+                            plain::sin1,  plain::cos1};
+
+// The kernels of the best level at or below `level` that the processor has: a query of the
+// level, for the array forms, whose calls are long.
+const Kernels &kernels_at(int level)
 {
-    return prngcore::detail::with_level(level, [](auto l) -> Kernels {
+    return *prngcore::detail::with_level(level, [](auto l) -> const Kernels * {
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n,
-                    avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1,
-                    avx2::sin1,    avx2::cos1};
+            return &kAvx512;
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n,
-                    avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1,
-                    avx2::sin1,  avx2::cos1};
+            return &kAvx2;
 #endif
         (void)l;
-        return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n,
-                plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1,
-                plain::sin1,  plain::cos1};
+        return &kPlain;
     });
 }
 
-Kernels best_kernels() { return kernels_at(prngcore::detail::kBestLevel); }
+// The one-value forms' kernels, resolved at the first call and kept: a load and an indirect
+// call after that, where asking for the level cost about a nanosecond.  Every thread that
+// resolves stores the same pointer, so relaxed order suffices; the kept answer is the
+// processor's, which no call can change.
+std::atomic<const Kernels *> best_resolved{nullptr};
+
+[[gnu::noinline]] const Kernels &resolve_best()
+{
+    const Kernels &k = kernels_at(prngcore::detail::kBestLevel);
+    best_resolved.store(&k, std::memory_order_relaxed);
+    return k;
+}
+
+inline const Kernels &best_kernels()
+{
+    const Kernels *k = best_resolved.load(std::memory_order_relaxed);
+    return k ? *k : resolve_best();
+}
 
 }  // namespace
 }  // namespace prngcore::exact
@@ -49,40 +75,40 @@ using namespace prngcore::exact;
 
 extern "C" {
 
-double prngcore_log(double x)
-{
-    RoundToNearest nearest;
-    return best_kernels().log1(x);
-}
+// The one-value forms: to nearest already (almost always), a probe of the mode and a tail call
+// of the kernel, with no frame; in another mode the same kernel under the guard, out of line.
+#define PRNGCORE_EXACT_ONE_VALUE(name, kernel)                                                 \
+    [[gnu::noinline]] static double name##_guarded(double x)                                  \
+    {                                                                                          \
+        RoundToNearest nearest;                                                                \
+        return best_kernels().kernel(x);                                                       \
+    }                                                                                          \
+    double prngcore_##name(double x)                                                           \
+    {                                                                                          \
+        if (rounds_to_nearest()) [[likely]]                                                    \
+            return best_kernels().kernel(x);                                                   \
+        return name##_guarded(x);                                                              \
+    }
 
-double prngcore_exp(double x)
-{
-    RoundToNearest nearest;
-    return best_kernels().exp1(x);
-}
+PRNGCORE_EXACT_ONE_VALUE(log, log1)
+PRNGCORE_EXACT_ONE_VALUE(exp, exp1)
+PRNGCORE_EXACT_ONE_VALUE(tan, tan1)
+PRNGCORE_EXACT_ONE_VALUE(sin, sin1)
+PRNGCORE_EXACT_ONE_VALUE(cos, cos1)
+#undef PRNGCORE_EXACT_ONE_VALUE
 
-double prngcore_tan(double x)
+[[gnu::noinline]] static void sincos_guarded(double x, double *s, double *c)
 {
     RoundToNearest nearest;
-    return best_kernels().tan1(x);
-}
-
-double prngcore_sin(double x)
-{
-    RoundToNearest nearest;
-    return best_kernels().sin1(x);
-}
-
-double prngcore_cos(double x)
-{
-    RoundToNearest nearest;
-    return best_kernels().cos1(x);
+    *s = best_kernels().sincos1(x, c);
 }
 
 void prngcore_sincos(double x, double *s, double *c)
 {
-    RoundToNearest nearest;
-    *s = best_kernels().sincos1(x, c);
+    if (rounds_to_nearest()) [[likely]]
+        *s = best_kernels().sincos1(x, c);
+    else
+        sincos_guarded(x, s, c);
 }
 
 void prngcore_log_n_at(int level, const double *x, double *y, long n)
