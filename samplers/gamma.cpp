@@ -117,6 +117,22 @@ double gamma_one(double a, Draws &next, double *normal)
     return gamma_candidates(shape_of(a), next, normal);
 }
 
+// Johnk's candidate of logs lx, ly and their exponentials ex, ey: accepted (value in v) or not.
+inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
+{
+    const double sum = ex + ey;
+    if (!(sum <= 1.0))
+        return false;
+    if (ex >= 0x1p-1022 && ey >= 0x1p-1022) {
+        v = ex / sum;
+        return true;
+    }
+    const double top = std::max(lx, ly);
+    const double fx = prngcore_exp(lx - top), fy = prngcore_exp(ly - top);
+    v = fx / (fx + fy);
+    return true;
+}
+
 using BoxMullerKernel = void (*)(double *x, double *y, long n);
 
 BoxMullerKernel box_muller_kernel(int level)
@@ -138,6 +154,67 @@ BoxMullerKernel box_muller_kernel(int level)
 // fixed number of draws whichever value it serves, so the candidates of a block of draws are
 // known before any decision: their normals are made by the vector kernel, then the decisions
 // read off in order; the boosts' logs and exponentials run over each block's values at once.
+// n deviates into x, value i of shape sh[i % kinds] (kinds 1 or 2, of the same draws a
+// candidate), and the accepted candidates' sine normals into `normals` when not null: exactly
+// gamma_candidates' values, draws and state n times over.  Every candidate takes a fixed number
+// of draws whichever value it serves, so the candidates of a block of draws are known before any
+// decision: their normals are made by the vector kernel, then the decisions read off in order;
+// the boosts' logs and exponentials run over each block's values at once.
+void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds, double *x,
+                  double *normals, long n)
+{
+    const int draws = sh[0].draws;
+    const BoxMullerKernel kernel = box_muller_kernel(level);
+    WordsAhead ahead(mt, mti, n * draws + n * draws / 16 + 8);
+    WordDraws next{ahead};
+    double r[kStateWords], t[kStateWords], w[kStateWords];
+    long i = 0;
+    while (i < n) {
+        const uint64_t *u;
+        const int ready = ahead.ahead(u);
+        const long left = n - i;
+        const int m = static_cast<int>(std::min<long>(ready / draws, left + left / 16 + 4));
+        if (m == 0) {
+            // A candidate across the end of the block: one value in scalar code.
+            x[i] = gamma_candidates(sh[i % kinds], next, normals != nullptr ? normals + i : nullptr);
+            ++i;
+            continue;
+        }
+        for (int j = 0; j < m; ++j) {
+            r[j] = real1_of(u[j * draws]);
+            t[j] = real1_of(u[j * draws + 1]);
+        }
+        kernel(r, t, m);
+        const long first = i;
+        int used = 0;
+        for (int j = 0; j < m && i < n; ++j) {
+            double dv;
+            const Shape &s = sh[i % kinds];
+            if (!accepted(s, r[j], real1_of(u[j * draws + 2]), dv))
+                continue;
+            if (s.boost)
+                w[i - first] = positive(real1_of(u[j * draws + 3]));
+            if (normals != nullptr)
+                normals[i] = t[j];
+            x[i++] = dv;
+            used = j + 1;
+        }
+        if (i < n)
+            used = m;
+        ahead.skip(used * draws);
+        if (sh[0].boost && i > first) {
+            const long k = i - first;
+            prngcore_log_n_at(level, w, w, k);
+            for (long q = 0; q < k; ++q)
+                w[q] = w[q] / sh[(first + q) % kinds].a;
+            prngcore_exp_n_at(level, w, w, k);
+            for (long q = 0; q < k; ++q)
+                x[first + q] = x[first + q] * w[q];
+        }
+    }
+}
+
+// n deviates of shape a into x (and normals, as above): gamma_one's values n times over.
 void gamma_fill(int level, uint64_t *mt, int *mti, double a, double *x, double *normals, long n)
 {
     if (n <= 0)
@@ -151,52 +228,59 @@ void gamma_fill(int level, uint64_t *mt, int *mti, double a, double *x, double *
         return;
     }
     const Shape s = shape_of(a);
-    const BoxMullerKernel kernel = box_muller_kernel(level);
-    WordsAhead ahead(mt, mti, n * s.draws + n * s.draws / 16 + 8);
+    gamma_series(level, mt, mti, &s, 1, x, normals, n);
+}
+
+// The pairs (gamma(a), gamma(b)) of n values interleaved into g[0, 2n), where both take the
+// candidates of one size (neither drawless nor 1, both above 1 or both below): true, or false
+// having drawn nothing.
+bool gamma_pairs(int level, uint64_t *mt, int *mti, double a, double b, double *g, long n)
+{
+    if (drawless(a) || drawless(b) || a == 1.0 || b == 1.0 || (a < 1.0) != (b < 1.0))
+        return false;
+    const Shape sh[2] = {shape_of(a), shape_of(b)};
+    gamma_series(level, mt, mti, sh, 2, g, nullptr, 2 * n);
+    return true;
+}
+
+// Johnk's candidates in blocks: the logs and exponentials of a block of draws in vector
+// kernels, the decisions then read off in order (beta_one's values, draws and state).
+template <class Scalar>
+void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n,
+                Scalar scalar)
+{
+    WordsAhead ahead(mt, mti, 3 * n + 16);
     WordDraws next{ahead};
-    double r[kStateWords], t[kStateWords], w[kStateWords];
+    double l[kStateWords], e[kStateWords];
     long i = 0;
     while (i < n) {
         const uint64_t *u;
         const int ready = ahead.ahead(u);
         const long left = n - i;
-        const int m = static_cast<int>(std::min<long>(ready / s.draws, left + left / 16 + 4));
+        const int m = static_cast<int>(std::min<long>(ready / 2, 2 * left + 4));
         if (m == 0) {
-            // A candidate across the end of the block: one value in scalar code.
-            x[i] = gamma_candidates(s, next, normals != nullptr ? normals + i : nullptr);
-            ++i;
+            x[i++] = scalar(next);
             continue;
         }
+        for (int j = 0; j < 2 * m; ++j)
+            l[j] = positive(real1_of(u[j]));
+        prngcore_log_n_at(level, l, l, 2 * m);
         for (int j = 0; j < m; ++j) {
-            r[j] = real1_of(u[j * s.draws]);
-            t[j] = real1_of(u[j * s.draws + 1]);
+            l[2 * j] = l[2 * j] / a;
+            l[2 * j + 1] = l[2 * j + 1] / b;
         }
-        kernel(r, t, m);
-        const long first = i;
+        prngcore_exp_n_at(level, l, e, 2 * m);
         int used = 0;
         for (int j = 0; j < m && i < n; ++j) {
-            double dv;
-            if (!accepted(s, r[j], real1_of(u[j * s.draws + 2]), dv))
+            double v;
+            if (!johnk_decides(l[2 * j], l[2 * j + 1], e[2 * j], e[2 * j + 1], v))
                 continue;
-            if (s.boost)
-                w[i - first] = positive(real1_of(u[j * s.draws + 3]));
-            if (normals != nullptr)
-                normals[i] = t[j];
-            x[i++] = dv;
+            x[i++] = v;
             used = j + 1;
         }
         if (i < n)
             used = m;
-        ahead.skip(used * s.draws);
-        if (s.boost && i > first) {
-            const long k = i - first;
-            prngcore_log_n_at(level, w, w, k);
-            for (long q = 0; q < k; ++q)
-                w[q] = w[q] / s.a;
-            prngcore_exp_n_at(level, w, w, k);
-            for (long q = 0; q < k; ++q)
-                x[first + q] = x[first + q] * w[q];
-        }
+        ahead.skip(2 * used);
     }
 }
 
@@ -216,15 +300,9 @@ double beta_one(double a, double b, Draws &next)
         for (;;) {
             const double lx = prngcore_log(positive(next())) / a;
             const double ly = prngcore_log(positive(next())) / b;
-            const double ex = prngcore_exp(lx), ey = prngcore_exp(ly);
-            const double sum = ex + ey;
-            if (!(sum <= 1.0))
-                continue;
-            if (ex >= 0x1p-1022 && ey >= 0x1p-1022)
-                return ex / sum;
-            const double top = std::max(lx, ly);
-            const double fx = prngcore_exp(lx - top), fy = prngcore_exp(ly - top);
-            return fx / (fx + fy);
+            double v;
+            if (johnk_decides(lx, ly, prngcore_exp(lx), prngcore_exp(ly), v))
+                return v;
         }
     }
     const double gx = gamma_one(a, next, nullptr);
@@ -371,10 +449,29 @@ double prngcore_f(uint64_t *mt, int *mti, double dfnum, double dfden)
     return f_one(dfnum, dfden, next);
 }
 
-void prngcore_beta_fill_at(int, uint64_t *mt, int *mti, double a, double b, double *x, long n)
+void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
 {
     prngcore::exact::RoundToNearest nearest;
-    fill_each(mt, mti, x, n, 10, [&](WordDraws &next) { return beta_one(a, b, next); });
+    if (n <= 0)
+        return;
+    level = prngcore_supported_level(level);
+    auto one = [&](WordDraws &next) { return beta_one(a, b, next); };
+    if (a <= 1.0 && b <= 1.0) {
+        johnk_fill(level, mt, mti, a, b, x, n, one);
+        return;
+    }
+    constexpr long kChunk = 256;
+    double g[2 * kChunk];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kChunk, n - done);
+        if (!gamma_pairs(level, mt, mti, a, b, g, m)) {
+            fill_each(mt, mti, x, n, 10, one);
+            return;
+        }
+        for (long i = 0; i < m; ++i)
+            x[done + i] = g[2 * i] / (g[2 * i] + g[2 * i + 1]);
+        done += m;
+    }
 }
 
 void prngcore_beta_fill(uint64_t *mt, int *mti, double a, double b, double *x, long n)
@@ -382,10 +479,25 @@ void prngcore_beta_fill(uint64_t *mt, int *mti, double a, double b, double *x, l
     prngcore_beta_fill_at(prngcore::detail::kBestLevel, mt, mti, a, b, x, n);
 }
 
-void prngcore_f_fill_at(int, uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n)
+void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x,
+                        long n)
 {
     prngcore::exact::RoundToNearest nearest;
-    fill_each(mt, mti, x, n, 8, [&](WordDraws &next) { return f_one(dfnum, dfden, next); });
+    if (n <= 0)
+        return;
+    level = prngcore_supported_level(level);
+    constexpr long kChunk = 256;
+    double g[2 * kChunk];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kChunk, n - done);
+        if (dfnum != dfnum || dfden != dfden || !gamma_pairs(level, mt, mti, dfnum / 2.0, dfden / 2.0, g, m)) {
+            fill_each(mt, mti, x, n, 8, [&](WordDraws &next) { return f_one(dfnum, dfden, next); });
+            return;
+        }
+        for (long i = 0; i < m; ++i)
+            x[done + i] = ((2.0 * g[2 * i]) / dfnum) / ((2.0 * g[2 * i + 1]) / dfden);
+        done += m;
+    }
 }
 
 void prngcore_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n)
