@@ -57,6 +57,16 @@ def workloads(n, mkl_state):
     yield ("`poisson(3.0, n)`", lambda: ours.poisson(3.0, n), lambda: pcg.poisson(3.0, n),
            mkl_calls(("PTPE", lambda: mkl.poisson(3.0, n, method="PTPE")),
                      ("POISNORM", lambda: mkl.poisson(3.0, n, method="POISNORM"))))
+    # The gamma family, where this Generator has it.
+    if hasattr(ours, "standard_gamma"):
+        for name, args in [("standard_gamma", (0.5,)), ("standard_gamma", (3.0,)),
+                           ("standard_gamma", (1000.0,)), ("gamma", (3.0, 2.0)), ("chisquare", (1.0,)),
+                           ("standard_t", (10.0,)), ("beta", (0.5, 0.5)), ("beta", (2.0, 3.0)),
+                           ("beta", (1.0, 3.0)), ("f", (5.0, 10.0)), ("f", (2.0, 7.0))]:
+            label = f"`{name}({', '.join(map(repr, args))}, n)`"
+            yield (label, lambda name=name, args=args: getattr(ours, name)(*args, n),
+                   lambda name=name, args=args: getattr(pcg, name)(*args, n),
+                   mkl_calls())
     # One value a call: the cost of the layer's parsing, checks and locks.
     yield ("`random()`", ours.random, pcg.random,
            mkl_calls(("random_sample", mkl and mkl.random_sample)))

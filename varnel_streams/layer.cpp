@@ -102,6 +102,8 @@ const char *fault_of(double v, Constraint c)
         if (v < 0.0 || std::isnan(v))
             return "%s < 0 or %s is NaN";
         return v >= kPoissonLamMax ? "%s value too large" : nullptr;
+    case Constraint::positive_or_nan:
+        return v <= 0.0 ? "%s <= 0" : nullptr;
     }
     return nullptr;
 }
@@ -271,6 +273,15 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
     if (!parse_arguments(row.name, sig, args, nargs, kwnames, slots))
         return nullptr;
     Call call{row, {}, {}, NPY_DOUBLE, nullptr, 1};
+    int required = 0;
+    for (int k = 0; k < row.nparams; ++k)
+        required += row.params[k].required;
+    for (int k = 0; k < required; ++k)
+        if (slots[k] == nullptr) {
+            PyErr_Format(PyExc_TypeError, "%s() takes at least %d positional argument%s (%zd given)", row.name,
+                         required, required == 1 ? "" : "s", nargs);
+            return nullptr;
+        }
     bool any_array = false;
     for (int k = 0; k < row.nparams; ++k) {
         if (!parameter_of(slots[k], row.params[k], call.params[k]))
@@ -300,8 +311,8 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
     PyObject *result = nullptr;
     if (!L || !with_lock(L.get(), [&](Held *) {
             PyObject *Omt = L->array;
-            result = call.out != nullptr ? draw_into_out(call, Omt)
-                     : any_array         ? draw_broadcast(call, Omt)
+            result = any_array               ? draw_broadcast(call, Omt)
+                     : call.out != nullptr ? draw_into_out(call, Omt)
                      : !call.size.given  ? draw_one(call, Omt)
                                          : draw_scalar_fill(call, Omt);
             return result != nullptr;

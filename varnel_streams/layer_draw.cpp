@@ -207,9 +207,17 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
 {
     const Sampler &row = call.row;
     Shape shape = call.size;
+    if (!shape.given && call.out != nullptr) {
+        shape.given = true;
+        shape.ndim = PyArray_NDIM(call.out);
+        std::memcpy(shape.dims, PyArray_DIMS(call.out), shape.ndim * sizeof(npy_intp));
+    }
     if (!shape.given && !broadcast_shape(call, shape))
         return nullptr;
-    PyObject *Ox = PyArray_SimpleNew(shape.ndim, shape.dims, call.typenum);
+    // float32 results and out= are drawn as doubles into an array of this call's own, then
+    // converted or copied with the interpreter lock held.
+    const bool converted = call.typenum == NPY_FLOAT || call.out != nullptr;
+    PyObject *Ox = PyArray_SimpleNew(shape.ndim, shape.dims, converted ? NPY_DOUBLE : call.typenum);
     if (Ox == nullptr)
         return nullptr;
     PyArrayObject *x = reinterpret_cast<PyArrayObject *>(Ox);
@@ -315,6 +323,16 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
     if (!ok) {
         Py_DECREF(Ox);
         return nullptr;
+    }
+    if (call.typenum == NPY_FLOAT && call.out == nullptr)
+        Py_SETREF(Ox, PyArray_Cast(x, NPY_FLOAT));
+    else if (call.out != nullptr) {
+        const int copied = PyArray_CopyInto(call.out, x);
+        Py_DECREF(Ox);
+        if (copied < 0)
+            return nullptr;
+        Ox = reinterpret_cast<PyObject *>(call.out);
+        Py_INCREF(Ox);
     }
     return Ox;
 }

@@ -13,6 +13,7 @@ enum class Constraint : unsigned char {
     non_negative,  // refused: sign bit set (so -0.0 and negative values) but for a NaN, as NumPy's Generator
     positive,      // refused: <= 0 or NaN
     poisson_lam,   // refused: < 0 or NaN ("lam < 0 or lam is NaN"; -0.0 is taken), and from kPoissonLamMax up
+    positive_or_nan,  // refused: <= 0 (so -0.0 too); a NaN is taken, as NumPy's Generator takes it
 };
 
 // NumPy's largest Poisson mean: INT64_MAX - 10 sqrt(INT64_MAX), as a double (2^63 - 10 sqrt(2^63)
@@ -23,6 +24,7 @@ struct Param {
     const char *name;
     double default_value;
     Constraint constraint;
+    bool required = false;  // no default: the method refuses a call without it (default_value unused)
 };
 
 enum class Kind : unsigned char { fixed, per_value };

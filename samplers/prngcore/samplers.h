@@ -223,6 +223,65 @@ double prngcore_rayleigh(uint64_t *mt, int *mti, double scale);
 void prngcore_rayleigh_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
 
 /*
+ * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
+ * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not
+ * checked.  Every fill gives exactly the values, draws and final state of as many single calls;
+ * the _at forms run on the best level at or below `level` (the same values on every level).
+ *
+ * Standard gamma of shape a: NaN, +inf and 0 give themselves and draw nothing; a = 1 is
+ * prngcore_exponential (one draw).  Otherwise Marsaglia and Tsang (2000) at b = a (a > 1) or
+ * b = a + 1 (a < 1), with d = b - 1/3 and c = 1 / (3 sqrt(d)): candidates of 3 draws r, t, u
+ * (a < 1: 4 draws r, t, u, w), each the same whichever value it serves, until one is accepted:
+ * x = sqrt(-2 log r) cos(2 pi t), Box-Muller's x of prngcore_normal_pairs for the pair (r, t);
+ * rejected if 1 + c x <= 0; v = (1 + c x)^3; accepted if u < 1 - 0.0331 x^4 or
+ * log(u) < x^2 / 2 + d (1 - v + log v); the value d v, and for a < 1 (d v) exp(log(w) / a).
+ * A draw u or w of exactly 0 enters a logarithm as 2^-53 (1 + 2^-52), as a radius draw does.
+ */
+double prngcore_standard_gamma(uint64_t *mt, int *mti, double shape);
+void prngcore_standard_gamma_fill(uint64_t *mt, int *mti, double shape, double *x, long n);
+void prngcore_standard_gamma_fill_at(int level, uint64_t *mt, int *mti, double shape, double *x,
+                                     long n);
+
+/* scale g, g the standard gamma of shape `shape`, from its draws. */
+double prngcore_gamma(uint64_t *mt, int *mti, double shape, double scale);
+void prngcore_gamma_fill(uint64_t *mt, int *mti, double shape, double scale, double *x, long n);
+void prngcore_gamma_fill_at(int level, uint64_t *mt, int *mti, double shape, double scale,
+                            double *x, long n);
+
+/* 2 g, g the standard gamma of shape df / 2. */
+double prngcore_chisquare(uint64_t *mt, int *mti, double df);
+void prngcore_chisquare_fill(uint64_t *mt, int *mti, double df, double *x, long n);
+void prngcore_chisquare_fill_at(int level, uint64_t *mt, int *mti, double df, double *x, long n);
+
+/*
+ * Student's t: y / sqrt(2 g / df), g the standard gamma of shape df / 2 by the candidates above
+ * (shape 1, df = 2, too) and y = sqrt(-2 log r) sin(2 pi t), the Box-Muller sine of its accepted
+ * candidate (independent of the candidate's cosine and u, so of g): no draws of its own.  A NaN
+ * df gives NaN and df = +inf NaN (as NumPy's), drawing nothing.
+ */
+double prngcore_standard_t(uint64_t *mt, int *mti, double df);
+void prngcore_standard_t_fill(uint64_t *mt, int *mti, double df, double *x, long n);
+void prngcore_standard_t_fill_at(int level, uint64_t *mt, int *mti, double df, double *x, long n);
+
+/*
+ * Beta: a or b NaN gives NaN, drawing nothing.  a <= 1 and b <= 1: Johnk's method, candidates
+ * of 2 draws U, V, lx = log(U) / a, ly = log(V) / b, accepted when exp(lx) + exp(ly) <= 1; the
+ * value exp(lx) / (exp(lx) + exp(ly)), or, where either is below 2^-1022, X / (X + Y) with
+ * X = exp(lx - m), Y = exp(ly - m), m = max(lx, ly) (so a = b = 1e-300 gives 0 or 1, each half
+ * the time).  Otherwise X / (X + Y) for X the standard gamma of shape a, then Y of shape b.
+ */
+double prngcore_beta(uint64_t *mt, int *mti, double a, double b);
+void prngcore_beta_fill(uint64_t *mt, int *mti, double a, double b, double *x, long n);
+void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x,
+                           long n);
+
+/* F: (X / dfnum) / (Y / dfden), X = 2 g(dfnum / 2) then Y = 2 g(dfden / 2); NaN gives NaN. */
+double prngcore_f(uint64_t *mt, int *mti, double dfnum, double dfden);
+void prngcore_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n);
+void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x,
+                        long n);
+
+/*
  * `length` raw bytes into out: ceil(length / 8) draws (genrand64_int64), each giving its eight
  * bytes least significant first, the last cut short to length.  A length of 0 draws nothing.
  */

@@ -1,4 +1,5 @@
-// Prints one line per row of the samplers' table, "table_<name>" and a 64-bit FNV-1a hash of
+// Prints one line per row of the samplers' table (and one more, "table_<name>_edges", per row of
+// varying draws and real values, at its parameters' edges), "table_<name>" and a 64-bit FNV-1a hash of
 // its fills' values and final states, from several counters, lengths and parameters, so that
 // every target can prove it gives the x86-64 build's bits; a new row is a new line.  Exits
 // nonzero where a level disagrees with the scalar one.
@@ -57,6 +58,7 @@ double parameter(const Param &p, int set)
         return set == 1 ? -2.5 : 1e3 / 3;
     case Constraint::non_negative:
     case Constraint::positive:
+    case Constraint::positive_or_nan:
         return set == 1 ? 2.5 : 1.0 / 3;
     case Constraint::poisson_lam:
         return set == 1 ? 40.0 : 3.5;
@@ -111,6 +113,37 @@ int main()
                 }
         }
         std::printf("table_%s %016llx\n", s.name, static_cast<unsigned long long>(h.digest()));
+    }
+    // The samplers of varying draws and real values again at their parameters' edges (each
+    // parameter in turn, the others at 2.5): small, half, large and huge shapes.
+    for (int r = 0; r < kSamplerCount; ++r) {
+        const Sampler &s = *kSamplers[r];
+        if (s.kind != Kind::per_value || s.result != Result::float64)
+            continue;
+        Fnv h;
+        for (int k = 0; k < s.nparams; ++k)
+            for (double edge : {1e-3, 0.5, 1.0, 2.0, 3.0, 1000.0, 1e15, 1e-300}) {
+                double p[3] = {2.5, 2.5, 2.5};
+                p[k] = edge;
+                for (long n : {1L, 3L, 1000L}) {
+                    Gen g = gen_at(311);
+                    std::vector<double> x(n);
+                    s.fill_at(PRNGCORE_LEVEL_SCALAR, g.mt, &g.mti, p, x.data(), n);
+                    for (const Level &l : all_levels()) {
+                        Gen gl = gen_at(311);
+                        std::vector<double> xl(n);
+                        s.fill_at(l.level, gl.mt, &gl.mti, p, xl.data(), n);
+                        if (!same(g, x, gl, xl)) {
+                            std::fprintf(stderr, "table_digest: %s on level %s differs\n", s.name, l.name);
+                            return 1;
+                        }
+                    }
+                    for (double v : x)
+                        h.value(v);
+                    h.state(g);
+                }
+            }
+        std::printf("table_%s_edges %016llx\n", s.name, static_cast<unsigned long long>(h.digest()));
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

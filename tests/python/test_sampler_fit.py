@@ -90,6 +90,12 @@ FIT_ROWS = {
     "exponential": ((2.5,), lambda q, scale: -scale * np.log1p(-q), None),
     "poisson": ((3.5,), None, lambda k, lam: stats.poisson.cdf(k, lam)),
     "rayleigh": ((2.5,), lambda q, scale: scale * np.sqrt(-2.0 * np.log1p(-q)), None),
+    "standard_gamma": ((2.5,), lambda q, a: stats.gamma.ppf(q, a), None),
+    "gamma": ((0.75, 2.0), lambda q, a, scale: stats.gamma.ppf(q, a, scale=scale), None),
+    "chisquare": ((3.0,), lambda q, df: stats.chi2.ppf(q, df), None),
+    "standard_t": ((4.0,), lambda q, df: stats.t.ppf(q, df), None),
+    "beta": ((2.0, 5.0), lambda q, a, b: stats.beta.ppf(q, a, b), None),
+    "f": ((5.0, 10.0), lambda q, d1, d2: stats.f.ppf(q, d1, d2), None),
 }
 
 
@@ -110,3 +116,75 @@ def test_generator_method_chi_square_against_the_exact_law(name):
     expected = np.diff(np.concatenate([[0.0], cdf(np.arange(top + 1), *params), [1.0]])) * n
     counts = np.bincount(np.minimum(x, top + 1), minlength=top + 2)
     assert counts.sum() == n and stats.chisquare(counts, expected).pvalue > 1e-4
+
+
+# The gamma family through varnel_streams.Generator: a chi-square of 2 10^5 values in 50
+# cells of equal probability under scipy's law, at a table of parameters with their edges.
+vs = pytest.importorskip("varnel_streams")
+
+GAMMA_CASES = [
+    ("standard_gamma", (1e-3,), lambda: stats.gamma(1e-3)),
+    ("standard_gamma", (0.5,), lambda: stats.gamma(0.5)),
+    ("standard_gamma", (1.0,), lambda: stats.gamma(1.0)),
+    ("standard_gamma", (3.0,), lambda: stats.gamma(3.0)),
+    ("standard_gamma", (1000.0,), lambda: stats.gamma(1000.0)),
+    ("standard_gamma", (1e15,), lambda: stats.norm(1e15, np.sqrt(1e15))),  # 1e-8 from the normal
+    ("gamma", (0.5, 2.5), lambda: stats.gamma(0.5, scale=2.5)),
+    ("gamma", (7.5, 0.25), lambda: stats.gamma(7.5, scale=0.25)),
+    ("chisquare", (1.0,), lambda: stats.chi2(1.0)),
+    ("chisquare", (2.0,), lambda: stats.chi2(2.0)),
+    ("chisquare", (17.0,), lambda: stats.chi2(17.0)),
+    ("standard_t", (1.0,), lambda: stats.t(1.0)),
+    ("standard_t", (2.0,), lambda: stats.t(2.0)),
+    ("standard_t", (30.0,), lambda: stats.t(30.0)),
+    ("beta", (0.5, 0.5), lambda: stats.beta(0.5, 0.5)),
+    ("beta", (0.01, 0.2), lambda: stats.beta(0.01, 0.2)),
+    ("beta", (1.0, 3.0), lambda: stats.beta(1.0, 3.0)),
+    ("beta", (2.0, 5.0), lambda: stats.beta(2.0, 5.0)),
+    ("beta", (0.3, 40.0), lambda: stats.beta(0.3, 40.0)),
+    ("f", (2.0, 7.0), lambda: stats.f(2.0, 7.0)),
+    ("f", (5.0, 10.0), lambda: stats.f(5.0, 10.0)),
+    ("f", (1.0, 1.0), lambda: stats.f(1.0, 1.0)),
+]
+
+
+@pytest.mark.parametrize("name, params, law", GAMMA_CASES, ids=[f"{c[0]}{c[1]}" for c in GAMMA_CASES])
+def test_gamma_family_against_the_exact_law(name, params, law):
+    n, cells = 2 * 10**5, 50
+    x = getattr(vs.default_rng(20260707), name)(*params, size=n)
+    dist = law()
+    # Cells of equal probability, but for a law with mass below the doubles (shape 1e-3: half
+    # of it below 1e-308), whose lowest cells merge into one, (-inf, the first positive edge].
+    edges = np.unique(dist.ppf(np.arange(1, cells) / cells))
+    edges = edges[edges > 0] if name != "standard_t" else edges
+    expected = np.diff(np.concatenate([[0.0], dist.cdf(edges), [1.0]])) * n
+    counts = np.bincount(np.searchsorted(edges, x, side="left"), minlength=edges.size + 1)
+    assert stats.chisquare(counts, expected).pvalue > 1e-4
+    mean, var = dist.stats()
+    if np.isfinite(var):
+        assert abs(x.mean() - mean) < 6 * np.sqrt(var / n)
+
+
+@pytest.mark.parametrize("call, want", [
+    (lambda g: g.standard_gamma(0.0, 5), np.zeros(5)),
+    (lambda g: g.standard_gamma(np.inf, 2), np.full(2, np.inf)),
+    (lambda g: g.standard_gamma(np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.gamma(2.0, 0.0, 3), np.zeros(3)),
+    (lambda g: g.standard_t(np.inf, 2), np.full(2, np.nan)),
+    (lambda g: g.beta(np.nan, 1.0, 2), np.full(2, np.nan)),
+])
+def test_edges_give_what_they_state(call, want):
+    assert np.array_equal(call(vs.default_rng(1)), want, equal_nan=True)
+
+
+def test_beta_of_tiny_shapes_gives_0_or_1_each_half_the_time():
+    x = vs.default_rng(5).beta(1e-300, 1e-300, size=10**5)
+    assert set(np.unique(x)) == {0.0, 1.0}
+    assert abs(x.mean() - 0.5) < 5 * 0.5 / np.sqrt(x.size)
+
+
+def test_tiny_shapes_give_zeros_where_the_law_is_below_the_doubles():
+    # P(gamma(1e-3) < 2^-1074) = 2^(-1074e-3) / Gamma(1.001) = 0.476...
+    x = vs.default_rng(6).standard_gamma(1e-3, size=10**5)
+    p = stats.gamma(1e-3).cdf(5e-324)
+    assert abs((x == 0).mean() - p) < 5 * np.sqrt(p * (1 - p) / x.size)

@@ -69,6 +69,8 @@ using Params = std::array<double, 3>;
         return !(v > 0);
     case Constraint::poisson_lam:
         return std::signbit(v) || std::isnan(v) || v >= kPoissonLamMax;
+    case Constraint::positive_or_nan:
+        return v <= 0;
     }
     return true;
 }
@@ -86,6 +88,8 @@ std::vector<Params> param_sets(const Sampler &s)
             return {2.5, 1e-3, 1.0 / 3};
         case Constraint::poisson_lam:
             return {40.0, 0.0, 3.5};
+        case Constraint::positive_or_nan:
+            return {2.5, 1e-3, 1.0 / 3};
         }
         return {};
     };
@@ -300,6 +304,8 @@ TEST(Table, RefusesAsNumpyDoes)
     EXPECT_TRUE(refused(Constraint::non_negative, NAN));
     EXPECT_FALSE(refused(Constraint::non_negative, 0.0));
     EXPECT_TRUE(refused(Constraint::positive, 0.0));
+    EXPECT_TRUE(refused(Constraint::positive_or_nan, -0.0));
+    EXPECT_FALSE(refused(Constraint::positive_or_nan, NAN));
     EXPECT_TRUE(refused(Constraint::poisson_lam, kPoissonLamMax));
     EXPECT_FALSE(refused(Constraint::poisson_lam, std::nextafter(kPoissonLamMax, 0.0)));
     EXPECT_FALSE(refused(Constraint::any, NAN));

@@ -1,0 +1,508 @@
+// The gamma family: standard gamma deviates by Marsaglia and Tsang's squeeze and rejection (with
+// the boost u^(1/a) below shape 1), and the gamma, chi-square, Student's t, beta (Johnk's method
+// at both shapes <= 1) and F deviates built on them; single values and fills, whose candidates'
+// Box-Muller normals are computed a block at a time by the level's vector kernel.  No Python.
+#include <prngcore/samplers.h>
+
+#include "internal/draws_ahead.h"
+#include "normal_levels.h"
+
+#include <exactmath/internal/round_to_nearest.h>
+#include <prngcore/exact_math.h>
+#include <prngcore/distributions.hpp>
+#include <prngcore/internal/levels.h>
+#include <prngcore/internal/mt64_scalar.h>
+#include <prngcore/prngcore.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__FAST_MATH__)
+#error "the samplers must be built without -ffast-math: their values are part of their interface"
+#endif
+
+namespace prngcore_samplers {
+namespace {
+
+// A uniform draw of exactly 0 is taken as the smallest positive draw before its logarithm, as
+// the Box-Muller radius draw is, so that every logarithm is finite.
+constexpr double kSmallestDraw = 0x1.0000000000001p-53;
+inline double positive(double u) { return u == 0.0 ? kSmallestDraw : u; }
+
+// The draws: genrand64_real1 values, and prngcore_exponential's deviate of one draw (shape 1),
+// one at a time from the core or from 64-bit draws tempered ahead; the same values either way.
+struct CoreDraws {
+    uint64_t *mt;
+    int *mti;
+    double operator()() { return genrand64_real1(mt, mti); }
+    double exponential() { return prngcore_exponential(mt, mti); }
+};
+
+inline double real1_of(uint64_t x) { return prngcore::detail::real1_of(x); }
+
+struct WordDraws {
+    WordsAhead &words;
+    double operator()() { return real1_of(words()); }
+    double exponential() { return prngcore::exponential_detail::exponential_of(words()); }
+};
+
+// Marsaglia and Tsang's constants for shape a >= 1 (or a + 1 for a < 1, with the boost).
+struct Shape {
+    double a;      // the shape asked for
+    double d, c;   // d = b - 1/3 and c = 1 / (3 sqrt(d)), b = a (a >= 1) or a + 1
+    bool boost;    // a < 1: a fourth draw w per candidate, the value times exp(log(w) / a)
+    int draws;     // per candidate: 3, or 4 with the boost
+};
+
+Shape shape_of(double a)
+{
+    Shape s;
+    s.a = a;
+    s.boost = a < 1.0;
+    s.d = (s.boost ? a + 1.0 : a) - 1.0 / 3.0;
+    s.c = 1.0 / (3.0 * __builtin_sqrt(s.d));
+    s.draws = s.boost ? 4 : 3;
+    return s;
+}
+
+// The candidate of normal x and uniform u: accepted (with d v in dv) or not.
+inline bool accepted(const Shape &s, double x, double u, double &dv)
+{
+    const double t = 1.0 + s.c * x;
+    if (!(t > 0.0))
+        return false;
+    const double v = t * t * t;
+    dv = s.d * v;
+    const double x2 = x * x;
+    if (u < 1.0 - 0.0331 * (x2 * x2))
+        return true;
+    return prngcore_log(positive(u)) < 0.5 * x2 + s.d * (1.0 - v + prngcore_log(v));
+}
+
+inline double boosted(const Shape &s, double dv, double w)
+{
+    return dv * prngcore_exp(prngcore_log(positive(w)) / s.a);
+}
+
+// Shapes that take no draws: NaN, +inf and 0 give themselves.
+inline bool drawless(double a) { return !(a > 0.0) || a == __builtin_inf(); }
+
+// One standard gamma deviate of shape s from the draws next() (genrand64_real1 values), in
+// scalar code; `normal`, when not null, gets the sine normal of the accepted candidate.
+template <class Draws>
+double gamma_candidates(const Shape &s, Draws &next, double *normal)
+{
+    for (;;) {
+        double x = next(), y = next();
+        const double u = next();
+        const double w = s.boost ? next() : 1.0;
+        plain::box_muller_1(&x, &y);
+        double dv;
+        if (accepted(s, x, u, dv)) {
+            if (normal != nullptr)
+                *normal = y;
+            return s.boost ? boosted(s, dv, w) : dv;
+        }
+    }
+}
+
+// Shape 1 is the standard exponential (one draw), but where a normal is wanted beside it.
+template <class Draws>
+double gamma_one(double a, Draws &next, double *normal)
+{
+    if (drawless(a))
+        return a;
+    if (a == 1.0 && normal == nullptr)
+        return next.exponential();
+    return gamma_candidates(shape_of(a), next, normal);
+}
+
+// Johnk's candidate of logs lx, ly and their exponentials ex, ey: accepted (value in v) or not.
+inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
+{
+    const double sum = ex + ey;
+    if (!(sum <= 1.0))
+        return false;
+    if (ex >= 0x1p-1022 && ey >= 0x1p-1022) {
+        v = ex / sum;
+        return true;
+    }
+    const double top = std::max(lx, ly);
+    const double fx = prngcore_exp(lx - top), fy = prngcore_exp(ly - top);
+    v = fx / (fx + fy);
+    return true;
+}
+
+using BoxMullerKernel = void (*)(double *x, double *y, long n);
+
+BoxMullerKernel box_muller_kernel(int level)
+{
+    return prngcore::detail::with_level(level, [](auto l) -> BoxMullerKernel {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+            return avx512::box_muller_n;
+        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::box_muller_n;
+#endif
+        (void)l;
+        return plain::box_muller_n;
+    });
+}
+
+// n deviates of shape a into x (and the accepted candidates' sine normals into `normals`, when
+// not null), exactly gamma_one's values, draws and state n times over.  Every candidate takes a
+// fixed number of draws whichever value it serves, so the candidates of a block of draws are
+// known before any decision: their normals are made by the vector kernel, then the decisions
+// read off in order; the boosts' logs and exponentials run over each block's values at once.
+// n deviates into x, value i of shape sh[i % kinds] (kinds 1 or 2, of the same draws a
+// candidate), and the accepted candidates' sine normals into `normals` when not null: exactly
+// gamma_candidates' values, draws and state n times over.  Every candidate takes a fixed number
+// of draws whichever value it serves, so the candidates of a block of draws are known before any
+// decision: their normals are made by the vector kernel, then the decisions read off in order;
+// the boosts' logs and exponentials run over each block's values at once.
+void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds, double *x,
+                  double *normals, long n)
+{
+    const int draws = sh[0].draws;
+    const BoxMullerKernel kernel = box_muller_kernel(level);
+    WordsAhead ahead(mt, mti, n * draws + n * draws / 16 + 8);
+    WordDraws next{ahead};
+    double r[kStateWords], t[kStateWords], w[kStateWords];
+    long i = 0;
+    while (i < n) {
+        const uint64_t *u;
+        const int ready = ahead.ahead(u);
+        const long left = n - i;
+        const int m = static_cast<int>(std::min<long>(ready / draws, left + left / 16 + 4));
+        if (m == 0) {
+            // A candidate across the end of the block: one value in scalar code.
+            x[i] = gamma_candidates(sh[i % kinds], next, normals != nullptr ? normals + i : nullptr);
+            ++i;
+            continue;
+        }
+        for (int j = 0; j < m; ++j) {
+            r[j] = real1_of(u[j * draws]);
+            t[j] = real1_of(u[j * draws + 1]);
+        }
+        kernel(r, t, m);
+        const long first = i;
+        int used = 0;
+        for (int j = 0; j < m && i < n; ++j) {
+            double dv;
+            const Shape &s = sh[i % kinds];
+            if (!accepted(s, r[j], real1_of(u[j * draws + 2]), dv))
+                continue;
+            if (s.boost)
+                w[i - first] = positive(real1_of(u[j * draws + 3]));
+            if (normals != nullptr)
+                normals[i] = t[j];
+            x[i++] = dv;
+            used = j + 1;
+        }
+        if (i < n)
+            used = m;
+        ahead.skip(used * draws);
+        if (sh[0].boost && i > first) {
+            const long k = i - first;
+            prngcore_log_n_at(level, w, w, k);
+            for (long q = 0; q < k; ++q)
+                w[q] = w[q] / sh[(first + q) % kinds].a;
+            prngcore_exp_n_at(level, w, w, k);
+            for (long q = 0; q < k; ++q)
+                x[first + q] = x[first + q] * w[q];
+        }
+    }
+}
+
+// n deviates of shape a into x (and normals, as above): gamma_one's values n times over.
+void gamma_fill(int level, uint64_t *mt, int *mti, double a, double *x, double *normals, long n)
+{
+    if (n <= 0)
+        return;
+    if (drawless(a)) {
+        std::fill(x, x + n, a);
+        return;
+    }
+    if (a == 1.0 && normals == nullptr) {
+        prngcore_exponential_fill_at(level, mt, mti, x, n);
+        return;
+    }
+    const Shape s = shape_of(a);
+    gamma_series(level, mt, mti, &s, 1, x, normals, n);
+}
+
+// The pairs (gamma(a), gamma(b)) of n values interleaved into g[0, 2n), where both take the
+// candidates of one size (neither drawless nor 1, both above 1 or both below): true, or false
+// having drawn nothing.
+bool gamma_pairs(int level, uint64_t *mt, int *mti, double a, double b, double *g, long n)
+{
+    if (drawless(a) || drawless(b) || a == 1.0 || b == 1.0 || (a < 1.0) != (b < 1.0))
+        return false;
+    const Shape sh[2] = {shape_of(a), shape_of(b)};
+    gamma_series(level, mt, mti, sh, 2, g, nullptr, 2 * n);
+    return true;
+}
+
+// Johnk's candidates in blocks: the logs and exponentials of a block of draws in vector
+// kernels, the decisions then read off in order (beta_one's values, draws and state).
+template <class Scalar>
+void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n,
+                Scalar scalar)
+{
+    WordsAhead ahead(mt, mti, 3 * n + 16);
+    WordDraws next{ahead};
+    double l[kStateWords], e[kStateWords];
+    long i = 0;
+    while (i < n) {
+        const uint64_t *u;
+        const int ready = ahead.ahead(u);
+        const long left = n - i;
+        const int m = static_cast<int>(std::min<long>(ready / 2, 2 * left + 4));
+        if (m == 0) {
+            x[i++] = scalar(next);
+            continue;
+        }
+        for (int j = 0; j < 2 * m; ++j)
+            l[j] = positive(real1_of(u[j]));
+        prngcore_log_n_at(level, l, l, 2 * m);
+        for (int j = 0; j < m; ++j) {
+            l[2 * j] = l[2 * j] / a;
+            l[2 * j + 1] = l[2 * j + 1] / b;
+        }
+        prngcore_exp_n_at(level, l, e, 2 * m);
+        int used = 0;
+        for (int j = 0; j < m && i < n; ++j) {
+            double v;
+            if (!johnk_decides(l[2 * j], l[2 * j + 1], e[2 * j], e[2 * j + 1], v))
+                continue;
+            x[i++] = v;
+            used = j + 1;
+        }
+        if (i < n)
+            used = m;
+        ahead.skip(2 * used);
+    }
+}
+
+// Student's t from the gamma of shape df / 2 and the sine normal y of its accepted candidate:
+// y / sqrt((2 g) / df).
+inline double t_of(double df, double g, double y) { return y / __builtin_sqrt((2.0 * g) / df); }
+
+template <class Draws>
+double beta_one(double a, double b, Draws &next)
+{
+    if (a != a || b != b)
+        return a + b;
+    if (a <= 1.0 && b <= 1.0) {
+        // Johnk: candidates of two draws U, V; lx = log(U) / a, ly = log(V) / b; accepted when
+        // e^lx + e^ly <= 1, the value e^lx / (e^lx + e^ly), from the logs' difference where
+        // either power is below the normal doubles.
+        for (;;) {
+            const double lx = prngcore_log(positive(next())) / a;
+            const double ly = prngcore_log(positive(next())) / b;
+            double v;
+            if (johnk_decides(lx, ly, prngcore_exp(lx), prngcore_exp(ly), v))
+                return v;
+        }
+    }
+    const double gx = gamma_one(a, next, nullptr);
+    const double gy = gamma_one(b, next, nullptr);
+    return gx / (gx + gy);
+}
+
+template <class Draws>
+double f_one(double dfnum, double dfden, Draws &next)
+{
+    if (dfnum != dfnum || dfden != dfden)
+        return dfnum + dfden;
+    const double x = 2.0 * gamma_one(dfnum / 2.0, next, nullptr);
+    const double y = 2.0 * gamma_one(dfden / 2.0, next, nullptr);
+    return (x / dfnum) / (y / dfden);
+}
+
+// n values of one(next) from draws tempered ahead, `per_value` draws expected each.
+template <class One>
+void fill_each(uint64_t *mt, int *mti, double *x, long n, long per_value, One one)
+{
+    if (n <= 0)
+        return;
+    WordsAhead ahead(mt, mti, n * per_value + 16);
+    WordDraws next{ahead};
+    for (long i = 0; i < n; ++i)
+        x[i] = one(next);
+}
+
+}  // namespace
+}  // namespace prngcore_samplers
+
+using namespace prngcore_samplers;
+
+extern "C" {
+
+double prngcore_standard_gamma(uint64_t *mt, int *mti, double shape)
+{
+    prngcore::exact::RoundToNearest nearest;
+    CoreDraws next{mt, mti};
+    return gamma_one(shape, next, nullptr);
+}
+
+void prngcore_standard_gamma_fill_at(int level, uint64_t *mt, int *mti, double shape, double *x,
+                                     long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    gamma_fill(prngcore_supported_level(level), mt, mti, shape, x, nullptr, n);
+}
+
+void prngcore_standard_gamma_fill(uint64_t *mt, int *mti, double shape, double *x, long n)
+{
+    prngcore_standard_gamma_fill_at(prngcore::detail::kBestLevel, mt, mti, shape, x, n);
+}
+
+double prngcore_gamma(uint64_t *mt, int *mti, double shape, double scale)
+{
+    prngcore::exact::RoundToNearest nearest;
+    CoreDraws next{mt, mti};
+    return scale * gamma_one(shape, next, nullptr);
+}
+
+void prngcore_gamma_fill_at(int level, uint64_t *mt, int *mti, double shape, double scale,
+                            double *x, long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    gamma_fill(prngcore_supported_level(level), mt, mti, shape, x, nullptr, n);
+    for (long i = 0; i < n; ++i)
+        x[i] = scale * x[i];
+}
+
+void prngcore_gamma_fill(uint64_t *mt, int *mti, double shape, double scale, double *x, long n)
+{
+    prngcore_gamma_fill_at(prngcore::detail::kBestLevel, mt, mti, shape, scale, x, n);
+}
+
+double prngcore_chisquare(uint64_t *mt, int *mti, double df)
+{
+    prngcore::exact::RoundToNearest nearest;
+    CoreDraws next{mt, mti};
+    return 2.0 * gamma_one(df / 2.0, next, nullptr);
+}
+
+void prngcore_chisquare_fill_at(int level, uint64_t *mt, int *mti, double df, double *x, long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    gamma_fill(prngcore_supported_level(level), mt, mti, df / 2.0, x, nullptr, n);
+    for (long i = 0; i < n; ++i)
+        x[i] = 2.0 * x[i];
+}
+
+void prngcore_chisquare_fill(uint64_t *mt, int *mti, double df, double *x, long n)
+{
+    prngcore_chisquare_fill_at(prngcore::detail::kBestLevel, mt, mti, df, x, n);
+}
+
+double prngcore_standard_t(uint64_t *mt, int *mti, double df)
+{
+    prngcore::exact::RoundToNearest nearest;
+    const double a = df / 2.0;
+    if (drawless(a))
+        return df != df ? df : __builtin_nan("");  // df = +inf: inf / inf, as NumPy's NaN
+    CoreDraws next{mt, mti};
+    double y;
+    const double g = gamma_candidates(shape_of(a), next, &y);
+    return t_of(df, g, y);
+}
+
+void prngcore_standard_t_fill_at(int level, uint64_t *mt, int *mti, double df, double *x, long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    const double a = df / 2.0;
+    if (drawless(a)) {
+        std::fill(x, x + std::max(n, 0L), df != df ? df : __builtin_nan(""));
+        return;
+    }
+    constexpr long kChunk = 512;
+    double y[kChunk];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kChunk, n - done);
+        gamma_fill(prngcore_supported_level(level), mt, mti, a, x + done, y, m);
+        for (long i = 0; i < m; ++i)
+            x[done + i] = t_of(df, x[done + i], y[i]);
+        done += m;
+    }
+}
+
+void prngcore_standard_t_fill(uint64_t *mt, int *mti, double df, double *x, long n)
+{
+    prngcore_standard_t_fill_at(prngcore::detail::kBestLevel, mt, mti, df, x, n);
+}
+
+double prngcore_beta(uint64_t *mt, int *mti, double a, double b)
+{
+    prngcore::exact::RoundToNearest nearest;
+    CoreDraws next{mt, mti};
+    return beta_one(a, b, next);
+}
+
+double prngcore_f(uint64_t *mt, int *mti, double dfnum, double dfden)
+{
+    prngcore::exact::RoundToNearest nearest;
+    CoreDraws next{mt, mti};
+    return f_one(dfnum, dfden, next);
+}
+
+void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    if (n <= 0)
+        return;
+    level = prngcore_supported_level(level);
+    auto one = [&](WordDraws &next) { return beta_one(a, b, next); };
+    if (a <= 1.0 && b <= 1.0) {
+        johnk_fill(level, mt, mti, a, b, x, n, one);
+        return;
+    }
+    constexpr long kChunk = 256;
+    double g[2 * kChunk];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kChunk, n - done);
+        if (!gamma_pairs(level, mt, mti, a, b, g, m)) {
+            fill_each(mt, mti, x, n, 10, one);
+            return;
+        }
+        for (long i = 0; i < m; ++i)
+            x[done + i] = g[2 * i] / (g[2 * i] + g[2 * i + 1]);
+        done += m;
+    }
+}
+
+void prngcore_beta_fill(uint64_t *mt, int *mti, double a, double b, double *x, long n)
+{
+    prngcore_beta_fill_at(prngcore::detail::kBestLevel, mt, mti, a, b, x, n);
+}
+
+void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x,
+                        long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    if (n <= 0)
+        return;
+    level = prngcore_supported_level(level);
+    constexpr long kChunk = 256;
+    double g[2 * kChunk];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kChunk, n - done);
+        if (dfnum != dfnum || dfden != dfden || !gamma_pairs(level, mt, mti, dfnum / 2.0, dfden / 2.0, g, m)) {
+            fill_each(mt, mti, x, n, 8, [&](WordDraws &next) { return f_one(dfnum, dfden, next); });
+            return;
+        }
+        for (long i = 0; i < m; ++i)
+            x[done + i] = ((2.0 * g[2 * i]) / dfnum) / ((2.0 * g[2 * i + 1]) / dfden);
+        done += m;
+    }
+}
+
+void prngcore_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n)
+{
+    prngcore_f_fill_at(prngcore::detail::kBestLevel, mt, mti, dfnum, dfden, x, n);
+}
+
+}  // extern "C"
