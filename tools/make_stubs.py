@@ -27,7 +27,12 @@ _CONSTRAINTS = {
     "non_negative": "`{0}` is refused (ValueError) with its sign bit set but for a NaN: negative or -0.0",
     "positive": "`{0}` is refused (ValueError) at or below 0 or NaN",
     "poisson_lam": "`{0}` is refused (ValueError) below 0, NaN, or from 2^63 - 10 sqrt(2^63) up",
+    "positive_or_nan": "`{0}` is refused (ValueError) at or below 0 (-0.0 too); a NaN is taken",
 }
+
+
+def _required(record, name):
+    return any(p.name == name and p.default is None for p in record.parameters)
 
 
 def _default_text(record, name):
@@ -39,8 +44,10 @@ def _default_text(record, name):
 
 
 def _arguments(record):
-    """The arguments with their defaults, `*, ` before the keyword-only threads."""
-    return ", ".join(("*, " if a == "threads" else "") + f"{a}={_default_text(record, a)}"
+    """The arguments with their defaults (none for a required parameter), `*, ` before the
+    keyword-only threads."""
+    return ", ".join(("*, " if a == "threads" else "") + a +
+                     ("" if _required(record, a) else f"={_default_text(record, a)}")
                      for a in record.arguments)
 
 
@@ -72,9 +79,11 @@ def _stub_lines(record):
     array parameter or a size an array, out= gives out back."""
     params = [p.name for p in record.parameters]
     if not record.takes_dtype_and_out:
-        scalar = {p: f"_FloatLike = {_default_text(record, p)}" for p in params}
+        scalar = {p: "_FloatLike" + ("" if _required(record, p) else f" = {_default_text(record, p)}")
+                  for p in params}
         scalar["size"] = "None = None"
-        array = {p: f"_ArrayLikeFloat = {_default_text(record, p)}" for p in params}
+        array = {p: "_ArrayLikeFloat" + ("" if _required(record, p) else f" = {_default_text(record, p)}")
+                 for p in params}
         array["size"] = "_ShapeLike | None = None"
         return _method(record, scalar, _scalar_type(record)) + _method(record, array, _array_type(record))
     # random, standard_normal, standard_exponential: size, dtype (method), out.
@@ -82,7 +91,8 @@ def _stub_lines(record):
         a = {}
         for name in record.arguments:
             if name in params:
-                a[name] = f"_ArrayLikeFloat = {_default_text(record, name)}"
+                a[name] = "_ArrayLikeFloat" + ("" if _required(record, name) else
+                                               f" = {_default_text(record, name)}")
             elif name == "size":
                 a[name] = size
             elif name == "dtype":

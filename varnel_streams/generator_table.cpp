@@ -27,8 +27,8 @@ PyStructSequence_Desc sampler_desc = {"varnel_streams.SamplerRecord", "A row of 
 
 PyStructSequence_Field param_fields[] = {
     {"name", "the parameter's name"},
-    {"default", "its default value"},
-    {"constraint", "'any', 'non_negative', 'positive' or 'poisson_lam'"},
+    {"default", "its default value, None where it has none (a required parameter)"},
+    {"constraint", "'any', 'non_negative', 'positive', 'positive_or_nan' or 'poisson_lam'"},
     {nullptr, nullptr},
 };
 PyStructSequence_Desc param_desc = {"varnel_streams.SamplerParameter", "A parameter of a sampler.",
@@ -46,6 +46,8 @@ const char *constraint_name(prngcore::table::Constraint c)
         return "positive";
     case Constraint::poisson_lam:
         return "poisson_lam";
+    case Constraint::positive_or_nan:
+        return "positive_or_nan";
     }
     return "?";
 }
@@ -64,7 +66,10 @@ bool put(PyObject *&record, int k, PyObject *v)
 PyObject *param_record(PyTypeObject *type, const prngcore::table::Param &p)
 {
     PyObject *r = PyStructSequence_New(type);
-    if (r != nullptr && put(r, 0, PyUnicode_FromString(p.name)) && put(r, 1, PyFloat_FromDouble(p.default_value)))
+    PyObject *default_value = p.required ? Py_NewRef(Py_None) : PyFloat_FromDouble(p.default_value);
+    if (r == nullptr)
+        Py_XDECREF(default_value);
+    if (r != nullptr && put(r, 0, PyUnicode_FromString(p.name)) && put(r, 1, default_value))
         put(r, 2, PyUnicode_FromString(constraint_name(p.constraint)));
     return r;
 }
