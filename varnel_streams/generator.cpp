@@ -56,7 +56,9 @@ std::string text_signature(const prngcore::table::Sampler &row)
     for (int k = 0; k < sig.count; ++k) {
         s += k == sig.keyword_only_from && k > 0 ? ", *, " : ", ";
         s += sig.names[k];
-        if (k < row.nparams) {
+        if (k < row.nparams && row.params[k].required) {
+            // NumPy's: no default.
+        } else if (k < row.nparams) {
             char *text = PyOS_double_to_string(row.params[k].default_value, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
             s += "=";
             s += text != nullptr ? text : "0.0";
