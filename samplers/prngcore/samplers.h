@@ -222,6 +222,9 @@ void prngcore_exponential_scaled_fill(uint64_t *mt, int *mti, double scale, doub
 double prngcore_rayleigh(uint64_t *mt, int *mti, double scale);
 void prngcore_rayleigh_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
 
+/* From here on each NaN value (from NaN parameters, or such as inf - inf) is +qNaN without a
+ * payload, the same bits on every processor. */
+
 /* exp(mean + sigma z), z the standard normals above (the same draws and pairs): the correctly
  * rounded exponential of prngcore_normal's value. */
 double prngcore_lognormal(uint64_t *mt, int *mti, double mean, double sigma);

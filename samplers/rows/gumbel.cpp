@@ -14,14 +14,14 @@ struct Gumbel {
     // (u = 1, one draw in 2^53) is taken as 2^-54, the middle of its cell of probability: -log
     // gives 54 log 2, about 37.43, never +inf.
     static double positive(double e) { return e == 0.0 ? 0x1p-54 : e; }
-    static double value(double e, const double *p) { return p[0] - p[1] * prngcore_log(positive(e)); }
+    static double value(double e, const double *p) { return same_nan(p[0] - p[1] * prngcore_log(positive(e))); }
     static void block(int level, double *x, long n, const double *p)
     {
         for (long i = 0; i < n; ++i)
             x[i] = positive(x[i]);
         prngcore_log_n_at(level, x, x, n);
         for (long i = 0; i < n; ++i)
-            x[i] = p[0] - p[1] * x[i];
+            x[i] = same_nan(p[0] - p[1] * x[i]);
     }
 };
 
@@ -29,9 +29,9 @@ constexpr const char kDoc[] = R"(Draw samples from a Gumbel distribution.
 
 Each value is loc - scale * log(e), e the standard exponential value of
 `standard_exponential` (one draw; e = 0 taken as 2**-54), the log
-correctly rounded, each operation rounded to nearest. For finite
-parameters every value is finite, from loc - 3.61 scale to
-loc + 37.43 scale.
+correctly rounded, each operation rounded to nearest. Every value is
+from loc - 3.61 scale to loc + 37.43 scale: finite unless that
+overflows.
 
 Parameters
 ----------

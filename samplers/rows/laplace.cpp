@@ -15,7 +15,7 @@ struct Laplace {
     static double tail(double u) { return u < 0.5 ? 1.0 - 2.0 * u : 2.0 - 2.0 * u; }
     static double side(double u, double l, const double *p)
     {
-        return u < 0.5 ? p[0] + p[1] * l : p[0] - p[1] * l;
+        return same_nan(u < 0.5 ? p[0] + p[1] * l : p[0] - p[1] * l);
     }
     static double value(double u, const double *p) { return side(u, prngcore_log(tail(u)), p); }
     static void block(int level, double *x, long n, const double *p)
@@ -37,8 +37,8 @@ specified location (or mean) and scale (decay).
 From u = (x >> 11) * 2**-53 of one 64-bit draw x: v = 1 - 2u and the value
 loc + scale * log(v) for u < 1/2, v = 2 - 2u and loc - scale * log(v)
 otherwise, v exact, the log correctly rounded, each operation rounded to
-nearest. Every value is finite for finite parameters, within
-52 * log(2) * scale (about 36.04 scale) of loc.
+nearest. Every value is within 52 * log(2) * scale (about 36.04 scale)
+of loc: finite unless that overflows.
 
 Parameters
 ----------

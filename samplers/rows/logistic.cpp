@@ -16,7 +16,7 @@ struct Logistic {
     static double tail(double u) { return u < 0.5 ? 1.0 - 2.0 * u : 2.0 - 2.0 * u; }
     static double side(double u, double t, const double *p)
     {
-        return u < 0.5 ? p[0] - p[1] * t : p[0] + p[1] * t;
+        return same_nan(u < 0.5 ? p[0] - p[1] * t : p[0] + p[1] * t);
     }
     static double value(double u, const double *p)
     {
@@ -43,8 +43,8 @@ constexpr const char kDoc[] = R"(Draw samples from a logistic distribution.
 From u = (x >> 11) * 2**-53 of one 64-bit draw x: v = 1 - 2u for u < 1/2,
 else v = 2 - 2u (exact, in (0, 1]), t = log(2 - v) - log(v) (correctly
 rounded logs), and the value loc - scale * t for u < 1/2, loc + scale * t
-otherwise, each operation rounded to nearest. Every value is finite for
-finite parameters, within about 36.74 scale of loc.
+otherwise, each operation rounded to nearest. Every value is within
+about 36.74 scale of loc: finite unless that overflows.
 
 Parameters
 ----------

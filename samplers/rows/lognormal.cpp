@@ -10,12 +10,14 @@ struct Lognormal {
     static constexpr const Base &base = kStandardNormalBase;
     static constexpr Param params[] = {{"mean", 0.0, Constraint::any},
                                        {"sigma", 1.0, Constraint::non_negative}};
-    static double value(double z, const double *p) { return prngcore_exp(p[0] + p[1] * z); }
+    static double value(double z, const double *p) { return same_nan(prngcore_exp(p[0] + p[1] * z)); }
     static void block(int level, double *x, long n, const double *p)
     {
         for (long i = 0; i < n; ++i)
             x[i] = p[0] + p[1] * x[i];
         prngcore_exp_n_at(level, x, x, n);
+        for (long i = 0; i < n; ++i)
+            x[i] = same_nan(x[i]);
     }
 };
 

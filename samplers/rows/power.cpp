@@ -10,12 +10,14 @@ struct Power {
     static constexpr const Base &base = kStandardExponentialBase;
     static constexpr Param params[] = {{"a", 1.0, Constraint::positive, true}};
     // In [0, 1]: e = 0 (one draw in 2^53) and a = +inf give 1 (-0 / a, -e / inf), a tiny a 0.
-    static double value(double e, const double *p) { return prngcore_exp(-e / p[0]); }
+    static double value(double e, const double *p) { return same_nan(prngcore_exp(-e / p[0])); }
     static void block(int level, double *x, long n, const double *p)
     {
         for (long i = 0; i < n; ++i)
             x[i] = -x[i] / p[0];
         prngcore_exp_n_at(level, x, x, n);
+        for (long i = 0; i < n; ++i)
+            x[i] = same_nan(x[i]);
     }
 };
 

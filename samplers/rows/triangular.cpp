@@ -36,7 +36,7 @@ struct Triangular {
                 x = right - s - s;
             }
         }
-        return x < left ? left : x > right ? right : x;
+        return same_nan(x < left ? left : x > right ? right : x);
     }
     // NumPy's order: each condition over the whole broadcast, then the next.  NaNs pass.
     static int fault(const double *p)

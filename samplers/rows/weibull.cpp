@@ -14,7 +14,7 @@ struct Weibull {
     static double exponent(double l, double a) { return a == __builtin_inf() ? 0.0 : l / a; }
     static double value(double e, const double *p)
     {
-        return p[0] == 0.0 ? 0.0 : prngcore_exp(exponent(prngcore_log(e), p[0]));
+        return p[0] == 0.0 ? 0.0 : same_nan(prngcore_exp(exponent(prngcore_log(e), p[0])));
     }
     static void block(int level, double *x, long n, const double *p)
     {
@@ -26,6 +26,8 @@ struct Weibull {
         for (long i = 0; i < n; ++i)
             x[i] = exponent(x[i], p[0]);
         prngcore_exp_n_at(level, x, x, n);
+        for (long i = 0; i < n; ++i)
+            x[i] = same_nan(x[i]);
     }
 };
 
