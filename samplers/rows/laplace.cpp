@@ -12,10 +12,12 @@ struct Laplace {
                                        {"scale", 1.0, Constraint::non_negative}};
     // u = k 2^-53: v = 1 - 2u below 1/2, 2 - 2u from 1/2 up, exact either way and the same set
     // {j 2^-52 : 1 <= j <= 2^52} on both sides, so log(v) <= 0 is finite and the law symmetric.
-    static double tail(double u) { return u < 0.5 ? 1.0 - 2.0 * u : 2.0 - 2.0 * u; }
+    // Selections of constants alone, so that the loops vectorise without branches (the compiler
+    // may not evaluate both arms of a floating-point choice); (-scale) l is -(scale l) exactly.
+    static double tail(double u) { return (u < 0.5 ? 1.0 : 2.0) - 2.0 * u; }
     static double side(double u, double l, const double *p)
     {
-        return same_nan(u < 0.5 ? p[0] + p[1] * l : p[0] - p[1] * l);
+        return same_nan(p[0] + ((u < 0.5 ? 1.0 : -1.0) * p[1]) * l);
     }
     static double value(double u, const double *p) { return side(u, prngcore_log(tail(u)), p); }
     static void block(int level, double *x, long n, const double *p)

@@ -13,10 +13,11 @@ struct Logistic {
     // v as laplace's, exact in (0, 1]: |X| = log((2 - v) / v) inverts P(|X| > t) = 2 / (1 + e^t).
     // 2 - v is exact too, and the two logs have opposite signs, so their difference (a sum of
     // magnitudes) is good to about 1.5 ulp at every v, near 0 and in the tails alike.
-    static double tail(double u) { return u < 0.5 ? 1.0 - 2.0 * u : 2.0 - 2.0 * u; }
+    // Selections of constants alone, as laplace's, so that the loops vectorise.
+    static double tail(double u) { return (u < 0.5 ? 1.0 : 2.0) - 2.0 * u; }
     static double side(double u, double t, const double *p)
     {
-        return same_nan(u < 0.5 ? p[0] - p[1] * t : p[0] + p[1] * t);
+        return same_nan(p[0] + ((u < 0.5 ? -1.0 : 1.0) * p[1]) * t);
     }
     static double value(double u, const double *p)
     {
@@ -25,14 +26,17 @@ struct Logistic {
     }
     static void block(int level, double *x, long n, const double *p)
     {
-        // l: v then 2 - v; zeroed, as GCC cannot see that the loop sets all the log reads.
-        double u[kBlock], l[2 * kBlock] = {};
+        // GCC cannot see that the loop sets the 2n values of l the log reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+        double u[kBlock], l[2 * kBlock];
         for (long i = 0; i < n; ++i) {
             u[i] = x[i];
             l[i] = tail(x[i]);
             l[n + i] = 2.0 - l[i];
         }
         prngcore_log_n_at(level, l, l, 2 * n);
+#pragma GCC diagnostic pop
         for (long i = 0; i < n; ++i)
             x[i] = side(u[i], l[n + i] - l[i], p);
     }

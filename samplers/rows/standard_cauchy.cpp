@@ -12,15 +12,16 @@ using namespace prngcore::table;
 // (below 5.8e15); the angle pi w is never near pi/2, where tan would be ill-conditioned.
 constexpr double kPi = 0x1.921fb54442d18p+1;
 double centred(double u) { return (u - 0.5) + 0x1p-54; }
+// Both arms computed, then chosen, so that the loops vectorise without branches (t is never 0).
 double angle(double w)
 {
-    const double a = w < 0 ? -w : w;
-    return a <= 0.25 ? kPi * w : kPi * (0.5 - a);
+    const double a = __builtin_fabs(w), near = kPi * w, far = kPi * (0.5 - a);
+    return a <= 0.25 ? near : far;
 }
 double finish(double w, double t)
 {
-    const double a = w < 0 ? -w : w;
-    return a <= 0.25 ? t : w < 0 ? -(1.0 / t) : 1.0 / t;
+    const double r = 1.0 / t, far = w < 0 ? -r : r;
+    return __builtin_fabs(w) <= 0.25 ? t : far;
 }
 
 double cauchy_one(uint64_t *mt, int *mti)

@@ -38,6 +38,26 @@ struct Triangular {
         }
         return same_nan(x < left ? left : x > right ? right : x);
     }
+    // The same for scalar parameters with d finite, the division done once and both arms
+    // computed, so that the loop vectorises; else value's.
+    static void block(int, double *x, long n, const double *p)
+    {
+        const double left = p[0], mode = p[1], right = p[2];
+        const double d = right - left;
+        if (!(d <= 0x1.fffffffffffffp+1023)) {
+            for (long i = 0; i < n; ++i)
+                x[i] = value(x[i], p);
+            return;
+        }
+        const double c = (mode - left) / d, cr = (right - mode) / d;
+        for (long i = 0; i < n; ++i) {
+            const double u = x[i];
+            const double lo = left + d * __builtin_sqrt(u * c);
+            const double hi = right - d * __builtin_sqrt((1.0 - u) * cr);
+            const double y = u <= c ? lo : hi;
+            x[i] = same_nan(y < left ? left : y > right ? right : y);
+        }
+    }
     // NumPy's order: each condition over the whole broadcast, then the next.  NaNs pass.
     static int fault(const double *p)
     {
