@@ -67,6 +67,15 @@ def workloads(n, mkl_state):
             yield (label, lambda name=name, args=args: getattr(ours, name)(*args, n),
                    lambda name=name, args=args: getattr(pcg, name)(*args, n),
                    mkl_calls())
+    # The samplers of one draw (or normal pair) a value and a formula, NumPy's defaults where
+    # it has them.
+    for method, args in [("lognormal", (0.0, 1.0)), ("laplace", (0.0, 1.0)),
+                         ("logistic", (0.0, 1.0)), ("gumbel", (0.0, 1.0)), ("weibull", (1.5,)),
+                         ("power", (2.0,)), ("standard_cauchy", ()),
+                         ("triangular", (0.0, 0.3, 1.0))]:
+        shown = ", ".join([repr(a) for a in args] + ["n"])
+        yield (f"`{method}({shown})`", lambda m=method, a=args: getattr(ours, m)(*a, n),
+               lambda m=method, a=args: getattr(pcg, m)(*a, n), [])
     # One value a call: the cost of the layer's parsing, checks and locks.
     yield ("`random()`", ours.random, pcg.random,
            mkl_calls(("random_sample", mkl and mkl.random_sample)))

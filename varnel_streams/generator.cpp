@@ -59,6 +59,7 @@ std::string text_signature(const prngcore::table::Sampler &row)
         s += k == sig.keyword_only_from && k > 0 ? ", *, " : ", ";
         s += sig.names[k];
         if (k < row.nparams && row.params[k].required) {
+            // NumPy's: no default.
         } else if (k < row.nparams) {
             char *text = PyOS_double_to_string(row.params[k].default_value, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
             s += "=";

@@ -216,6 +216,64 @@ bool check_range(const Parameter &low, const Parameter &high)
     return ok;
 }
 
+// The row's checks that span its parameters (triangular's), for every element the broadcast
+// makes: NumPy's ValueError for the first condition that any element fails.
+bool check_faults(const Sampler &row, const Parameter *params)
+{
+    double p[3];
+    PyArrayObject *ops[3];
+    int n = 0;
+    for (int k = 0; k < row.nparams; ++k) {
+        p[k] = params[k].scalar;
+        if (params[k].array != nullptr)
+            ops[n++] = params[k].array;
+    }
+    int worst = row.fault(p);  // all scalars; else overwritten by the elements below
+    if (n > 0) {
+        npy_uint32 op_flags[3] = {NPY_ITER_READONLY, NPY_ITER_READONLY, NPY_ITER_READONLY};
+        NpyIter *it = NpyIter_MultiNew(n, ops, NPY_ITER_EXTERNAL_LOOP | NPY_ITER_ZEROSIZE_OK,
+                                       NPY_KEEPORDER, NPY_NO_CASTING, op_flags, nullptr);
+        if (it == nullptr)
+            return false;
+        worst = 0;
+        if (NpyIter_GetIterSize(it) > 0) {
+            NpyIter_IterNextFunc *next = NpyIter_GetIterNext(it, nullptr);
+            char **data = NpyIter_GetDataPtrArray(it);
+            npy_intp *stride = NpyIter_GetInnerStrideArray(it);
+            npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
+            do {
+                for (npy_intp i = 0; i < *size && worst != 1; ++i) {
+                    for (int k = 0, a = 0; k < row.nparams; ++k)
+                        if (params[k].array != nullptr)
+                            std::memcpy(&p[k], data[a] + i * stride[a], sizeof p[k]), ++a;
+                    const int f = row.fault(p);
+                    worst = f != 0 && (worst == 0 || f < worst) ? f : worst;
+                }
+            } while (worst != 1 && next(it));
+        }
+        NpyIter_Deallocate(it);
+    }
+    if (worst != 0)
+        PyErr_SetString(PyExc_ValueError, row.faults[worst - 1]);
+    return worst == 0;
+}
+
+// A parameter without a default, missing: Cython's TypeError, which counts the arguments
+// found before it.
+bool check_required(const Sampler &row, PyObject *const *slots)
+{
+    int required = 0;
+    for (int k = 0; k < row.nparams; ++k)
+        required += row.params[k].required;
+    for (int k = 0; k < row.nparams; ++k)
+        if (row.params[k].required && slots[k] == nullptr) {
+            PyErr_Format(PyExc_TypeError, "%s() takes at least %d positional argument%s (%d given)",
+                         row.name, required, required == 1 ? "" : "s", k);
+            return false;
+        }
+    return true;
+}
+
 // dtype= of random, standard_normal and standard_exponential: float64 or float32.
 bool parse_dtype(PyObject *Odtype, const char *function, int &typenum)
 {
@@ -272,6 +330,8 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
     PyObject *slots[kMostArguments];
     if (!parse_arguments(row.name, sig, args, nargs, kwnames, slots))
         return nullptr;
+    if (!check_required(row, slots))
+        return nullptr;
     Call call{row, {}, {}, NPY_DOUBLE, nullptr, 1};
     int required = 0;
     for (int k = 0; k < row.nparams; ++k)
@@ -289,6 +349,8 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
         any_array = any_array || call.params[k].array != nullptr;
     }
     if (row.finite_range && !check_range(call.params[0], call.params[1]))
+        return nullptr;
+    if (row.fault != nullptr && !check_faults(row, call.params))
         return nullptr;
     if (!parse_size(slots[row.nparams], call.size) || !parse_threads(slots[sig.count - 1], call.threads))
         return nullptr;

@@ -7,6 +7,7 @@
 #include "sampler_table.h"
 
 #include <exactmath/internal/round_to_nearest.h>
+#include <prngcore/exact_math.h>
 #include <prngcore/internal/levels.h>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
@@ -74,6 +75,11 @@ constexpr int nparams_of()
         return 0;
 }
 
+// An invalid operation (inf - inf, 0 * inf, 0 / 0) makes -qNaN on x86-64 and +qNaN on AArch64:
+// a row whose formula can make one returns every NaN as this one, +qNaN without payload, so
+// that its bits are the same on every machine (NaN parameters included).
+inline double same_nan(double x) { return x == x ? x : __builtin_nan(""); }
+
 // Values a block: 4 KB, which stay in the first-level cache between the base fill and the map.
 // Even, so that every block of standard normals but the last is whole pairs.
 inline constexpr long kBlock = 512;
@@ -94,6 +100,25 @@ inline void apply(double *x, long n, const double *p)
     }
 }
 
+// A formula may also have a block form over n <= kBlock values with scalar parameters p,
+//   static void block(int level, double *x, long n, const double *p);
+// which gives x[i] = value(x[i], p) bit for bit, but with the array forms of the correctly
+// rounded functions (prngcore_log_n_at(level, ...)) over the block: the fills and the maps of
+// scalar parameters use it, the single values and the maps of strided parameters value.
+template <class F>
+inline void apply_blocks(int level, double *x, long n, const double *p)
+{
+    if constexpr (requires { F::block; }) {
+        double q[nparams_of<F>()];
+        for (int k = 0; k < nparams_of<F>(); ++k)
+            q[k] = p[k];
+        for (long done = 0; done < n; done += kBlock)
+            F::block(level, x + done, std::min(kBlock, n - done), q);
+    } else {
+        apply<F>(x, n, p);
+    }
+}
+
 template <class F>
 void fill_at(int level, uint64_t *mt, int *mti, const double *p, double *x, long n)
 {
@@ -105,7 +130,7 @@ void fill_at(int level, uint64_t *mt, int *mti, const double *p, double *x, long
         for (long done = 0; done < n;) {
             const long m = std::min(kBlock, n - done);
             F::base.fill_at(chosen, mt, mti, x + done, m);
-            apply<F>(x + done, m, p);
+            apply_blocks<F>(chosen, x + done, m, p);
             done += m;
         }
     }
@@ -155,7 +180,7 @@ void map(double *x, long n, const double *const *p, const ptrdiff_t *stride)
         q[k] = p[k][0];
     }
     if (scalars) {
-        apply<F>(x, n, q);
+        apply_blocks<F>(prngcore_supported_level(prngcore::detail::kBestLevel), x, n, q);
         return;
     }
     for (long i = 0; i < n; ++i) {
@@ -168,6 +193,8 @@ void map(double *x, long n, const double *const *p, const ptrdiff_t *stride)
 struct RowOptions {
     bool takes_dtype_and_out = false;
     bool finite_range = false;
+    int (*fault)(const double *p) = nullptr;  // Sampler::fault and faults
+    const char *const *faults = nullptr;
 };
 
 // The row of formula F.
@@ -198,6 +225,8 @@ consteval Sampler fixed_row(const char *name, const char *doc, RowOptions option
     s.fill_at = fill_at<F>;
     s.base_at = base_at<F>;
     s.pieces = F::base.granule;
+    s.fault = options.fault;
+    s.faults = options.faults;
     return s;
 }
 

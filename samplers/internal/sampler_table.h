@@ -11,7 +11,7 @@ namespace prngcore::table {
 enum class Constraint : unsigned char {
     any,           // every double, NaN and infinities included
     non_negative,  // refused: sign bit set (so -0.0 and negative values) but for a NaN, as NumPy's Generator
-    positive,      // refused: <= 0 or NaN
+    positive,      // refused: <= 0; a NaN is taken, as NumPy's Generator (power's a) and the bindings
     poisson_lam,   // refused: < 0 or NaN ("lam < 0 or lam is NaN"; -0.0 is taken), and from kPoissonLamMax up
     positive_or_nan,  // refused: <= 0 (so -0.0 too); a NaN is taken, as NumPy's Generator takes it
 };
@@ -22,9 +22,9 @@ inline constexpr double kPoissonLamMax = 0x1.ffffffe3b73a0p+62;
 
 struct Param {
     const char *name;
-    double default_value;
+    double default_value;  // where `required`, no default: a typical value, for the tests alone
     Constraint constraint;
-    bool required = false;  // no default: the method refuses a call without it (default_value unused)
+    bool required = false;  // NumPy's method has no default: a TypeError when it is missing
 };
 
 enum class Kind : unsigned char { fixed, per_value };
@@ -63,6 +63,12 @@ struct Sampler {
     // equals the whole fill in values, draws and final state; 1 also means the fill equals n single
     // calls.  standard_normal: 2 (a single value, or an odd piece, takes a whole pair).
     long pieces;
+    // Checks that span parameters (null: none), for one element's p[0..nparams): 0 when p is
+    // taken, else k >= 1, the first of the row's `faults` that p fails; over arrays the bindings
+    // refuse with the least k of any element, as NumPy tests each condition over the whole
+    // broadcast in turn.  faults[k - 1] is NumPy's ValueError message.
+    int (*fault)(const double *p);
+    const char *const *faults;
 };
 
 // Every sampler, in the order of samplers.def.

@@ -222,6 +222,49 @@ void prngcore_exponential_scaled_fill(uint64_t *mt, int *mti, double scale, doub
 double prngcore_rayleigh(uint64_t *mt, int *mti, double scale);
 void prngcore_rayleigh_fill(uint64_t *mt, int *mti, double scale, double *x, long n);
 
+/* From here on each NaN value (from NaN parameters, or such as inf - inf) is +qNaN without a
+ * payload, the same bits on every processor. */
+
+/* exp(mean + sigma z), z the standard normals above (the same draws and pairs): the correctly
+ * rounded exponential of prngcore_normal's value. */
+double prngcore_lognormal(uint64_t *mt, int *mti, double mean, double sigma);
+void prngcore_lognormal_fill(uint64_t *mt, int *mti, double mean, double sigma, double *x, long n);
+
+/* One draw a value, u = (x >> 11) 2^-53: v = 1 - 2u (u < 1/2) or 2 - 2u, exact in (0, 1], and
+ * loc + scale log(v) or loc - scale log(v) respectively: within 36.04 scale of loc. */
+double prngcore_laplace(uint64_t *mt, int *mti, double loc, double scale);
+void prngcore_laplace_fill(uint64_t *mt, int *mti, double loc, double scale, double *x, long n);
+
+/* One draw a value, u and v as prngcore_laplace's, t = log(2 - v) - log(v): loc - scale t
+ * (u < 1/2) or loc + scale t; within 36.74 scale of loc. */
+double prngcore_logistic(uint64_t *mt, int *mti, double loc, double scale);
+void prngcore_logistic_fill(uint64_t *mt, int *mti, double loc, double scale, double *x, long n);
+
+/* loc - scale log(e), e prngcore_exponential's deviate (one draw), e = 0 taken as 2^-54: from
+ * loc - 3.61 scale to loc + 37.43 scale. */
+double prngcore_gumbel(uint64_t *mt, int *mti, double loc, double scale);
+void prngcore_gumbel_fill(uint64_t *mt, int *mti, double loc, double scale, double *x, long n);
+
+/* exp(log(e) / a), e prngcore_exponential's deviate (one draw); a = 0 gives 0, a = +inf 1. */
+double prngcore_weibull(uint64_t *mt, int *mti, double a);
+void prngcore_weibull_fill(uint64_t *mt, int *mti, double a, double *x, long n);
+
+/* exp(-e / a), e prngcore_exponential's deviate (one draw): in [0, 1]; a = +inf gives 1. */
+double prngcore_power(uint64_t *mt, int *mti, double a);
+void prngcore_power_fill(uint64_t *mt, int *mti, double a, double *x, long n);
+
+/* One draw a value, w = (x >> 11) 2^-53 - 1/2 + 2^-54 (exact, never 0 or +-1/2): tan(pi w) for
+ * |w| <= 1/4, else 1 / tan(pi (1/2 - |w|)) with the sign of w; finite, nonzero, symmetric. */
+double prngcore_standard_cauchy(uint64_t *mt, int *mti);
+void prngcore_standard_cauchy_fill(uint64_t *mt, int *mti, double *x, long n);
+
+/* One draw a value, u = (x >> 11) 2^-53, d = right - left, c = (mode - left) / d: left +
+ * d sqrt(u c) for u <= c, else right - d sqrt((1 - u) ((right - mode) / d)), kept in [left,
+ * right]; in halves where d overflows, so finite bounds give finite values. */
+double prngcore_triangular(uint64_t *mt, int *mti, double left, double mode, double right);
+void prngcore_triangular_fill(uint64_t *mt, int *mti, double left, double mode, double right,
+                              double *x, long n);
+
 /*
  * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
  * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not
