@@ -61,6 +61,10 @@ struct Sampler {
     // equals the whole fill in values, draws and final state; 1 also means the fill equals n single
     // calls.  standard_normal: 2 (a single value, or an odd piece, takes a whole pair).
     long pieces;
+    // Kind::fixed only (null otherwise): n values from given draws, the values fill gives when
+    // those are the state's next draws (n draws_num / draws_den of them, n rounded up to a
+    // multiple of granule); the C functions' `_of` forms.
+    void (*of)(const uint64_t *draws, const double *p, double *x, long n);
 };
 
 // Every sampler, in the order of samplers.def.

@@ -2,6 +2,8 @@
 // the base of the samplers drawn from it (uniform).
 #include "../internal/fill.h"
 
+#include <prngcore/internal/mt64_scalar.h>
+
 void prngcore::table::bases::random_at(int level, uint64_t *mt, int *mti, double *x, long n)
 {
     // A whole state's draws at a time; the conversion is exact in every rounding mode.
@@ -13,6 +15,12 @@ void prngcore::table::bases::random_at(int level, uint64_t *mt, int *mti, double
             x[done + i] = static_cast<double>(draws[i] >> 11) * 0x1p-53;
         done += m;
     }
+}
+
+void prngcore::table::bases::random_of(const uint64_t *draws, double *x, long n)
+{
+    for (long i = 0; i < n; ++i)
+        x[i] = prngcore::detail::real2_of(draws[i]);
 }
 
 namespace {
@@ -49,5 +57,7 @@ out : float or ndarray of floats
 )";
 
 }  // namespace
+
+PRNGCORE_FORMULA_OF_FUNCTION(prngcore_random, Random, (), ())
 
 PRNGCORE_SAMPLER_ROW(random) = fixed_row<Random>("random", kDoc, {.takes_dtype_and_out = true});
