@@ -192,7 +192,7 @@ Values normal_without_the_guard()
     prngcore::normal_distribution<double> z;
     Values v;
     for (int i = 0; i < 2001; ++i)
-        v.push_back(prngcore::distributions_detail::normal_scaled(2.0, 3.0, z(g)));
+        v.push_back(2.0 + 3.0 * z(g));
     return v;
 }
 
@@ -202,7 +202,7 @@ Values exponential_without_the_guard()
     prngcore::exponential_distribution<double> e;
     Values v;
     for (int i = 0; i < 2001; ++i)
-        v.push_back(prngcore::distributions_detail::exponential_scaled(e(g), 3.0));
+        v.push_back(e(g) / 3.0);
     return v;
 }
 
