@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -79,21 +80,48 @@ bool same_bits(T a, T b)
 }
 
 // A value as the stream operators write it: its bits as an unsigned decimal for a float or a
-// double, else to max_digits10 digits (os in decimal and scientific).
+// double, else to max_digits10 digits (os in decimal and scientific), exact in every mode.
+// f() in round-to-nearest, an exception it throws (a stream's, under exceptions()) rethrown after,
+// outside the library.
+template <class F>
+void in_round_to_nearest_rethrowing(F &f)
+{
+    std::exception_ptr error;
+    auto guarded = [&] {
+        try {
+            f();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    in_round_to_nearest(guarded);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Decimal text of another type (a long double, an integer) is written and read in
+// round-to-nearest, where max_digits10 digits carry a value exactly.
 template <class T, class CharT, class Traits>
 void write_value(std::basic_ostream<CharT, Traits> &os, T v)
 {
-    if constexpr (std::is_void_v<bits_of<T>>)
+    if constexpr (std::is_integral_v<T>) {
         os << v;
-    else
+    } else if constexpr (std::is_void_v<bits_of<T>>) {
+        auto write = [&] { os << v; };
+        in_round_to_nearest_rethrowing(write);
+    } else {
         os << std::bit_cast<bits_of<T>>(v);
+    }
 }
 
 template <class T, class CharT, class Traits>
 void read_value(std::basic_istream<CharT, Traits> &is, T &v)
 {
-    if constexpr (std::is_void_v<bits_of<T>>) {
+    if constexpr (std::is_integral_v<T>) {
         is >> v;
+    } else if constexpr (std::is_void_v<bits_of<T>>) {
+        auto read = [&] { is >> v; };
+        in_round_to_nearest_rethrowing(read);
     } else {
         bits_of<T> bits{};
         is >> bits;
@@ -256,7 +284,7 @@ public:
 
     // The mean, the standard deviation, then 0, or 1 and the kept value, separated by spaces:
     // each value as its bits in decimal for a float or a double, exact in every rounding mode
-    // (decimal fractions round in the caller's), else to max_digits10 digits.
+    // (decimal fractions round in the caller's), else to max_digits10 digits in round-to-nearest.
     template <class CharT, class Traits>
     friend std::basic_ostream<CharT, Traits> &operator<<(std::basic_ostream<CharT, Traits> &os,
                                                          const normal_distribution &d)
