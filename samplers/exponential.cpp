@@ -39,6 +39,21 @@ ExponentialKernel exponential_kernel(int level)
     });
 }
 
+using ExponentialOne = void (*)(const uint64_t *draw, double *x);
+
+// One deviate: with FMA from the AVX2 level up, as prngcore_log's one-value form.
+ExponentialOne exponential_one()
+{
+    return prngcore::detail::with_level(prngcore::detail::kBestLevel, [](auto l) -> ExponentialOne {
+#if defined(PRNGCORE_X86_SIMD)
+        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+            return avx2::exponential_1;
+#endif
+        (void)l;
+        return plain::exponential_1;
+    });
+}
+
 constexpr double kStep = 0x1p-53;
 constexpr int kDroppedBits = 11;
 
@@ -56,7 +71,8 @@ struct ExponentialRate {
     static constexpr const prngcore::table::Base &base = prngcore::table::kStandardExponentialBase;
     static constexpr prngcore::table::Param params[] = {
         {"lambda", 1.0, prngcore::table::Constraint::positive}};
-    static double value(double e, const double *p) { return e / p[0]; }
+    // e / 1 is e: rate 1, the standard deviates, saves the division.
+    static double value(double e, const double *p) { return p[0] == 1 ? e : e / p[0]; }
 };
 
 }  // namespace
@@ -70,8 +86,11 @@ void prngcore::table::bases::standard_exponential_of(const uint64_t *draws, doub
         prngcore_samplers::exponential_kernel(prngcore::detail::kBestLevel)(draws, x, n);
         return;
     }
+    // One lane of the kernels' steps, under the caller's guard (prngcore_log would read the mode
+    // again); the log is correctly rounded on every path, so the bits are prngcore_log's.
+    static const auto one = prngcore_samplers::exponential_one();
     for (long i = 0; i < n; ++i)
-        x[i] = prngcore_samplers::exponential_of(draws[i]);
+        one(draws + i, x + i);
 }
 
 PRNGCORE_FORMULA_OF_FUNCTION(prngcore_exponential_rate, prngcore_samplers::ExponentialRate,

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #if defined(__FAST_MATH__)
 #error "the samplers must be built without -ffast-math: their values are part of their interface"
@@ -22,14 +23,42 @@
 
 namespace prngcore::table {
 
-// Round-to-nearest over every entry point here.  The tests build the library once more with
+// Whether additions round to nearest, told by three of them: 1 + 2^-54 is 1 but upward, -1 - 2^-54
+// is -1 but downward, and 1 + 3 2^-54 is 1 + 2^-52 but downward and toward zero.  The operands
+// are read from volatile memory, so the compiler cannot fold the sums in its own mode.  Reading
+// the control register instead (stmxcsr) waits for the floating-point operations in flight,
+// whose flags it holds: about 5 ns a call in a loop of one-value calls, more than the uniform's
+// whole formula.
+inline const volatile double kRoundingProbe[3] = {1.0, 0x1p-54, 0x1.8p-53};
+
+inline bool rounds_to_nearest_by_arithmetic()
+{
+    const double one = kRoundingProbe[0], quarter = kRoundingProbe[1],
+                 three_quarters = kRoundingProbe[2];
+    return one + quarter == one && -one - quarter == -one && one + three_quarters != one;
+}
+
+// Round-to-nearest over every entry point here: exact::RoundToNearest's, but only where the
+// arithmetic above finds another mode.  The tests build the library once more with
 // PRNGCORE_TABLE_WITHOUT_GUARD, to show that they catch a map left to the caller's mode.
 #if defined(PRNGCORE_TABLE_WITHOUT_GUARD)
 struct Guard {
     Guard() {}
 };
 #else
-using Guard = exact::RoundToNearest;
+class Guard {
+public:
+    Guard()
+    {
+        if (!rounds_to_nearest_by_arithmetic()) [[unlikely]]
+            other_mode_.emplace();
+    }
+    Guard(const Guard &) = delete;
+    Guard &operator=(const Guard &) = delete;
+
+private:
+    std::optional<exact::RoundToNearest> other_mode_;
+};
 #endif
 
 // A family of base values, each from a fixed number of draws: n of them on the best level at or

@@ -326,6 +326,35 @@ TEST(RowOf, IsTheFillOfTheSameDraws)
 
 bool same_value(long double a, long double b) { return same_values({a}, {b}); }
 
+// One value (a pair for the normals) at a time, the C++ distributions' calls, takes the scalar
+// paths: over enough draws that some values take the accurate log, sine or cosine, the fill's
+// values.
+TEST(RowOf, OneAtATimeIsTheFill)
+{
+    constexpr long kValues = 200000;
+    for (int i = 0; i < prngcore::table::kSamplerCount; ++i) {
+        const auto &s = *prngcore::table::kSamplers[i];
+        if (s.kind != prngcore::table::Kind::fixed)
+            continue;
+        SCOPED_TRACE(s.name);
+        const double p[] = {s.params[0].default_value, 2.5, 0};
+        Core c;
+        init_genrand64(8, c.mt, &c.mti);
+        Core d = c;
+        std::vector<double> want(kValues);
+        s.fill(c.mt, &c.mti, p, want.data(), kValues);
+        std::vector<uint64_t> draws(draws_for(s, kValues));
+        genrand64_int64n(d.mt, &d.mti, draws.data(), static_cast<long>(draws.size()));
+        const long step = s.granule;
+        for (long j = 0; j < kValues; j += step) {
+            double x[2];
+            s.of(draws.data() + draws_for(s, j), p, x, step);
+            for (long k = 0; k < step; ++k)
+                ASSERT_TRUE(same(x[k], want[j + k])) << j + k;
+        }
+    }
+}
+
 // param_type: built from the parameters and back, equal; operator() with the distribution's own
 // as without; and with `other`, as a fresh distribution of `other` (a normal's call with other
 // parameters draws a pair of its own and keeps nothing), changing nothing.
