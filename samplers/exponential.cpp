@@ -88,7 +88,7 @@ void prngcore::table::bases::standard_exponential_of(const uint64_t *draws, doub
     }
     // One lane of the kernels' steps, under the caller's guard (prngcore_log would read the mode
     // again); the log is correctly rounded on every path, so the bits are prngcore_log's.
-    static const auto one = prngcore_samplers::exponential_one();
+    const auto one = prngcore_samplers::exponential_one();
     for (long i = 0; i < n; ++i)
         one(draws + i, x + i);
 }

@@ -109,7 +109,7 @@ void prngcore::table::bases::standard_normal_of(const uint64_t *draws, double *x
     const long pairs = n / 2 + n % 2;
     constexpr long kFew = 8;
     if (pairs <= kFew) {
-        static const auto one = prngcore_samplers::box_muller_one();
+        const auto one = prngcore_samplers::box_muller_one();
         for (long i = 0; i < pairs; ++i) {
             double u = real1_of(draws[2 * i]);
             double v = real1_of(draws[2 * i + 1]);
