@@ -52,6 +52,13 @@ inline void poisson_fill(mt64 &g, double mean, std::span<double> out)
     });
 }
 
+// The engines the distributions here take, as prngcore::draw64 does: all of whose values are the
+// 64-bit words, or all the 32-bit words (two values a draw, the first the high half).  Any other
+// is refused at compile time (a distribution is not invocable with it).
+template <class G>
+concept full_word_engine =
+    integers_detail::full_64_bit_engine<G> || integers_detail::full_32_bit_engine<G>;
+
 namespace distributions_detail {
 
 // f() in round-to-nearest, whatever the caller's mode, as the library's C functions compute: for
@@ -251,7 +258,7 @@ public:
     // Forgets the second value of a pair, so that the next one starts a pair.
     void reset() { has_second_ = false; }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g)
     {
         if (has_second_) {
@@ -265,7 +272,7 @@ public:
         return pair[0];
     }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g, const param_type &p)
     {
         if (same_parameters(p, p_))
@@ -375,13 +382,13 @@ public:
     static constexpr result_type max() { return std::numeric_limits<IntType>::max(); }
     void reset() {}
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g)
     {
         return (*this)(g, p_);
     }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g, const param_type &p)
     {
         double d;
@@ -461,13 +468,13 @@ public:
     static constexpr result_type min() { return 0; }
     static constexpr result_type max() { return std::numeric_limits<RealType>::infinity(); }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g)
     {
         return (*this)(g, p_);
     }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g, const param_type &p)
     {
         return distributions_detail::one_value_of<RealType>(g, prngcore_exponential_rate_of,

@@ -45,13 +45,13 @@ public:
     // 1 - 2^-53, or 1 in a float, to which that rounds.
     static constexpr result_type max() { return static_cast<RealType>(0x1.fffffffffffffp-1); }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g)
     {
         return distributions_detail::one_value_of<RealType>(g, prngcore_random_of);
     }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g, const param_type &)
     {
         return (*this)(g);
@@ -111,13 +111,13 @@ public:
     result_type min() const { return p_.a(); }
     result_type max() const { return p_.b(); }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g)
     {
         return (*this)(g, p_);
     }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g, const param_type &p)
     {
         return distributions_detail::one_value_of<RealType>(g, prngcore_uniform_of, p.a(), p.b());
@@ -185,13 +185,13 @@ public:
     static constexpr result_type min() { return 0; }
     static constexpr result_type max() { return std::numeric_limits<RealType>::infinity(); }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g)
     {
         return (*this)(g, p_);
     }
 
-    template <std::uniform_random_bit_generator G>
+    template <full_word_engine G>
     result_type operator()(G &g, const param_type &p)
     {
         return one_value_of<RealType>(g, Of, p.scale());

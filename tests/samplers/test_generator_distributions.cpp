@@ -290,6 +290,22 @@ INSTANTIATE_TEST_SUITE_P(EveryRow, Distribution, ::testing::ValuesIn(cases()),
                              return s;
                          });
 
+// Engines of all 64-bit or all 32-bit words are taken; another is refused at compile time.
+template <class D>
+constexpr bool takes_the_engines()
+{
+    return std::is_invocable_v<D &, mt64 &> && std::is_invocable_v<D &, std::mt19937_64 &> &&
+           std::is_invocable_v<D &, std::mt19937 &> && !std::is_invocable_v<D &, std::minstd_rand &> &&
+           !std::is_invocable_v<D &, std::ranlux48 &>;
+}
+static_assert(takes_the_engines<prngcore::random_distribution<>>());
+static_assert(takes_the_engines<prngcore::uniform_distribution<float>>());
+static_assert(takes_the_engines<prngcore::normal_distribution<>>());
+static_assert(takes_the_engines<prngcore::exponential_distribution<>>());
+static_assert(takes_the_engines<prngcore::scaled_exponential_distribution<>>());
+static_assert(takes_the_engines<prngcore::rayleigh_distribution<long double>>());
+static_assert(takes_the_engines<prngcore::poisson_distribution<>>());
+
 // Each fixed row's `_of` is its fill of the same draws, on defaults and other parameters, for
 // counts about the block and the pairs' ends; and reads only the draws it says.
 TEST(RowOf, IsTheFillOfTheSameDraws)
