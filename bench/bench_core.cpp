@@ -416,12 +416,13 @@ void register_table_distributions()
                           mean, stddev)
             ->Apply(OneAndMillion);
     }
-    RegisterBenchmark("prngcore::exponential_distribution(3) on std::mt19937_64",
-                      OneValueAtATime<mt19937_64, prngcore::exponential_distribution<double>, double>,
-                      3.0)
+    RegisterBenchmark(
+        "prngcore::exponential_distribution(3) on std::mt19937_64",
+        OneValueAtATime<mt19937_64, prngcore::exponential_distribution<double>, double>, 3.0)
         ->Apply(OneAndMillion);
-    RegisterBenchmark("std::exponential_distribution(3) on std::mt19937_64",
-                      OneValueAtATime<mt19937_64, std::exponential_distribution<double>, double>, 3.0)
+    RegisterBenchmark(
+        "std::exponential_distribution(3) on std::mt19937_64",
+        OneValueAtATime<mt19937_64, std::exponential_distribution<double>, double>, 3.0)
         ->Apply(OneAndMillion);
     RegisterBenchmark("prngcore::rayleigh_distribution(2) on std::mt19937_64",
                       OneValueAtATime<mt19937_64, prngcore::rayleigh_distribution<double>, double>,

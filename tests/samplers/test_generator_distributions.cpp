@@ -184,7 +184,7 @@ std::vector<Case> cases()
                   scaled_exponential_distribution<float>(1.0f / 3),
                   of_row<float>("exponential", {1.0f / 3})),
         make_case("rayleigh", rayleigh_distribution<>(), of_row("rayleigh", {1})),
-        make_case("rayleigh(0.3) in long double", rayleigh_distribution<long double>(0.25L),
+        make_case("rayleigh(0.25) in long double", rayleigh_distribution<long double>(0.25L),
                   of_row<long double>("rayleigh", {0.25})),
         make_case("poisson(3.5)", poisson_distribution<>(3.5), of_poisson(3.5)),
         make_case("poisson(40)", poisson_distribution<long long>(40), of_poisson(40)),
@@ -295,7 +295,8 @@ template <class D>
 constexpr bool takes_the_engines()
 {
     return std::is_invocable_v<D &, mt64 &> && std::is_invocable_v<D &, std::mt19937_64 &> &&
-           std::is_invocable_v<D &, std::mt19937 &> && !std::is_invocable_v<D &, std::minstd_rand &> &&
+           std::is_invocable_v<D &, std::mt19937 &> &&
+           !std::is_invocable_v<D &, std::minstd_rand &> &&
            !std::is_invocable_v<D &, std::ranlux48 &>;
 }
 static_assert(takes_the_engines<prngcore::random_distribution<>>());
@@ -307,7 +308,7 @@ static_assert(takes_the_engines<prngcore::rayleigh_distribution<long double>>())
 static_assert(takes_the_engines<prngcore::poisson_distribution<>>());
 
 // Each fixed row's `_of` is its fill of the same draws, on defaults and other parameters, for
-// counts about the block and the pairs' ends; and reads only the draws it says.
+// counts about the block and the pairs' ends; and takes the draws it says.
 TEST(RowOf, IsTheFillOfTheSameDraws)
 {
     for (int i = 0; i < prngcore::table::kSamplerCount; ++i) {
@@ -331,8 +332,7 @@ TEST(RowOf, IsTheFillOfTheSameDraws)
                 std::vector<uint64_t> draws(k);
                 genrand64_int64n(d.mt, &d.mti, draws.data(), k);
                 EXPECT_EQ(text(c), text(d)) << "the fill takes the draws the row says";
-                // Draws past the last one that are NaN-making if read: none is.
-                draws.push_back(~uint64_t{0});
+                // Exactly k draws: a read past them is a sanitizer build's error.
                 s.of(draws.data(), p.data(), got.data(), n);
                 for (long j = 0; j < n; ++j)
                     ASSERT_TRUE(same(got[j], want[j])) << j;
