@@ -1,9 +1,11 @@
 // The core against std::mt19937_64: one draw at a time, and bulk fills on
 // each instruction-set level the processor has, over sizes 1e2 to 1e7; the
 // C++ engine one at a time, through a distribution and by fill; bounded
-// integers, shuffles and exponentials against <random>'s.
+// integers, shuffles and exponentials against <random>'s; the table's C++ distributions one
+// value at a time against <random>'s peers on the same engine.
 #include <prngcore/distributions.hpp>
 #include <prngcore/engine.hpp>
+#include <prngcore/generator_distributions.hpp>
 #include <prngcore/integers.hpp>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
@@ -222,6 +224,23 @@ void Normal(benchmark::State &st, double mean, double stddev)
     st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
+// A distribution of the parameters `a` one value at a time over Engine, into a buffer: ours on
+// std::mt19937_64 beside <random>'s on it pays for the same draws.
+template <class Engine, class Distribution, class... A>
+void OneValueAtATime(benchmark::State &st, A... a)
+{
+    Engine g(kSeed);
+    Distribution d(a...);
+    std::vector<double> out(st.range(0));
+    for (auto _ : st) {
+        for (auto &v : out)
+            v = static_cast<double>(d(g));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
 // One of prngcore_sample's two paths for k = n / range(1) of n = range(0), as prngcore_sample
 // takes it: its memory from malloc, set up, then k steps over 64-bit draws ahead.
 void SamplePath(benchmark::State &st, bool dense)
@@ -368,6 +387,69 @@ void OneAndMillion(benchmark::internal::Benchmark *b) { b->ArgName("n")->Arg(100
 
 // Rows named for what they time, with the level where there is one; the
 // bulk fills on every level this build and processor can run.
+// The table's distributions and their <random> peers, on prngcore::mt64 and std::mt19937_64.
+void register_table_distributions()
+{
+    using benchmark::RegisterBenchmark;
+    using prngcore::mt64;
+    using std::mt19937_64;
+    RegisterBenchmark("prngcore::uniform_distribution(-2, 3) on prngcore::mt64",
+                      OneValueAtATime<mt64, prngcore::uniform_distribution<double>, double, double>,
+                      -2.0, 3.0)
+        ->Apply(OneAndMillion);
+    RegisterBenchmark(
+        "prngcore::uniform_distribution(-2, 3) on std::mt19937_64",
+        OneValueAtATime<mt19937_64, prngcore::uniform_distribution<double>, double, double>, -2.0,
+        3.0)
+        ->Apply(OneAndMillion);
+    RegisterBenchmark(
+        "std::uniform_real_distribution(-2, 3) on std::mt19937_64",
+        OneValueAtATime<mt19937_64, std::uniform_real_distribution<double>, double, double>, -2.0,
+        3.0)
+        ->Apply(OneAndMillion);
+    for (auto [label, mean, stddev] : {std::tuple<const char *, double, double>{"(0, 1)", 0.0, 1.0},
+                                       {"(2, 3)", 2.0, 3.0}}) {
+        const std::string l = label;
+        RegisterBenchmark(("prngcore::normal_distribution" + l + " on std::mt19937_64").c_str(),
+                          OneValueAtATime<mt19937_64, prngcore::normal_distribution<double>, double,
+                                          double>,
+                          mean, stddev)
+            ->Apply(OneAndMillion);
+    }
+    RegisterBenchmark(
+        "prngcore::exponential_distribution(3) on std::mt19937_64",
+        OneValueAtATime<mt19937_64, prngcore::exponential_distribution<double>, double>, 3.0)
+        ->Apply(OneAndMillion);
+    RegisterBenchmark(
+        "std::exponential_distribution(3) on std::mt19937_64",
+        OneValueAtATime<mt19937_64, std::exponential_distribution<double>, double>, 3.0)
+        ->Apply(OneAndMillion);
+    RegisterBenchmark("prngcore::rayleigh_distribution(2) on std::mt19937_64",
+                      OneValueAtATime<mt19937_64, prngcore::rayleigh_distribution<double>, double>,
+                      2.0)
+        ->Apply(OneAndMillion);
+    RegisterBenchmark("prngcore::random_distribution on std::mt19937_64",
+                      OneValueAtATime<mt19937_64, prngcore::random_distribution<double>>)
+        ->Apply(OneAndMillion);
+    for (auto [label, mean] : {std::pair<const char *, double>{"(3.5)", 3.5}, {"(40)", 40.0},
+                               {"(1e6)", 1e6}}) {
+        const std::string m = label;
+        RegisterBenchmark(("prngcore::poisson_distribution" + m + " on prngcore::mt64").c_str(),
+                          OneValueAtATime<mt64, prngcore::poisson_distribution<long long>, double>,
+                          mean)
+            ->Apply(OneAndMillion);
+        RegisterBenchmark(("prngcore::poisson_distribution" + m + " on std::mt19937_64").c_str(),
+                          OneValueAtATime<mt19937_64, prngcore::poisson_distribution<long long>,
+                                          double>,
+                          mean)
+            ->Apply(OneAndMillion);
+        RegisterBenchmark(("std::poisson_distribution" + m + " on std::mt19937_64").c_str(),
+                          OneValueAtATime<mt19937_64, std::poisson_distribution<long long>, double>,
+                          mean)
+            ->Apply(OneAndMillion);
+    }
+}
+
 void register_benchmarks()
 {
     using benchmark::RegisterBenchmark;
@@ -435,6 +517,7 @@ void register_benchmarks()
             Normal<std::mt19937_64, std::normal_distribution<double>>, mean, stddev)
             ->Apply(OneAndMillion);
     }
+    register_table_distributions();
     RegisterBenchmark("prngcore_sample's dense path", SamplePath, true)->Apply(SampleSizes);
     RegisterBenchmark("prngcore_sample's hashed path", SamplePath, false)->Apply(SampleSizes);
     RegisterBenchmark("prngcore_sample", Sample)->Apply(SampleSizes);

@@ -12,5 +12,7 @@ void exponential_n(const uint64_t *draws, double *x, long n)
     exponential_array<4>(draws, x, n);
 }
 
+void exponential_1(const uint64_t *draw, double *x) { exponential_lanes<1, 1>(draw, x); }
+
 }  // namespace prngcore_samplers::avx2
 #endif

@@ -9,13 +9,16 @@
 
 namespace prngcore_samplers {
 
+// exponential_1: one deviate, for a C++ distribution's one value (the vector levels' with FMA).
 namespace plain {
 void exponential_n(const uint64_t *draws, double *x, long n);
+void exponential_1(const uint64_t *draw, double *x);
 }
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
 namespace avx2 {
 void exponential_n(const uint64_t *draws, double *x, long n);
+void exponential_1(const uint64_t *draw, double *x);
 }
 namespace avx512 {
 void exponential_n(const uint64_t *draws, double *x, long n);

@@ -9,4 +9,6 @@ void exponential_n(const uint64_t *draws, double *x, long n)
     exponential_array<2>(draws, x, n);
 }
 
+void exponential_1(const uint64_t *draw, double *x) { exponential_lanes<1, 1>(draw, x); }
+
 }  // namespace prngcore_samplers::plain

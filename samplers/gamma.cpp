@@ -5,6 +5,7 @@
 #include <prngcore/samplers.h>
 
 #include "internal/draws_ahead.h"
+#include "internal/fill.h"
 #include "normal_levels.h"
 
 #include <exactmath/internal/round_to_nearest.h>
@@ -43,7 +44,13 @@ inline double real1_of(uint64_t x) { return prngcore::detail::real1_of(x); }
 struct WordDraws {
     WordsAhead &words;
     double operator()() { return real1_of(words()); }
-    double exponential() { return prngcore::exponential_detail::exponential_of(words()); }
+    double exponential()
+    {
+        const uint64_t draw = words();
+        double e;
+        prngcore::table::bases::standard_exponential_of(&draw, &e, 1);
+        return e;
+    }
 };
 
 // Marsaglia and Tsang's constants for shape a >= 1 (or a + 1 for a < 1, with the boost).

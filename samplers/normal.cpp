@@ -8,10 +8,9 @@
 #include "internal/fill.h"
 #include "normal_levels.h"
 
-#include <prngcore/distributions.hpp>
-
 #include <exactmath/internal/round_to_nearest.h>
 #include <prngcore/internal/levels.h>
+#include <prngcore/internal/mt64_scalar.h>
 #include <prngcore/prngcore.h>
 
 #include <algorithm>
@@ -102,6 +101,46 @@ void prngcore::table::bases::standard_normal_at(int level, uint64_t *mt, int *mt
     }
 }
 
+// Pairs from draws 2i and 2i + 1: one at a time in scalar code for a few (a C++ distribution's
+// one pair), else their real1 values a block at a time through the level's kernel.
+void prngcore::table::bases::standard_normal_of(const uint64_t *draws, double *x, long n)
+{
+    using prngcore::detail::real1_of;
+    const long pairs = n / 2 + n % 2;
+    constexpr long kFew = 8;
+    if (pairs <= kFew) {
+        const auto one = prngcore_samplers::box_muller_one();
+        for (long i = 0; i < pairs; ++i) {
+            double u = real1_of(draws[2 * i]);
+            double v = real1_of(draws[2 * i + 1]);
+            one(&u, &v);
+            x[2 * i] = u;
+            if (2 * i + 1 < n)
+                x[2 * i + 1] = v;
+        }
+        return;
+    }
+    const auto kernel = prngcore_samplers::interleaved_kernel(prngcore::detail::kBestLevel);
+    constexpr long kPairs = 1024;
+    double u[kPairs], v[kPairs];
+    for (long done = 0; done < pairs;) {
+        const long k = std::min(kPairs, pairs - done);
+        for (long i = 0; i < k; ++i) {
+            u[i] = real1_of(draws[2 * (done + i)]);
+            v[i] = real1_of(draws[2 * (done + i) + 1]);
+        }
+        if (done + k == pairs && n % 2 != 0) {
+            kernel(u, v, x + 2 * done, k - 1);
+            double last[2];
+            kernel(u + k - 1, v + k - 1, last, 1);
+            x[n - 1] = last[0];
+        } else {
+            kernel(u, v, x + 2 * done, k);
+        }
+        done += k;
+    }
+}
+
 extern "C" {
 
 void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, double *y, long n)
@@ -113,7 +152,8 @@ void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, doub
 }
 
 // One lane of the same Box-Muller steps: every step of a lane is the same IEEE operation at
-// every width, so the bits are the vector kernels'.  The scale is the C++ distribution's.
+// every width, so the bits are the vector kernels'.  The scale is normal_distribution's:
+// prngcore_normal's loc + scale z, or z itself (-0 kept) for the standard form.
 void prngcore_normal_pair(uint64_t *mt, int *mti, double mean, double stddev, double *x,
                           double *y)
 {
@@ -121,8 +161,9 @@ void prngcore_normal_pair(uint64_t *mt, int *mti, double mean, double stddev, do
     double u = genrand64_real1(mt, mti);
     double v = genrand64_real1(mt, mti);
     prngcore_samplers::box_muller_one()(&u, &v);
-    *x = prngcore::distributions_detail::normal_scaled(mean, stddev, u);
-    *y = prngcore::distributions_detail::normal_scaled(mean, stddev, v);
+    const bool standard = mean == 0 && stddev == 1;
+    *x = standard ? u : mean + stddev * u;
+    *y = standard ? v : mean + stddev * v;
 }
 
 void prngcore_normal_pairs(uint64_t *mt, int *mti, double *x, double *y, long n)

@@ -518,6 +518,17 @@ double prngcore_poisson(uint64_t *mt, int *mti, double mean)
     return rejection_deviate(mean, c, next, exp_memo);
 }
 
+// The same bodies over the caller's draws: the same draws give the same deviate.
+double prngcore_poisson_of(uint64_t (*next)(void *context), void *context, double mean)
+{
+    prngcore::exact::RoundToNearest nearest;
+    PoissonCache &c = cache_for(mean);
+    CallbackDraws draws{next, context};
+    if (mean < kDirectBelow)
+        return direct_deviate(c.exp_minus_mean, draws);
+    return rejection_deviate(mean, c, draws, exp_memo);
+}
+
 void prngcore_poisson_fill(uint64_t *mt, int *mti, double mean, double *x, long n)
 {
     prngcore_poisson_fill_at(prngcore::detail::kBestLevel, mt, mti, mean, x, n);

@@ -1,9 +1,10 @@
-// The samplers' sources of draws: real1 draws one at a time from the core, or tempered ahead a
-// block at a time, and 64-bit draws ahead likewise.  For the samplers and the bindings, never
-// installed; no Python.
+// The samplers' sources of draws: real1 draws one at a time from the core or from a caller's
+// source, or tempered ahead a block at a time, and 64-bit draws ahead likewise.  For the samplers
+// and the bindings, never installed; no Python.
 #ifndef PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 #define PRNGCORE_SAMPLERS_DRAWS_AHEAD_H
 
+#include <prngcore/internal/mt64_scalar.h>
 #include <prngcore/prngcore.h>
 
 #include <cstdint>
@@ -18,6 +19,13 @@ struct SingleDraws {
     uint64_t *mt;
     int *mti;
     double operator()() { return genrand64_real1(mt, mti); }
+};
+
+// The real1 draws of 64-bit draws from a caller's source: next(context) is the next one.
+struct CallbackDraws {
+    uint64_t (*next)(void *context);
+    void *context;
+    double operator()() { return prngcore::detail::real1_of(next(context)); }
 };
 
 // Draws of type T tempered ahead a block at a time by Temper (genrand64_real1_ahead or

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #if defined(__FAST_MATH__)
 #error "the samplers must be built without -ffast-math: their values are part of their interface"
@@ -23,14 +24,42 @@
 
 namespace prngcore::table {
 
-// Round-to-nearest over every entry point here.  The tests build the library once more with
+// Whether additions round to nearest, told by three of them: 1 + 2^-54 is 1 but upward, -1 - 2^-54
+// is -1 but downward, and 1 + 3 2^-54 is 1 + 2^-52 but downward and toward zero.  The operands
+// are read from volatile memory, so the compiler cannot fold the sums in its own mode.  Reading
+// the control register instead (stmxcsr) waits for the floating-point operations in flight,
+// whose flags it holds: about 5 ns a call in a loop of one-value calls, more than the uniform's
+// whole formula.
+inline const volatile double kRoundingProbe[3] = {1.0, 0x1p-54, 0x1.8p-53};
+
+inline bool rounds_to_nearest_by_arithmetic()
+{
+    const double one = kRoundingProbe[0], quarter = kRoundingProbe[1],
+                 three_quarters = kRoundingProbe[2];
+    return one + quarter == one && -one - quarter == -one && one + three_quarters != one;
+}
+
+// Round-to-nearest over every entry point here: exact::RoundToNearest's, but only where the
+// arithmetic above finds another mode.  The tests build the library once more with
 // PRNGCORE_TABLE_WITHOUT_GUARD, to show that they catch a map left to the caller's mode.
 #if defined(PRNGCORE_TABLE_WITHOUT_GUARD)
 struct Guard {
     Guard() {}
 };
 #else
-using Guard = exact::RoundToNearest;
+class Guard {
+public:
+    Guard()
+    {
+        if (!rounds_to_nearest_by_arithmetic()) [[unlikely]]
+            other_mode_.emplace();
+    }
+    Guard(const Guard &) = delete;
+    Guard &operator=(const Guard &) = delete;
+
+private:
+    std::optional<exact::RoundToNearest> other_mode_;
+};
 #endif
 
 // A family of base values, each from a fixed number of draws: n of them on the best level at or
@@ -42,6 +71,9 @@ struct Base {
     double (*one)(uint64_t *mt, int *mti);
     uint64_t draws_num, draws_den;  // draws a value
     long granule;
+    // n values from given draws, the values fill_at gives when those are the state's next draws:
+    // n draws_num / draws_den draws, n rounded up to a multiple of granule.
+    void (*of)(const uint64_t *draws, double *x, long n);
 };
 
 namespace bases {
@@ -50,13 +82,17 @@ void random_at(int level, uint64_t *mt, int *mti, double *x, long n);
 // normal.cpp: the normal pairs x0, y0, x1, y1, ... of prngcore_normal_pairs; an
 // odd n takes a last pair and drops its y.
 void standard_normal_at(int level, uint64_t *mt, int *mti, double *x, long n);
+// Their values from given draws, under the caller's Guard.
+void random_of(const uint64_t *draws, double *x, long n);
+void standard_normal_of(const uint64_t *draws, double *x, long n);  // normal.cpp
+void standard_exponential_of(const uint64_t *draws, double *x, long n);  // exponential.cpp
 }  // namespace bases
 
-inline constexpr Base kRandomBase{bases::random_at, genrand64_real2, 1, 1, 1};
+inline constexpr Base kRandomBase{bases::random_at, genrand64_real2, 1, 1, 1, bases::random_of};
 inline constexpr Base kStandardNormalBase{bases::standard_normal_at, prngcore_standard_normal, 1, 1,
-                                          2};
+                                          2, bases::standard_normal_of};
 inline constexpr Base kStandardExponentialBase{prngcore_exponential_fill_at, prngcore_exponential, 1,
-                                               1, 1};
+                                               1, 1, bases::standard_exponential_of};
 
 // A formula is a struct
 //   struct F {
@@ -151,6 +187,17 @@ double single(uint64_t *mt, int *mti, const double *p)
     return b;
 }
 
+// n values of F from given draws (Base::of), in round-to-nearest.
+template <class F>
+void of(const uint64_t *draws, const double *p, double *x, long n)
+{
+    if (n <= 0)
+        return;
+    Guard nearest;
+    F::base.of(draws, x, n);
+    apply<F>(x, n, p);
+}
+
 template <class F>
 void base_at(int level, uint64_t *mt, int *mti, double *x, long n)
 {
@@ -227,6 +274,7 @@ consteval Sampler fixed_row(const char *name, const char *doc, RowOptions option
     s.pieces = F::base.granule;
     s.fault = options.fault;
     s.faults = options.faults;
+    s.of = of<F>;
     return s;
 }
 
@@ -242,9 +290,26 @@ consteval Sampler fixed_row(const char *name, const char *doc, RowOptions option
 
 #define PRNGCORE_TABLE_UNPAREN(...) __VA_ARGS__
 
-// Formula F's C functions, declared in <prngcore/samplers.h>: `c_name` (one value) and
-// `c_name`_fill (n values), whose parameters are `params`, a parenthesised list of declarations
-// in F's order, named in `args`:
+// ", " then the arguments, or nothing for none.
+#define PRNGCORE_TABLE_COMMA_THEN(...) __VA_OPT__(, ) __VA_ARGS__
+
+// Formula F's values from given draws, declared in <prngcore/samplers.h>: `c_name`_of(draws,
+// params..., x, n) writes the n values that `c_name`_fill writes when those are the state's next
+// draws.  `params` is a parenthesised list of declarations in F's order, maybe empty, named in
+// `args`:
+//   PRNGCORE_FORMULA_OF_FUNCTION(prngcore_exponential, StandardExponential, (), ())
+#define PRNGCORE_FORMULA_OF_FUNCTION(c_name, F, params, args)                                     \
+    extern "C" void c_name##_of(const uint64_t *draws PRNGCORE_TABLE_COMMA_THEN params,            \
+                                double *x, long n)                                                \
+    {                                                                                             \
+        const double p[] = {0.0 PRNGCORE_TABLE_COMMA_THEN args};                                  \
+        static_assert(static_cast<int>(std::size(p)) == ::prngcore::table::nparams_of<F>() + 1);  \
+        ::prngcore::table::of<F>(draws, p + 1, x, n);                                             \
+    }
+
+// Formula F's C functions, declared in <prngcore/samplers.h>: `c_name` (one value), `c_name`_fill
+// (n values) and `c_name`_of (from given draws), whose parameters are `params`, a parenthesised
+// list of declarations in F's order, named in `args`:
 //   PRNGCORE_FORMULA_C_FUNCTIONS(prngcore_uniform, Uniform, (double low, double high), (low, high))
 #define PRNGCORE_FORMULA_C_FUNCTIONS(c_name, F, params, args)                                     \
     extern "C" double c_name(uint64_t *mt, int *mti, PRNGCORE_TABLE_UNPAREN params)               \
@@ -258,6 +323,7 @@ consteval Sampler fixed_row(const char *name, const char *doc, RowOptions option
     {                                                                                             \
         const double p[] = {PRNGCORE_TABLE_UNPAREN args};                                         \
         ::prngcore::table::fill<F>(mt, mti, p, x, n);                                             \
-    }
+    }                                                                                             \
+    PRNGCORE_FORMULA_OF_FUNCTION(c_name, F, params, args)
 
 #endif  // PRNGCORE_SAMPLERS_INTERNAL_FILL_H

@@ -69,6 +69,10 @@ struct Sampler {
     // broadcast in turn.  faults[k - 1] is NumPy's ValueError message.
     int (*fault)(const double *p);
     const char *const *faults;
+    // Kind::fixed only (null otherwise): n values from given draws, the values fill gives when
+    // those are the state's next draws (n draws_num / draws_den of them, n rounded up to a
+    // multiple of granule); the C functions' `_of` forms.
+    void (*of)(const uint64_t *draws, const double *p, double *x, long n);
 };
 
 // Every sampler, in the order of samplers.def.

@@ -77,6 +77,14 @@ void prngcore_normal_pairs_at(int level, uint64_t *mt, int *mti, double *x, doub
 double prngcore_poisson(uint64_t *mt, int *mti, double mean);
 
 /*
+ * One deviate of prngcore_poisson from the caller's 64-bit draws: next(context) gives each draw in
+ * turn, as many as the deviate takes, and the same draws give the same deviate (so over the
+ * generator's own draws, exactly prngcore_poisson's).  For the C++ poisson_distribution over any
+ * engine.  next must not throw (a C++ exception must not pass through this library).
+ */
+double prngcore_poisson_of(uint64_t (*next)(void *context), void *context, double mean);
+
+/*
  * n Poisson deviates of mean `mean` into x: exactly the values, the draws
  * and the final state of n calls of prngcore_poisson.  n <= 0 draws nothing.
  */
@@ -351,6 +359,40 @@ int prngcore_choice_weighted(uint64_t *mt, int *mti, const double *p, long n, in
  * returns 0.
  */
 int prngcore_sample_weighted(uint64_t *mt, int *mti, const double *p, long n, int64_t *out, long k);
+
+/*
+ * The same values from given draws, for engines other than the generator (the C++ distributions
+ * of <prngcore/generator_distributions.hpp> call them): each `name`_of(draws, params..., x, n)
+ * writes to x the n values that `name`_fill writes when draws are the state's next draws, in
+ * round-to-nearest.  It reads n draws, the standard normals' and normals' 2 ceil(n / 2) (a pair
+ * of draws for each two values, an odd n dropping the last pair's second).  n <= 0 reads
+ * nothing.  prngcore_random_of gives genrand64_real2's values, and prngcore_exponential_of
+ * prngcore_exponential's.
+ */
+void prngcore_random_of(const uint64_t *draws, double *x, long n);
+void prngcore_uniform_of(const uint64_t *draws, double low, double high, double *x, long n);
+void prngcore_standard_normal_of(const uint64_t *draws, double *x, long n);
+void prngcore_normal_of(const uint64_t *draws, double loc, double scale, double *x, long n);
+void prngcore_exponential_of(const uint64_t *draws, double *x, long n);
+void prngcore_exponential_scaled_of(const uint64_t *draws, double scale, double *x, long n);
+void prngcore_rayleigh_of(const uint64_t *draws, double scale, double *x, long n);
+void prngcore_lognormal_of(const uint64_t *draws, double mean, double sigma, double *x, long n);
+void prngcore_laplace_of(const uint64_t *draws, double loc, double scale, double *x, long n);
+void prngcore_logistic_of(const uint64_t *draws, double loc, double scale, double *x, long n);
+void prngcore_gumbel_of(const uint64_t *draws, double loc, double scale, double *x, long n);
+void prngcore_weibull_of(const uint64_t *draws, double a, double *x, long n);
+void prngcore_power_of(const uint64_t *draws, double a, double *x, long n);
+void prngcore_triangular_of(const uint64_t *draws, double left, double mode, double right,
+                            double *x, long n);
+
+/* Two more of the same kind for the C++ distributions of <prngcore/distributions.hpp>: e / lambda
+ * at rate lambda, e prngcore_exponential's deviate (exponential_distribution's values, where
+ * prngcore_exponential_scaled_of multiplies by a scale); and loc + scale z in long double, z the
+ * standard normals of prngcore_standard_normal_of from the same draws (those of
+ * normal_distribution<long double>). */
+void prngcore_exponential_rate_of(const uint64_t *draws, double lambda, double *x, long n);
+void prngcore_normal_of_long_double(const uint64_t *draws, long double loc, long double scale,
+                                    long double *x, long n);
 
 #ifdef __cplusplus
 }

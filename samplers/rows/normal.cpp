@@ -9,7 +9,12 @@ struct Normal {
     static constexpr const Base &base = kStandardNormalBase;
     static constexpr Param params[] = {{"loc", 0.0, Constraint::any},
                                        {"scale", 1.0, Constraint::non_negative}};
-    static double value(double z, const double *p) { return p[0] + p[1] * z; }
+    // In double for the table; in long double too, for normal_distribution<long double>.
+    template <class T>
+    static T value(T z, const T *p)
+    {
+        return p[0] + p[1] * z;
+    }
 };
 
 constexpr const char kDoc[] = R"(Draw random samples from a normal (Gaussian) distribution.
@@ -39,5 +44,22 @@ out : ndarray or scalar
 }  // namespace
 
 PRNGCORE_FORMULA_C_FUNCTIONS(prngcore_normal, Normal, (double loc, double scale), (loc, scale))
+
+// The same formula in long double over the standard normals of the same draws, a block at a
+// time (an even count, so that each block starts a pair).
+extern "C" void prngcore_normal_of_long_double(const uint64_t *draws, long double loc,
+                                               long double scale, long double *x, long n)
+{
+    Guard nearest;
+    const long double p[] = {loc, scale};
+    double z[kBlock];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kBlock, n - done);
+        Normal::base.of(draws + done, z, m);
+        for (long i = 0; i < m; ++i)
+            x[done + i] = Normal::value<long double>(z[i], p);
+        done += m;
+    }
+}
 
 PRNGCORE_SAMPLER_ROW(normal) = fixed_row<Normal>("normal", kDoc);

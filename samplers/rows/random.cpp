@@ -2,11 +2,19 @@
 // the base of the samplers drawn from it (uniform).
 #include "../internal/fill.h"
 
+#include <prngcore/internal/mt64_scalar.h>
+
 void prngcore::table::bases::random_at(int level, uint64_t *mt, int *mti, double *x, long n)
 {
     // The core's fill on the level, which tempers and converts each draw in one pass; the
     // conversion is exact in every rounding mode.
     genrand64_real2n_at(level, mt, mti, x, n);
+}
+
+void prngcore::table::bases::random_of(const uint64_t *draws, double *x, long n)
+{
+    for (long i = 0; i < n; ++i)
+        x[i] = prngcore::detail::real2_of(draws[i]);
 }
 
 namespace {
@@ -43,5 +51,7 @@ out : float or ndarray of floats
 )";
 
 }  // namespace
+
+PRNGCORE_FORMULA_OF_FUNCTION(prngcore_random, Random, (), ())
 
 PRNGCORE_SAMPLER_ROW(random) = fixed_row<Random>("random", kDoc, {.takes_dtype_and_out = true});

@@ -47,7 +47,17 @@ void cauchy_at(int level, uint64_t *mt, int *mti, double *x, long n)
     }
 }
 
-constexpr Base kStandardCauchyBase{cauchy_at, cauchy_one, 1, 1, 1};
+// The values from given draws, as the fill makes them from the state's next draws.
+void cauchy_of(const uint64_t *draws, double *x, long n)
+{
+    bases::random_of(draws, x, n);
+    for (long i = 0; i < n; ++i) {
+        const double w = centred(x[i]);
+        x[i] = finish(w, prngcore_tan(angle(w)));
+    }
+}
+
+constexpr Base kStandardCauchyBase{cauchy_at, cauchy_one, 1, 1, 1, cauchy_of};
 
 struct StandardCauchy {
     static constexpr const Base &base = kStandardCauchyBase;

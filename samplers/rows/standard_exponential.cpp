@@ -36,5 +36,7 @@ out : float or ndarray
 
 }  // namespace
 
+PRNGCORE_FORMULA_OF_FUNCTION(prngcore_exponential, StandardExponential, (), ())
+
 PRNGCORE_SAMPLER_ROW(standard_exponential) =
     fixed_row<StandardExponential>("standard_exponential", kDoc, {.takes_dtype_and_out = true});

@@ -51,5 +51,7 @@ extern "C" void prngcore_standard_normal_fill(uint64_t *mt, int *mti, double *x,
     fill<StandardNormal>(mt, mti, nullptr, x, n);
 }
 
+PRNGCORE_FORMULA_OF_FUNCTION(prngcore_standard_normal, StandardNormal, (), ())
+
 PRNGCORE_SAMPLER_ROW(standard_normal) =
     fixed_row<StandardNormal>("standard_normal", kDoc, {.takes_dtype_and_out = true});

@@ -3,6 +3,7 @@
 // mode left as it was.
 #include <prngcore/distributions.hpp>
 #include <prngcore/exact_math.h>
+#include <prngcore/generator_distributions.hpp>
 #include <prngcore/integers.hpp>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
@@ -192,7 +193,7 @@ Values normal_without_the_guard()
     prngcore::normal_distribution<double> z;
     Values v;
     for (int i = 0; i < 2001; ++i)
-        v.push_back(prngcore::distributions_detail::normal_scaled(2.0, 3.0, z(g)));
+        v.push_back(2.0 + 3.0 * z(g));
     return v;
 }
 
@@ -202,7 +203,17 @@ Values exponential_without_the_guard()
     prngcore::exponential_distribution<double> e;
     Values v;
     for (int i = 0; i < 2001; ++i)
-        v.push_back(prngcore::distributions_detail::exponential_scaled(e(g), 3.0));
+        v.push_back(e(g) / 3.0);
+    return v;
+}
+
+Values uniform_without_the_guard()
+{
+    prngcore::mt64 g(77);
+    prngcore::random_distribution<double> u;
+    Values v;
+    for (int i = 0; i < 2001; ++i)
+        v.push_back(-2.0 + 5.0 * u(g));
     return v;
 }
 
@@ -246,7 +257,48 @@ const DistributionCase kDistributions[] = {
      [] { return one_at_a_time<mt64>(prngcore::uniform_int<int64_t>(-10, 1000000000000)); }, true},
     {"uniform_int in uint8_t on std::mt19937",
      [] { return one_at_a_time<std::mt19937>(prngcore::uniform_int<uint8_t>()); }, true},
+    {"random", [] { return one_at_a_time<mt64>(prngcore::random_distribution<double>()); }, true},
+    {"random in float on std::mt19937",
+     [] { return one_at_a_time<std::mt19937>(prngcore::random_distribution<float>()); }, true},
+    {"uniform(-2, 3)",
+     [] { return one_at_a_time<mt64>(prngcore::uniform_distribution<double>(-2, 3)); }, true},
+    {"uniform(0.1, 0.7) in float",
+     [] { return one_at_a_time<mt64>(prngcore::uniform_distribution<float>(0.1f, 0.7f)); }, true},
+    {"uniform(0.1, 0.7) in long double on std::mt19937_64",
+     [] {
+         return one_at_a_time<std::mt19937_64>(
+             prngcore::uniform_distribution<long double>(0.1L, 0.7L));
+     },
+     true},
+    {"scaled exponential(0.3)",
+     [] { return one_at_a_time<mt64>(prngcore::scaled_exponential_distribution<double>(0.3)); },
+     true},
+    {"scaled exponential(0.3) in float on std::mt19937",
+     [] {
+         return one_at_a_time<std::mt19937>(prngcore::scaled_exponential_distribution<float>(0.3f));
+     },
+     true},
+    {"rayleigh(0.3)",
+     [] { return one_at_a_time<mt64>(prngcore::rayleigh_distribution<double>(0.3)); }, true},
+    {"rayleigh(0.3) in long double",
+     [] { return one_at_a_time<mt64>(prngcore::rayleigh_distribution<long double>(0.3L)); }, true},
+    {"normal(2, 3) on std::mt19937_64",
+     [] { return one_at_a_time<std::mt19937_64>(prngcore::normal_distribution<double>(2, 3)); },
+     true},
+    {"normal(0.1, 0.7) in long double on std::mt19937",
+     [] {
+         return one_at_a_time<std::mt19937>(prngcore::normal_distribution<long double>(0.1L, 0.7L));
+     },
+     true},
+    {"poisson(40) on std::mt19937_64",
+     [] { return one_at_a_time<std::mt19937_64>(prngcore::poisson_distribution<int>(40)); }, true},
+    {"poisson(3.5) on std::mt19937",
+     [] { return one_at_a_time<std::mt19937>(prngcore::poisson_distribution<int>(3.5)); }, true},
+    {"exponential(3) on std::mt19937",
+     [] { return one_at_a_time<std::mt19937>(prngcore::exponential_distribution<double>(3)); },
+     true},
     {"normal(2, 3) without the guard", normal_without_the_guard, false},
+    {"uniform(-2, 3) without the guard", uniform_without_the_guard, false},
     {"exponential(3) without the guard", exponential_without_the_guard, false},
 };
 
