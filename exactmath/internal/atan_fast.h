@@ -17,7 +17,7 @@ namespace prngcore::exact {
 // With k the integer nearest 256 ah / bh and c = k / 256 (|t - c| <= 2^-9 + 2^-51),
 //   atan t = atan c + atan d,   d = (ah + al - c bh) / (bh + c (ah + al)),   |d| <= 2^-9 (1 + 2^-41),
 // and atan d = d + d^3 P(d^2), P the Taylor series -1/3 + w/5 - w^2/7 + w^3/9 - w^4/11, whose
-// remainder is below |d|^13 / 13 < 2^-108 |d| (atan_poly.sollya prints it again).
+// remainder is below |d|^13 / 13 < 2^-111.7 |d| (tools/atan_poly.sollya prints it again).
 // Errors:
 //  - the numerator: c bh = p + pe exactly, ah - p is exact (Sterbenz: for (x, 1), x within 2^-9
 //    of c >= 2^-8 or c = 0; for (1, x), c x = c / t lies in [1/2, 2], 256 / x having rounded
