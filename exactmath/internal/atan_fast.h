@@ -25,8 +25,10 @@ namespace prngcore::exact {
 //    exact: the numerator is exact, nh + nl with |nl| <= u |nh|.
 //  - the denominator: c ah = q + qe and bh + q = s + se exactly; the low part's two roundings and
 //    c al (below 2^-51) leave it within 2^-104 of itself.
-//  - the quotient dh + dl: ph + pl = dh D exactly, nh - ph exact (Sterbenz), the remainder's
-//    four roundings and the denominator's low part in second order: within 2^-100 |d|.
+//  - the quotient dh + dl, dh = nh fl(1/D) within 2.01u of d: ph + pl = dh D exactly, nh - ph
+//    exact (Sterbenz); the remainder, below 3.01u |nh|, its four roundings (20 u^2 |nh|), its
+//    product with fl(1/D) (6 u^2 |d|), the denominator's low part in second order (6 u^2 |d|)
+//    and the denominator's own error (4 u^2): within 36 u^2 < 2^-100 of |d|.
 //  - T = d^3 P: dh^3 for d^3 (dl < 2^-52 dh: 3u), the products w = dh^2, dh w, T (3u), P's
 //    coefficients and Horner steps (|w P'| < 2^-19 |P|, 2u): within 8u < 2^-49 of |T|.
 //  - the table: 2^-106 |atan c|, and P0's double-double 2^-106 |P0|.
@@ -67,10 +69,12 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D atan_combined(typename Lanes<W>::D ah
     const D den = two_sum(bh, q, se);
     const D den_lo = (se + qe) + c * al;
 
-    const D dh = nh / den;
+    // One division: the quotient's parts both through the rounded reciprocal.
+    const D rd = 1.0 / den;
+    const D dh = nh * rd;
     D pl;
     const D ph = two_prod(dh, den, pl);
-    const D dl = (((nh - ph) - pl) + nl - dh * den_lo) / den;
+    const D dl = (((nh - ph) - pl) + nl - dh * den_lo) * rd;
 
     const D w = dh * dh;
     D poly = D{} + -1.0 / 11;
@@ -124,12 +128,12 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D atan_fast(typename Lanes<W>::D x,
 // u = sqrt(N / D), N = 1 - |x| and D = 1 + |x|, u in [0, 1]; x = 1 gives u = 0 and +0, x = -1
 // u = 0 and pi rounded.  N and D are exact fast two-sums (1 >= |x|), normalized.
 // Errors of u = uh + ul:
-//  - the quotient qh + ql: qh D = ph + pl exactly and nh - ph exact (Sterbenz); the remainder's
-//    terms are below 5u |N| and its three roundings, qh dl's and the division's, with dl's
-//    omission in second order, leave qh + ql within 26 u^2 < 2^-101.3 of N / D.
+//  - the quotient qh + ql, through fl(1/D) as atan_combined's: qh D = ph + pl exactly and nh - ph
+//    exact (Sterbenz); the remainder's roundings, its product with fl(1/D) and dl's omission in
+//    second order leave qh + ql within 32 u^2 = 2^-101 of N / D.
 //  - the square root: uh^2 = s + sl exactly, qh - s exact (Sterbenz), the remainder below
 //    4u qh, rounded twice (8 u^2 qh) and divided (2 u^2 uh), and the dropped second-order term of
-//    the root's expansion (2 u^2 uh): within 8 u^2 < 2^-103 of u, and half the quotient's error
+//    the root's expansion (2 u^2 uh): within 8 u^2 = 2^-103 of u, and half the quotient's error
 //    more: below 2^-101.4 |u|, and |ul| <= 2^-51 uh.
 // An error eps u of u moves atan u by at most eps u / (1 + u^2) <= eps atan u, and so the result
 // by at most 2^-101.4 2 atan u <= 2^-101.4 |y| (2 atan u <= pi/2 <= y for x < 0), which
@@ -148,10 +152,11 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D acos_fast(typename Lanes<W>::D x,
     D nl, dl;
     const D nh = fast_two_sum(one, -a, nl);
     const D dh = fast_two_sum(one, a, dl);
-    const D qh = nh / dh;
+    const D rq = 1.0 / dh;
+    const D qh = nh * rq;
     D pl;
     const D ph = two_prod(qh, dh, pl);
-    const D ql = (((nh - ph) - pl) + nl - qh * dl) / dh;
+    const D ql = (((nh - ph) - pl) + nl - qh * dl) * rq;
     const D uh = square_root(qh);
     D sl;
     const D s = two_prod(uh, uh, sl);
