@@ -9,6 +9,7 @@
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
+#include <exactmath/internal/atan_fast.h>
 #include <exactmath/internal/exp_fast.h>
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/trig_fast.h>
@@ -34,9 +35,17 @@ namespace exact = prngcore::exact;
 
 constexpr long kValues = 4096;
 
-enum Which { kLog, kExp, kSinCos, kTan };
-const char *const kNames[] = {"log", "exp", "sincos", "tan"};
-const char *const kCNames[] = {"log", "exp", "sin and cos", "tan"};
+enum Which { kLog, kExp, kSinCos, kTan, kAtan, kAcos };
+const char *const kNames[] = {"log", "exp", "sincos", "tan", "atan", "acos"};
+const char *const kCNames[] = {"log", "exp", "sin and cos", "tan", "atan", "acos"};
+
+// atan's arguments: slopes of either sign, evenly in logarithm over [2^-8, 2^8], through the table
+// and the reciprocal; acos's: von Mises's cosines, on [-1, 1].
+double slope(double u, uint64_t draw)
+{
+    const double x = std::exp2(16.0 * u - 8.0);
+    return draw & 1 ? -x : x;
+}
 
 // The samplers' arguments: Box-Muller's radius draws and angles, the Poisson tangents' angles
 // and the acceptance test's exponents.
@@ -47,7 +56,7 @@ std::vector<double> arguments(Which f)
     for (double &v : x) {
         const double u = static_cast<double>(g() >> 11) * (1.0 / 9007199254740991.0);
         v = f == kLog ? u : f == kExp ? -40.0 * u : f == kSinCos ? 6.283185307179586 * u
-                                                                : 3.141592653589793 * u;
+            : f == kTan ? 3.141592653589793 * u : f == kAtan ? slope(u, g()) : 2.0 * u - 1.0;
     }
     return x;
 }
@@ -64,8 +73,12 @@ double fast_path_share(Which f, const std::vector<double> &x)
             exact::exp_fast<1>(d, ok);
         else if (f == kSinCos)
             exact::sincos_fast<1>(d, s, c, ok);
-        else
+        else if (f == kTan)
             exact::tan_fast<1>(d, ok);
+        else if (f == kAtan)
+            exact::atan_fast<1>(d, ok);
+        else
+            exact::acos_fast<1>(d, ok);
         decided += ok[0] != 0;
     }
     return static_cast<double>(decided) / static_cast<double>(x.size());
@@ -91,8 +104,12 @@ void Exact(benchmark::State &state, Which f, int level)
             prngcore_exp_n_at(level, x.data(), y.data(), kValues);
         else if (f == kSinCos)
             prngcore_sincos_n_at(level, x.data(), y.data(), c.data(), kValues);
-        else
+        else if (f == kTan)
             prngcore_tan_n_at(level, x.data(), y.data(), kValues);
+        else if (f == kAtan)
+            prngcore_atan_n_at(level, x.data(), y.data(), kValues);
+        else
+            prngcore_acos_n_at(level, x.data(), y.data(), kValues);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
@@ -115,8 +132,12 @@ void CLibrary(benchmark::State &state, Which f)
             else if (f == kSinCos) {
                 y[i] = std::sin(x[i]);
                 c[i] = std::cos(x[i]);
-            } else
+            } else if (f == kTan)
                 y[i] = std::tan(x[i]);
+            else if (f == kAtan)
+                y[i] = std::atan(x[i]);
+            else
+                y[i] = std::acos(x[i]);
         }
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -126,11 +147,12 @@ void CLibrary(benchmark::State &state, Which f)
 
 // The one-value functions, each with its C library peer, by argument range: radius draws on
 // (0, 1] for log, [-30, 30] for exp, and for sine, cosine and tangent [-10, 10], (2 pi, 10^4]
-// and large arguments, spread evenly in logarithm from 10^4 to 10^300; and lngamma's whole
-// numbers k + 1 of Poisson candidates k, spread evenly in logarithm from 12 to 10^6.
-enum Arguments { kRadii, kExponents, kTrigSmall, kTrigMedium, kTrigLarge, kWholeNumbers };
+// and large arguments, spread evenly in logarithm from 10^4 to 10^300; lngamma's whole numbers
+// k + 1 of Poisson candidates k, spread evenly in logarithm from 12 to 10^6; slopes for atan
+// and cosines for acos.
+enum Arguments { kRadii, kExponents, kTrigSmall, kTrigMedium, kTrigLarge, kWholeNumbers, kSlopes, kCosines };
 const char *const kRangeNames[] = {"(0, 1]", "[-30, 30]", "[-10, 10]", "(2 pi, 1e4]",
-                                   "[1e4, 1e300]", "k + 1, k in [12, 1e6]"};
+                                   "[1e4, 1e300]", "k + 1, k in [12, 1e6]", "slopes", "[-1, 1]"};
 
 // A candidate k from 12 to 10^6, evenly in logarithm for u on [0, 1), and lngamma's k + 1.
 double candidate_plus_one(double u)
@@ -153,6 +175,8 @@ std::vector<double> one_value_arguments(Arguments kind)
             : kind == kTrigSmall   ? -10.0 + 20.0 * u
             : kind == kTrigMedium  ? std::nextafter(kTwoPi, 1e4) + (1e4 - kTwoPi) * u
             : kind == kTrigLarge   ? std::pow(10.0, 4.0 + 296.0 * u)
+            : kind == kSlopes      ? slope(u, g())
+            : kind == kCosines     ? 2.0 * u - 1.0
                                    : candidate_plus_one(u);
     }
     return x;
@@ -164,6 +188,8 @@ double c_sin(double x) { return std::sin(x); }
 double c_cos(double x) { return std::cos(x); }
 double c_tan(double x) { return std::tan(x); }
 double c_lgamma(double x) { return std::lgamma(x); }
+double c_atan(double x) { return std::atan(x); }
+double c_acos(double x) { return std::acos(x); }
 
 // Ours and the C library's function, by name, and their arguments.
 struct OneValuePair {
@@ -187,6 +213,8 @@ constexpr OneValuePair kOneValuePairs[] = {
     {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigLarge},
     {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigLarge},
     {prngcore_lngamma, "prngcore_lngamma", c_lgamma, "lgamma", kWholeNumbers},
+    {prngcore_atan, "prngcore_atan", c_atan, "atan", kSlopes},
+    {prngcore_acos, "prngcore_acos", c_acos, "acos", kCosines},
 };
 
 std::string one_value_row(const char *function, Arguments kind)
@@ -403,13 +431,13 @@ void register_one_value_rows(std::index_sequence<I...>)
 void register_benchmarks()
 {
     bool mvec_missing = false;
-    for (int f = kLog; f <= kTan; ++f)
+    for (int f = kLog; f <= kAcos; ++f)
         for (int level = 0; prngcore_level_name(level); ++level)
             if (prngcore_level_supported(level)) {
                 benchmark::RegisterBenchmark(
                     (kNames[f] + (", " + bench_notes::level_label(level))).c_str(), Exact,
                     static_cast<Which>(f), level);
-                if (f == kTan || level == PRNGCORE_LEVEL_SCALAR)
+                if (f == kTan || f > kTan || level == PRNGCORE_LEVEL_SCALAR)
                     continue;
                 if (mvec_at(level, static_cast<Which>(f)))
                     benchmark::RegisterBenchmark(mvec_row(static_cast<Which>(f), level).c_str(),
@@ -419,7 +447,7 @@ void register_benchmarks()
             }
     if (mvec_missing)
         std::cout << "The libmvec rows are left out: this build found no glibc vector maths.\n";
-    for (int f = kLog; f <= kTan; ++f)
+    for (int f = kLog; f <= kAcos; ++f)
         benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(), CLibrary,
                                      static_cast<Which>(f));
     register_one_value_rows(std::make_index_sequence<std::size(kOneValuePairs)>());

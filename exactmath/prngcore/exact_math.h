@@ -40,6 +40,18 @@ void prngcore_exp_n_at(int level, const double *x, double *y, long n);
 void prngcore_tan_n_at(int level, const double *x, double *y, long n);
 void prngcore_sincos_n_at(int level, const double *x, double *s, double *c, long n);
 
+/*
+ * The arc tangent and arc cosine, correctly rounded likewise, in their single, array and
+ * level forms as above: atan(+-0) = +-0, atan(+-inf) = +-pi/2 rounded, acos(1) = +0,
+ * acos(-1) = pi rounded, acos of |x| > 1 or NaN is NaN.
+ */
+double prngcore_atan(double x);
+double prngcore_acos(double x);
+void prngcore_atan_n(const double *x, double *y, long n);
+void prngcore_acos_n(const double *x, double *y, long n);
+void prngcore_atan_n_at(int level, const double *x, double *y, long n);
+void prngcore_acos_n_at(int level, const double *x, double *y, long n);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,6 @@
 // Numbers of N 64-bit limbs for the accurate path: Big<N>, floating, and Fixed<N>, fixed-point
 // for the series, with their operations, each stating its error bound at its definition.
-// Integer and exact double operations only.  Included by accurate.cpp alone.
+// Integer and exact double operations only.  Included by accurate.cpp and accurate_atan.cpp alone.
 #ifndef PRNGCORE_EXACT_SRC_BIGNUM_H
 #define PRNGCORE_EXACT_SRC_BIGNUM_H
 

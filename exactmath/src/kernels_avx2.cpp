@@ -5,9 +5,12 @@
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
 #include "map.h"
+#include "kernels_atan.h"
 
 namespace prngcore::exact::avx2 {
 PRNGCORE_EXACT_ARRAY_KERNELS(4)
+PRNGCORE_EXACT_ATAN_ARRAY_KERNELS(4)
 PRNGCORE_EXACT_ONE_VALUE_KERNELS
+PRNGCORE_EXACT_ATAN_ONE_VALUE_KERNELS
 }
 #endif

@@ -4,8 +4,10 @@
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
 #include "map.h"
+#include "kernels_atan.h"
 
 namespace prngcore::exact::avx512 {
 PRNGCORE_EXACT_ARRAY_KERNELS(8)
+PRNGCORE_EXACT_ATAN_ARRAY_KERNELS(8)
 }
 #endif

@@ -1,11 +1,12 @@
-// Writes tests/data/exact_math_expected.txt: MPFR's correctly rounded log, exp, sin, cos and tan
-// at the special arguments, a sample of the hardest-to-round lists and seeded random arguments,
-// for the targets without MPFR to check the exact functions against.  A line: the function's
+// Writes tests/data/exact_math_expected.txt: MPFR's correctly rounded log, exp, sin, cos, tan, atan
+// and acos at the special arguments, a sample of the hardest-to-round lists and seeded random
+// arguments, for the targets without MPFR to check the exact functions against.  A line: the function's
 // name, the argument and the value, as C99 hex floats ("nan" for NaN).
 // Usage: make_exact_math_expected (the tests' build of this file) HARD_TO_ROUND_DIR > exact_math_expected.txt
 #include "exact_math_cases.h"
 #include "oracle.h"
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -65,6 +66,44 @@ int main(int argc, char **argv)
             print_double(x);
             std::printf(" ");
             print_double(oracle(f, x));
+            std::printf("\n");
+        }
+    }
+    // atan and acos after the others, so that their lines leave the others' as they were: the
+    // same special arguments and powers of two, every kHardStride-th of their lists (atan's
+    // negated too, its list holding |x|) and seeded random ones, over every double and the domain.
+    const struct {
+        const char *name;
+        double (*oracle)(double);
+        bool odd;
+    } inverse[] = {{"atan", mpfr_oracle::atan, true}, {"acos", mpfr_oracle::acos, false}};
+    for (const auto &named : inverse) {
+        std::vector<double> arguments = exact_math_cases::special_arguments();
+        for (double p : exact_math_cases::powers_of_two(kPowerStride))
+            arguments.push_back(p);
+        const std::vector<double> hard =
+            exact_math_cases::read_arguments(std::string(argv[1]) + "/" + named.name + ".txt");
+        if (hard.empty()) {
+            std::fprintf(stderr, "no arguments in %s/%s.txt\n", argv[1], named.name);
+            return 1;
+        }
+        for (size_t i = 0; i < hard.size(); i += kHardStride) {
+            arguments.push_back(hard[i]);
+            if (named.odd)
+                arguments.push_back(-hard[i]);
+        }
+        std::mt19937_64 g(27182 + static_cast<int>(named.odd));
+        for (int i = 0; i < kRandomCount; ++i) {
+            const double u = static_cast<double>(g() >> 11) * 0x1p-53;
+            arguments.push_back(named.odd ? std::ldexp(1.0 + u, static_cast<int>(g() % 128) - 64)
+                                          : 2.0 * u - 1.0);
+            arguments.push_back(exact_math_cases::any_double(g));
+        }
+        for (double x : arguments) {
+            std::printf("%s ", named.name);
+            print_double(x);
+            std::printf(" ");
+            print_double(named.oracle(x));
             std::printf("\n");
         }
     }

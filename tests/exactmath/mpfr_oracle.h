@@ -38,6 +38,8 @@ inline double exp(double x) { return correct(mpfr_exp, x); }
 inline double sin(double x) { return correct(mpfr_sin, x); }
 inline double cos(double x) { return correct(mpfr_cos, x); }
 inline double tan(double x) { return correct(mpfr_tan, x); }
+inline double atan(double x) { return correct(mpfr_atan, x); }
+inline double acos(double x) { return correct(mpfr_acos, x); }
 
 }  // namespace mpfr_oracle
 

@@ -2,6 +2,7 @@
 // made by exactmath/tools/make_expected.cpp): the same bits on every target, MPFR or not, from
 // the accurate path alone and from the public functions, whose fast paths decide most of them.
 #include <exactmath/internal/accurate.h>
+#include <exactmath/internal/accurate_atan.h>
 
 #include <prngcore/exact_math.h>
 
@@ -29,7 +30,9 @@ TEST(ExactMathTable, EveryTabulatedValue)
         {"exp", {prngcore::exact::accurate_exp, prngcore_exp}},
         {"sin", {prngcore::exact::accurate_sin, prngcore_sin}},
         {"cos", {prngcore::exact::accurate_cos, prngcore_cos}},
-        {"tan", {prngcore::exact::accurate_tan, prngcore_tan}}};
+        {"tan", {prngcore::exact::accurate_tan, prngcore_tan}},
+        {"atan", {prngcore::exact::accurate_atan, prngcore_atan}},
+        {"acos", {prngcore::exact::accurate_acos, prngcore_acos}}};
     std::ifstream in(PRNG_EXACT_EXPECTED);
     ASSERT_TRUE(in) << PRNG_EXACT_EXPECTED;
     std::map<std::string, long> checked;
