@@ -40,6 +40,19 @@ void prngcore_exp_n_at(int level, const double *x, double *y, long n);
 void prngcore_tan_n_at(int level, const double *x, double *y, long n);
 void prngcore_sincos_n_at(int level, const double *x, double *s, double *c, long n);
 
+/*
+ * log(1 + x) and e^x - 1, correctly rounded likewise, with their forms over arrays and at a
+ * level as above.  log1p(-1) = -inf, log1p(x < -1) = NaN, log1p(+-0) = +-0,
+ * log1p(+inf) = +inf; expm1(-inf) = -1, expm1(+-0) = +-0, expm1 of x above about 709.78 is +inf;
+ * NaN in, NaN out.
+ */
+double prngcore_log1p(double x);
+double prngcore_expm1(double x);
+void prngcore_log1p_n(const double *x, double *y, long n);
+void prngcore_expm1_n(const double *x, double *y, long n);
+void prngcore_log1p_n_at(int level, const double *x, double *y, long n);
+void prngcore_expm1_n_at(int level, const double *x, double *y, long n);
+
 #ifdef __cplusplus
 }
 #endif

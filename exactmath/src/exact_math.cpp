@@ -27,16 +27,19 @@ Kernels kernels_at(int level)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
             return {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n,
                     avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1,
-                    avx2::sin1,    avx2::cos1};
+                    avx2::sin1,    avx2::cos1,
+                    avx512::log1p_n, avx512::expm1_n, avx2::log1p1, avx2::expm11};
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
             return {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n,
                     avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1,
-                    avx2::sin1,  avx2::cos1};
+                    avx2::sin1,  avx2::cos1,
+                    avx2::log1p_n, avx2::expm1_n, avx2::log1p1, avx2::expm11};
 #endif
         (void)l;
         return {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n,
                 plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1,
-                plain::sin1,  plain::cos1};
+                plain::sin1,  plain::cos1,
+                plain::log1p_n, plain::expm1_n, plain::log1p1, plain::expm11};
     });
 }
 
@@ -131,6 +134,42 @@ void prngcore_sincos_n(const double *x, double *s, double *c, long n)
 {
     RoundToNearest nearest;
     prngcore_sincos_n_at(prngcore::detail::kBestLevel, x, s, c, n);
+}
+
+double prngcore_log1p(double x)
+{
+    RoundToNearest nearest;
+    return best_kernels().log1p1(x);
+}
+
+double prngcore_expm1(double x)
+{
+    RoundToNearest nearest;
+    return best_kernels().expm11(x);
+}
+
+void prngcore_log1p_n_at(int level, const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    kernels_at(level).log1p_n(x, y, n);
+}
+
+void prngcore_expm1_n_at(int level, const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    kernels_at(level).expm1_n(x, y, n);
+}
+
+void prngcore_log1p_n(const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    prngcore_log1p_n_at(prngcore::detail::kBestLevel, x, y, n);
+}
+
+void prngcore_expm1_n(const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    prngcore_expm1_n_at(prngcore::detail::kBestLevel, x, y, n);
 }
 
 }  // extern "C"
