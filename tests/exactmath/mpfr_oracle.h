@@ -38,6 +38,8 @@ inline double exp(double x) { return correct(mpfr_exp, x); }
 inline double sin(double x) { return correct(mpfr_sin, x); }
 inline double cos(double x) { return correct(mpfr_cos, x); }
 inline double tan(double x) { return correct(mpfr_tan, x); }
+inline double log1p(double x) { return correct(mpfr_log1p, x); }
+inline double expm1(double x) { return correct(mpfr_expm1, x); }
 
 }  // namespace mpfr_oracle
 

@@ -29,7 +29,9 @@ TEST(ExactMathTable, EveryTabulatedValue)
         {"exp", {prngcore::exact::accurate_exp, prngcore_exp}},
         {"sin", {prngcore::exact::accurate_sin, prngcore_sin}},
         {"cos", {prngcore::exact::accurate_cos, prngcore_cos}},
-        {"tan", {prngcore::exact::accurate_tan, prngcore_tan}}};
+        {"tan", {prngcore::exact::accurate_tan, prngcore_tan}},
+        {"log1p", {prngcore::exact::accurate_log1p, prngcore_log1p}},
+        {"expm1", {prngcore::exact::accurate_expm1, prngcore_expm1}}};
     std::ifstream in(PRNG_EXACT_EXPECTED);
     ASSERT_TRUE(in) << PRNG_EXACT_EXPECTED;
     std::map<std::string, long> checked;
