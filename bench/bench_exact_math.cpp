@@ -8,6 +8,8 @@
 #include <prngcore/samplers.h>
 
 #include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/expm1_fast.h>
+#include <exactmath/internal/log1p_fast.h>
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/trig_fast.h>
 
@@ -31,12 +33,12 @@ namespace exact = prngcore::exact;
 
 constexpr long kValues = 4096;
 
-enum Which { kLog, kExp, kSinCos, kTan };
-const char *const kNames[] = {"log", "exp", "sincos", "tan"};
-const char *const kCNames[] = {"log", "exp", "sin and cos", "tan"};
+enum Which { kLog, kExp, kSinCos, kTan, kLog1p, kExpm1 };
+const char *const kNames[] = {"log", "exp", "sincos", "tan", "log1p", "expm1"};
+const char *const kCNames[] = {"log", "exp", "sin and cos", "tan", "log1p", "expm1"};
 
 // The samplers' arguments: Box-Muller's radius draws and angles, the Poisson tangents' angles
-// and the acceptance test's exponents.
+// and the acceptance test's exponents; the geometric's log1p(-p), and expm1 on [-5, 5].
 std::vector<double> arguments(Which f)
 {
     std::mt19937_64 g(20261222);
@@ -44,7 +46,9 @@ std::vector<double> arguments(Which f)
     for (double &v : x) {
         const double u = static_cast<double>(g() >> 11) * (1.0 / 9007199254740991.0);
         v = f == kLog ? u : f == kExp ? -40.0 * u : f == kSinCos ? 6.283185307179586 * u
-                                                                : 3.141592653589793 * u;
+                                                : f == kTan ? 3.141592653589793 * u
+                                                : f == kLog1p ? -u
+                                                              : 10.0 * u - 5.0;
     }
     return x;
 }
@@ -61,6 +65,10 @@ double fast_path_share(Which f, const std::vector<double> &x)
             exact::exp_fast<1>(d, ok);
         else if (f == kSinCos)
             exact::sincos_fast<1>(d, s, c, ok);
+        else if (f == kLog1p)
+            exact::log1p_fast<1>(d, ok);
+        else if (f == kExpm1)
+            exact::expm1_fast<1>(d, ok);
         else
             exact::tan_fast<1>(d, ok);
         decided += ok[0] != 0;
@@ -88,6 +96,10 @@ void Exact(benchmark::State &state, Which f, int level)
             prngcore_exp_n_at(level, x.data(), y.data(), kValues);
         else if (f == kSinCos)
             prngcore_sincos_n_at(level, x.data(), y.data(), c.data(), kValues);
+        else if (f == kLog1p)
+            prngcore_log1p_n_at(level, x.data(), y.data(), kValues);
+        else if (f == kExpm1)
+            prngcore_expm1_n_at(level, x.data(), y.data(), kValues);
         else
             prngcore_tan_n_at(level, x.data(), y.data(), kValues);
         benchmark::DoNotOptimize(y.data());
@@ -112,7 +124,11 @@ void CLibrary(benchmark::State &state, Which f)
             else if (f == kSinCos) {
                 y[i] = std::sin(x[i]);
                 c[i] = std::cos(x[i]);
-            } else
+            } else if (f == kLog1p)
+                y[i] = std::log1p(x[i]);
+            else if (f == kExpm1)
+                y[i] = std::expm1(x[i]);
+            else
                 y[i] = std::tan(x[i]);
         }
         benchmark::DoNotOptimize(y.data());
@@ -124,8 +140,8 @@ void CLibrary(benchmark::State &state, Which f)
 // The one-value functions, each with its C library peer and the samplers' kind of argument:
 // radius draws on (0, 1] for log, the acceptance test's exponents for exp, angles for sine,
 // cosine and tangent, and lngamma's whole numbers k + 1 of Poisson candidates k, spread
-// evenly in logarithm from 12 to 10^6.
-enum Arguments { kRadii, kExponents, kAngles, kTanAngles, kWholeNumbers };
+// evenly in logarithm from 12 to 10^6; the geometric's -p for log1p, and [-5, 5] for expm1.
+enum Arguments { kRadii, kExponents, kAngles, kTanAngles, kWholeNumbers, kMinusP, kExpm1Range };
 
 // A candidate k from 12 to 10^6, evenly in logarithm for u on [0, 1), and lngamma's k + 1.
 double candidate_plus_one(double u)
@@ -147,6 +163,8 @@ std::vector<double> one_value_arguments(Arguments kind)
             : kind == kExponents ? -40.0 * u
             : kind == kAngles    ? 2.0 * kPi * u
             : kind == kTanAngles ? kPi * u
+            : kind == kMinusP    ? -u
+            : kind == kExpm1Range ? 10.0 * u - 5.0
                                  : candidate_plus_one(u);
     }
     return x;
@@ -158,6 +176,8 @@ double c_sin(double x) { return std::sin(x); }
 double c_cos(double x) { return std::cos(x); }
 double c_tan(double x) { return std::tan(x); }
 double c_lgamma(double x) { return std::lgamma(x); }
+double c_log1p(double x) { return std::log1p(x); }
+double c_expm1(double x) { return std::expm1(x); }
 
 // Ours and the C library's function, by name, and their arguments.
 struct OneValuePair {
@@ -175,6 +195,8 @@ constexpr OneValuePair kOneValuePairs[] = {
     {prngcore_cos, "prngcore_cos", c_cos, "cos", kAngles},
     {prngcore_tan, "prngcore_tan", c_tan, "tan", kTanAngles},
     {prngcore_lngamma, "prngcore_lngamma", c_lgamma, "lgamma", kWholeNumbers},
+    {prngcore_log1p, "prngcore_log1p", c_log1p, "log1p", kMinusP},
+    {prngcore_expm1, "prngcore_expm1", c_expm1, "expm1", kExpm1Range},
 };
 
 std::string one_value_row(const char *function)
@@ -282,13 +304,13 @@ void register_one_value_rows(std::index_sequence<I...>)
 // the normal pairs on each level.
 void register_benchmarks()
 {
-    for (int f = kLog; f <= kTan; ++f)
+    for (int f = kLog; f <= kExpm1; ++f)
         for (int level = 0; prngcore_level_name(level); ++level)
             if (prngcore_level_supported(level))
                 benchmark::RegisterBenchmark(
                     (kNames[f] + (", " + bench_notes::level_label(level))).c_str(), Exact,
                     static_cast<Which>(f), level);
-    for (int f = kLog; f <= kTan; ++f)
+    for (int f = kLog; f <= kExpm1; ++f)
         benchmark::RegisterBenchmark((std::string(kCNames[f]) + ", C library").c_str(), CLibrary,
                                      static_cast<Which>(f));
     register_one_value_rows(std::make_index_sequence<std::size(kOneValuePairs)>());
