@@ -1,6 +1,6 @@
 /*
  * prngcore exact maths: the natural logarithm, the exponential, sine, cosine and tangent of a
- * double, correctly rounded (the exact value rounded to the nearest double, ties to even), so
+ * double (and log1p and expm1, below), correctly rounded (the exact value rounded to the nearest double, ties to even), so
  * the same on every processor, compiler, C library and instruction-set level.  They are the
  * functions the samplers use.  Special values follow IEEE 754 and C's Annex F: log(1) = +0,
  * log(+-0) = -inf, log of a negative number or NaN is NaN; exp(-inf) = 0; sin, cos and tan of

@@ -86,7 +86,7 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
 // tan would spill.
 template <int W, Function F>
 constexpr int kVectorsAStep = W >= 4 && (F == Function::log || F == Function::exp ||
-                                         F == Function::log1p || F == Function::expm1)
+                                         F == Function::log1p || (F == Function::expm1 && W == 4))
                                   ? 2
                                   : 1;
 
