@@ -28,8 +28,8 @@ constexpr double kSixthLo = 0x1.5555555555555p-57;
 //  - rh^2 = sh + sl, sh rh = c + cl exactly; rh^3/6 = t3h + t3l within 2^-100 |rh| (sl rh, the
 //    products by the parts of 1/6 and the sums rounded, each below 2^-103 of rh^3/6).
 //  - t4 = sh^2 P: sh's rounding counted twice, sh^2's, P's coefficients and two roundings a
-//    Horner step (its inner terms below 2^-10.8 of P): within 6.2 u = 2^-50.37 of itself, and
-//    t4 < 2^-30.13 |rh|: below 2^-80.5 |rh|.
+//    Horner step (its inner terms below 2^-10.8 of P): within 6.2 u < 2^-50.36 of itself, and
+//    t4 < 2^-30.12 |rh|: below 2^-80.45 |rh|.
 //  - the sums: fast two-sums, and pl's six terms, t4 last: the five before it below 2^-50 |ph|,
 //    so their roundings below 2^-100 |rh|, and the last within u (|t4| + 2^-50 |ph|) < 2^-83 |rh|.
 // So |ph + pl - p| < 2^-80.2 |rh| + 2^-28 |rl|.
@@ -40,10 +40,10 @@ constexpr double kSixthLo = 0x1.5555555555555p-57;
 //    scaled exactly by 2^K (e^x >= 2^-55: no underflow); -1 by an exact two-sum; the lower parts'
 //    sum within u (u |s| + 2^-52 e^x).  With 2^K T < 1.003 e^x and r's own 2^-118:
 //    below 1.003 e^x (2^-80.2 |rh| + 2^-89.4) + 2^-99.9 e^x + 2^-106 |e^x - 1|.  Relative to
-//    |e^x - 1|: e^x |rh| / |e^x - 1| <= rho / (1 - e^-x0) < 1.0116 for x > 0 (rho / x0 for
-//    x < 0), and e^x / |e^x - 1| < 1 / 0.0027039 = 2^8.53: below 2^-80.17 + 2^-80.77 + 2^-91.3
-//    < 2^-79.44 of it.
-// err, 2^-78 |hi|, is more than twice either bound.
+//    |e^x - 1|: e^x |rh| / |e^x - 1| <= rho / (1 - e^-x0) < 1.0116 for x > 0 (rho / (e^x0 - 1)
+//    for x < 0), and e^x / |e^x - 1| < 2^8.54: below 2^-79.44 of it.
+// err, 2^-78 |hi|, is more than twice either bound.  The numbers are checked by
+// tools/log1p_expm1_bounds.sollya.
 template <int W>
 PRNGCORE_EXACT_INLINE typename Lanes<W>::D expm1_fast_inner(typename Lanes<W>::D x,
                                                              typename Lanes<W>::I &decided)

@@ -9,8 +9,8 @@
 namespace prngcore::exact {
 
 // Below this log1p x rounds to x itself: log1p x = x - x^2/2 (1 - 2x/3 + ...) lies within
-// x^2/2 (1 + |x|) < 2^-55 |x| of x, under half the gap to either neighbour of x (at least
-// 2^-54 |x| below a power of 2, 2^-53 |x| elsewhere, or a subnormal's whole gap).
+// x^2/2 (1 + |x|) < 2^-55 |x| of x, under half the gap to either neighbour of x, which is at
+// least 2^-54 |x| (half a subnormal's gap, 2^-1075, is more than x^2 there).
 constexpr double kLog1pTiny = 0x1p-54;
 
 // log1p x for -1 < x < inf, |x| >= 2^-54: log_fast_normal's evaluation (log_fast.h) at
@@ -25,11 +25,13 @@ constexpr double kLog1pTiny = 0x1p-54;
 //    u |q| + 2^-1075 <= 2^-106 + 2^-1075 (|t| <= 2^-53, r <= 1); b + bl = (p - 1) + q and
 //    zh + zl = b + (bl + pe) are exact two-sums, bl + pe within u (|bl| + |pe|) < 2^-105.99;
 //    so z within 2^-104.98, and |zl| <= u |zh|.  Where L = 0 (r = 1 or 1/2) q is exact, pe = 0
-//    and z exact; elsewhere |hi| > |L| / 2 >= 2^-8.42 (|L| >= 0x1.81p-8 in those buckets), or
-//    |hi| > 0.33 where E != 0, and log(1 + z) moves by at most 2^-104.97 < 2^-96.55 |hi|.
-//  - |z| <= 2^-8 + 2^-53: the table's |L| > 2 |z| (|L| >= 2^-7.42) keeps the fast two-sums' order.
-// With log_fast_normal's own 2^-98 |hi| + 2^-48 |T4|: below 2^-95.9 |hi| + 2^-48 |T4|, and err
-// is more than twice that.
+//    and z exact; elsewhere |hi| >= |log(511/512)| (1 - 2^-52) > 2^-9.02 where E = 0 (the
+//    buckets' ends nearest 1), |hi| > 0.33 where E != 0, and log(1 + z) moves by at most
+//    2^-104.97 < 2^-95.95 |hi|.
+//  - |z| <= 2^-8 + 2^-53: the table's |L| > 2 |z| holds with |z| + 2^-52 too (by a factor 1.48
+//    at least), so the fast two-sums keep their order.
+// With log_fast_normal's own 2^-98 |hi| + 2^-48 |T4|: below 2^-95.6 |hi| + 2^-48 |T4|, and err
+// is more than twice that.  The numbers are checked by tools/log1p_expm1_bounds.sollya.
 template <int W>
 PRNGCORE_EXACT_INLINE typename Lanes<W>::D log1p_fast_inner(typename Lanes<W>::D x,
                                                              typename Lanes<W>::I &decided)

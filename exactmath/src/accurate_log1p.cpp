@@ -55,12 +55,14 @@ constexpr uint64_t kHalfSqrt2Top = 0xb504f333f9de6485;
 // point, A within 163 units (accurate.cpp's count), 2^(8.35-P); 2 z A within
 // 2^(4.46-P) + 2^(8.35-P) + 2^(1-P) < 2^(8.46-P) of itself.
 // Otherwise, as accurate.cpp's log with m = m_exact (1 + delta0): m' = m 2^(-j/8) within
-// 2^(2.08-P) + 1.0445 2^(2-P) < 2^(3.07-P), m' - 1 within 2^(3.39-P), m' + 1 within 2^(3.06-P)
+// 2^(2.08-P) + 1.0445 2^(2-P) < 2^(3.08-P), m' - 1 within 2^(3.39-P), m' + 1 within 2^(3.06-P)
 // of itself, the reciprocal and the product: z within 2^(2.43-P) + |z| 2^(4.74-P); 2 z A within
-// 2^(3.44-P) + |2 z A| 2^(8.5-P); K ln 2 / 8 (K = 8E + j != 0, |K| <= 8196) within 2^(1.8-P);
-// with the result at least 0.0433, half the first part and the second, and the sum's 4 2^-P:
-// 2 2^(1.8-P) + 2^(3.44-P) / 0.0433 + 2^(8.5-P) + 4 2^-P < 2^(9.3-P) of it.
-// Relative error below 2^(9.3-P) in both, absolute below 2^(10.3-P) 2^e.
+// 2^(3.44-P) + |2 z A| 2^(8.5-P); K ln 2 / 8 (K = 8E + j != 0, |K| <= 8196) within 2^(1.8-P).
+// |2 atanh z| <= log 2 / 16 + 2^-51, so the result is at least 0.0433 and (1 - 2^-44) of half
+// the first part and of the second; with the sum's 4 2^-P: below
+// 2 2^(1.8-P) (1 + 2^-44) + 2^(3.44-P) / 0.0433 + 2^(8.5-P) (1 + 2^-44) + 4 2^-P < 2^(9.3-P).
+// Relative error below 2^(9.3-P) in both, absolute below 2^(10.3-P) 2^e.  The numbers here and
+// below are checked by tools/log1p_expm1_bounds.sollya.
 constexpr int kLog1pErrorUnits = 11;
 
 template <int N>
@@ -134,9 +136,9 @@ Big<N> exponential(double x)
 // expm1 x for 2^-54 <= |x| <= 710 and x >= -38.
 // |x| < 1/2: x S with S = (e^x - 1) / x = sum of x^k / (k+1)! in [0.786, 1.298], in fixed point
 // by fixed_series (divisor k + 1, alternating for x < 0).  |x| truncated: one unit, which moves
-// S (S' < 0.6) by under one; terms e_k < 3.01 units, at most 160 of them for P <= 1024 (|x|^k /
-// (k+1)! < 2^-1025 from k = 152), tails below 2 units: below 3.01 160 + 3 < 485 units,
-// 2^(9.93-P), 2^(10.27-P) of S; the product adds 2^(1-P): below 2^(10.3-P), absolute
+// S (S' < 0.71) by under one; terms e_k < 3.01 units, at most 160 of them for P <= 1024
+// (|x|^k / (k+1)! < 2^-1025 from k = 152), tails below 2 units: below 3.01 160 + 3 < 485 units,
+// 2^(9.93-P), 2^(10.28-P) of S; the product adds 2^(1-P): below 2^(10.3-P), absolute
 // 2^(11.3-P) 2^e.
 // |x| >= 1/2: e^x - 1.  e^x / |e^x - 1| <= 2.5415, so e^x's error is below 2^(18.37-P) of the
 // result; the difference of opposite signs errs by one unit of the larger operand's last place,
