@@ -17,12 +17,18 @@ double accurate_exp(double x);
 double accurate_sin(double x);
 double accurate_cos(double x);
 double accurate_tan(double x);
+// log1p(-1) = -inf, log1p(x < -1) = NaN, log1p(+-0) = +-0; expm1(-inf) = -1, expm1(+-0) = +-0,
+// expm1 overflowing to +inf (src/accurate_log1p.cpp).
+double accurate_log1p(double x);
+double accurate_expm1(double x);
 
 // For the tests: f(x) from one working precision of 64 limbs bits alone (limbs 2, 4, 8 or 16),
 // whether or not its error bound decides the rounding; *decided says whether it did (special
 // values always do).  The functions above try 2, 4, 8 and 16 limbs in turn.
-enum class AccurateFunction { log, exp, sin, cos, tan };
+enum class AccurateFunction { log, exp, sin, cos, tan, log1p, expm1 };
 double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *decided);
+// The same for log1p and expm1, which accurate_at_precision passes on to.
+double accurate_log1p_expm1_at_precision(AccurateFunction f, double x, int limbs, bool *decided);
 
 }  // namespace prngcore::exact
 

@@ -1,6 +1,6 @@
 /*
  * prngcore exact maths: the natural logarithm, the exponential, sine, cosine and tangent of a
- * double, correctly rounded (the exact value rounded to the nearest double, ties to even), so
+ * double (and log1p and expm1, below), correctly rounded (the exact value rounded to the nearest double, ties to even), so
  * the same on every processor, compiler, C library and instruction-set level.  They are the
  * functions the samplers use.  Special values follow IEEE 754 and C's Annex F: log(1) = +0,
  * log(+-0) = -inf, log of a negative number or NaN is NaN; exp(-inf) = 0; sin, cos and tan of
@@ -51,6 +51,19 @@ void prngcore_atan_n(const double *x, double *y, long n);
 void prngcore_acos_n(const double *x, double *y, long n);
 void prngcore_atan_n_at(int level, const double *x, double *y, long n);
 void prngcore_acos_n_at(int level, const double *x, double *y, long n);
+
+/*
+ * log(1 + x) and e^x - 1, correctly rounded likewise, with their forms over arrays and at a
+ * level as above.  log1p(-1) = -inf, log1p(x < -1) = NaN, log1p(+-0) = +-0,
+ * log1p(+inf) = +inf; expm1(-inf) = -1, expm1(+-0) = +-0, expm1 of x above about 709.78 is +inf;
+ * NaN in, NaN out.
+ */
+double prngcore_log1p(double x);
+double prngcore_expm1(double x);
+void prngcore_log1p_n(const double *x, double *y, long n);
+void prngcore_expm1_n(const double *x, double *y, long n);
+void prngcore_log1p_n_at(int level, const double *x, double *y, long n);
+void prngcore_expm1_n_at(int level, const double *x, double *y, long n);
 
 #ifdef __cplusplus
 }

@@ -418,6 +418,9 @@ double evaluate(AccurateFunction f, double x, Run run)
         return trig_by(Trig::cosine, x, run);
     case AccurateFunction::tan:
         return trig_by(Trig::tangent, x, run);
+    case AccurateFunction::log1p:
+    case AccurateFunction::expm1:
+        break;
     }
     return 0;
 }
@@ -451,6 +454,8 @@ double accurate_tan(double x)
 
 double accurate_at_precision(AccurateFunction f, double x, int limbs, bool *decided)
 {
+    if (f == AccurateFunction::log1p || f == AccurateFunction::expm1)
+        return accurate_log1p_expm1_at_precision(f, x, limbs, decided);
     *decided = true;
     return evaluate(f, x, OnePrecision{limbs, decided});
 }

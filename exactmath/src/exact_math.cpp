@@ -22,16 +22,19 @@ namespace {
 
 // Each level's kernels, constant: the table is read only through the level dispatch.
 #if defined(PRNGCORE_X86_SIMD)
-constexpr Kernels kAvx512 = {avx512::log_n, avx512::exp_n, avx512::tan_n, avx512::sincos_n,
-                             avx2::log1,    avx2::exp1,    avx2::tan1,    avx2::sincos1,
-                             avx2::sin1,    avx2::cos1};
-constexpr Kernels kAvx2 = {avx2::log_n, avx2::exp_n, avx2::tan_n, avx2::sincos_n,
-                           avx2::log1,  avx2::exp1,  avx2::tan1,  avx2::sincos1,
-                           avx2::sin1,  avx2::cos1};
+constexpr Kernels kAvx512 = {avx512::log_n,   avx512::exp_n,   avx512::tan_n, avx512::sincos_n,
+                             avx2::log1,      avx2::exp1,      avx2::tan1,    avx2::sincos1,
+                             avx2::sin1,      avx2::cos1,
+                             avx512::log1p_n, avx512::expm1_n, avx2::log1p1,  avx2::expm11};
+constexpr Kernels kAvx2 = {avx2::log_n,   avx2::exp_n,   avx2::tan_n,  avx2::sincos_n,
+                           avx2::log1,    avx2::exp1,    avx2::tan1,   avx2::sincos1,
+                           avx2::sin1,    avx2::cos1,
+                           avx2::log1p_n, avx2::expm1_n, avx2::log1p1, avx2::expm11};
 #endif
-constexpr Kernels kPlain = {plain::log_n, plain::exp_n, plain::tan_n, plain::sincos_n,
-                            plain::log1,  plain::exp1,  plain::tan1,  plain::sincos1,
-                            plain::sin1,  plain::cos1};
+constexpr Kernels kPlain = {plain::log_n,   plain::exp_n,   plain::tan_n,  plain::sincos_n,
+                            plain::log1,    plain::exp1,    plain::tan1,   plain::sincos1,
+                            plain::sin1,    plain::cos1,
+                            plain::log1p_n, plain::expm1_n, plain::log1p1, plain::expm11};
 
 // The kernels of the best level at or below `level` that the processor has: a query of the
 // level, for the array forms, whose calls are long.
@@ -95,6 +98,8 @@ PRNGCORE_EXACT_ONE_VALUE(exp, exp1)
 PRNGCORE_EXACT_ONE_VALUE(tan, tan1)
 PRNGCORE_EXACT_ONE_VALUE(sin, sin1)
 PRNGCORE_EXACT_ONE_VALUE(cos, cos1)
+PRNGCORE_EXACT_ONE_VALUE(log1p, log1p1)
+PRNGCORE_EXACT_ONE_VALUE(expm1, expm11)
 #undef PRNGCORE_EXACT_ONE_VALUE
 
 [[gnu::noinline]] static void sincos_guarded(double x, double *s, double *c)
@@ -157,6 +162,31 @@ void prngcore_sincos_n(const double *x, double *s, double *c, long n)
 {
     RoundToNearest nearest;
     prngcore_sincos_n_at(prngcore::detail::kBestLevel, x, s, c, n);
+}
+
+
+void prngcore_log1p_n_at(int level, const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    kernels_at(level).log1p_n(x, y, n);
+}
+
+void prngcore_expm1_n_at(int level, const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    kernels_at(level).expm1_n(x, y, n);
+}
+
+void prngcore_log1p_n(const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    prngcore_log1p_n_at(prngcore::detail::kBestLevel, x, y, n);
+}
+
+void prngcore_expm1_n(const double *x, double *y, long n)
+{
+    RoundToNearest nearest;
+    prngcore_expm1_n_at(prngcore::detail::kBestLevel, x, y, n);
 }
 
 }  // extern "C"

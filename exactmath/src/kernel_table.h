@@ -10,7 +10,9 @@ namespace prngcore::exact {
     void log_n(const double *x, double *y, long n);                                   \
     void exp_n(const double *x, double *y, long n);                                   \
     void tan_n(const double *x, double *y, long n);                                   \
-    void sincos_n(const double *x, double *s, double *c, long n);
+    void sincos_n(const double *x, double *s, double *c, long n);                     \
+    void log1p_n(const double *x, double *y, long n);                                 \
+    void expm1_n(const double *x, double *y, long n);
 
 #define PRNGCORE_EXACT_DECLARE_ONE_VALUE_KERNELS                                      \
     double log1(double x);                                                            \
@@ -18,7 +20,9 @@ namespace prngcore::exact {
     double tan1(double x);                                                            \
     double sincos1(double x, double *c);                                              \
     double sin1(double x);                                                            \
-    double cos1(double x);
+    double cos1(double x);                                                            \
+    double log1p1(double x);                                                          \
+    double expm11(double x);
 
 // Two lanes of portable vector code, and the one-value forms.
 namespace plain {
@@ -52,6 +56,10 @@ struct Kernels {
     double (*sincos1)(double x, double *c);
     double (*sin1)(double x);
     double (*cos1)(double x);
+    void (*log1p_n)(const double *x, double *y, long n);
+    void (*expm1_n)(const double *x, double *y, long n);
+    double (*log1p1)(double x);
+    double (*expm11)(double x);
 };
 
 }  // namespace prngcore::exact

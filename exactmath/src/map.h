@@ -8,13 +8,15 @@
 
 #include <exactmath/internal/accurate.h>
 #include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/expm1_fast.h>
 #include <exactmath/internal/lanes.h>
+#include <exactmath/internal/log1p_fast.h>
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/trig_fast.h>
 
 namespace prngcore::exact {
 
-enum class Function { log, exp, tan, sincos, sin, cos };
+enum class Function { log, exp, tan, sincos, sin, cos, log1p, expm1 };
 
 // N vectors of W values from x to y (and c for sincos): the fast path, then the accurate one
 // for the lanes it left undecided.  Reads all of x before it writes, so y may be x.
@@ -38,6 +40,10 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
             out[k] = sin_fast<W>(v[k], decided[k]);
         else if constexpr (F == Function::cos)
             out[k] = cos_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::log1p)
+            out[k] = log1p_fast<W>(v[k], decided[k]);
+        else if constexpr (F == Function::expm1)
+            out[k] = expm1_fast<W>(v[k], decided[k]);
         else
             sincos_fast<W>(v[k], out[k], out_c[k], decided[k]);
     }
@@ -57,6 +63,10 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
                 out[k][l] = accurate_sin(v[k][l]);
             else if constexpr (F == Function::cos)
                 out[k][l] = accurate_cos(v[k][l]);
+            else if constexpr (F == Function::log1p)
+                out[k][l] = accurate_log1p(v[k][l]);
+            else if constexpr (F == Function::expm1)
+                out[k][l] = accurate_expm1(v[k][l]);
             else {
                 out[k][l] = accurate_sin(v[k][l]);
                 out_c[k][l] = accurate_cos(v[k][l]);
@@ -75,7 +85,10 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
 // about the time of one, their chains being long and their registers few; two of sin and cos or
 // tan would spill.
 template <int W, Function F>
-constexpr int kVectorsAStep = W >= 4 && (F == Function::log || F == Function::exp) ? 2 : 1;
+constexpr int kVectorsAStep = W >= 4 && (F == Function::log || F == Function::exp ||
+                                         F == Function::log1p || (F == Function::expm1 && W == 4))
+                                  ? 2
+                                  : 1;
 
 // n values, N W lanes at a time, then W; the last few through a padded copy.
 template <int W, Function F>
@@ -118,6 +131,14 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     void sincos_n(const double *x, double *s, double *c, long n)                           \
     {                                                                                      \
         map_array<W, Function::sincos>(x, s, c, n);                                        \
+    }                                                                                      \
+    void log1p_n(const double *x, double *y, long n)                                       \
+    {                                                                                      \
+        map_array<W, Function::log1p>(x, y, nullptr, n);                                   \
+    }                                                                                      \
+    void expm1_n(const double *x, double *y, long n)                                       \
+    {                                                                                      \
+        map_array<W, Function::expm1>(x, y, nullptr, n);                                   \
     }
 
 // The one-value forms of one level, defined in its source file by this: one lane, with the
@@ -157,6 +178,18 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::cos>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
+    double log1p1(double x)                                                                \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::log1p>(&x, &y, nullptr);                                    \
+        return y;                                                                          \
+    }                                                                                      \
+    double expm11(double x)                                                                \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::expm1>(&x, &y, nullptr);                                    \
         return y;                                                                          \
     }
 

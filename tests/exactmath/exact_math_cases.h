@@ -30,7 +30,16 @@ inline constexpr Named kFunctions[] = {{Function::log, "log"},
                                        {Function::exp, "exp"},
                                        {Function::sin, "sin"},
                                        {Function::cos, "cos"},
-                                       {Function::tan, "tan"}};
+                                       {Function::tan, "tan"},
+                                       {Function::log1p, "log1p"},
+                                       {Function::expm1, "expm1"}};
+
+// Whether a function's hardest-to-round list holds |x| only (the function odd or even, or log's
+// positive domain), so that the tests add -x: the lists of log1p and expm1 hold both signs.
+inline bool list_of_magnitudes(Function f)
+{
+    return f != Function::log1p && f != Function::expm1;
+}
 
 inline double from_bits(uint64_t b)
 {
@@ -105,6 +114,22 @@ inline std::vector<double> special_arguments()
     return out;
 }
 
+// log1p's and expm1's own edges: -1, where log1p's domain ends and 1 + x is exact, the cut-offs
+// to x (2^-54) and to -1 (-38, and -54 log 2 where expm1 starts rounding to -1), expm1's
+// overflow threshold (log of the largest double), the accurate paths' switch at 1/2, the fast
+// paths' ends (708, 2^53, where sl turns whole), and the largest and least subnormal doubles.
+inline std::vector<double> log1p_expm1_arguments()
+{
+    std::vector<double> out = special_arguments();
+    const double edges[] = {1.0, 0x1p-54, 0x1p-53, 38.0, 0x1.2b708872320e1p+5, 0x1.62e42fefa39efp+9,
+                            709.79, 0.5, 708.0, 0x1p53, 0x1p54, 0x1.6a09e667f3bcdp-1, 0x1p-1022};
+    for (double x : edges) {
+        with_neighbours(out, x, 16);
+        with_neighbours(out, -x, 16);
+    }
+    return out;
+}
+
 // A random argument over the range a sampler meets: log's on (0, 1] (the generator's 64-bit
 // draws times 2^-64, and 53-bit ones) and on [1, 2^40] (a random exponent and mantissa), exp's
 // on [-746, 710], sin's and cos's on [0, 2 pi], tan's on [0, pi].
@@ -130,6 +155,13 @@ inline double sampler_argument(Function f, std::mt19937_64 &g)
         return 6.283185307179586 * u;
     case Function::tan:
         return 3.141592653589793 * u;
+    case Function::log1p:
+        // The geometric and negative binomial -p, p in (0, 1), log-series' too, and x of any
+        // size up to 2^60 of either sign's domain.
+        return g() % 2 ? -u : std::ldexp(u, static_cast<int>(g() % 121) - 60);
+    case Function::expm1:
+        // Pareto's and log-series' exponents, and expm1's whole finite range.
+        return g() % 2 ? -40.0 * u : -38.0 + 748.0 * u;
     }
     return 0;
 }

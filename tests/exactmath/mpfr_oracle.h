@@ -40,6 +40,8 @@ inline double cos(double x) { return correct(mpfr_cos, x); }
 inline double tan(double x) { return correct(mpfr_tan, x); }
 inline double atan(double x) { return correct(mpfr_atan, x); }
 inline double acos(double x) { return correct(mpfr_acos, x); }
+inline double log1p(double x) { return correct(mpfr_log1p, x); }
+inline double expm1(double x) { return correct(mpfr_expm1, x); }
 
 }  // namespace mpfr_oracle
 

@@ -21,6 +21,10 @@ inline double oracle(Function f, double x)
         return mpfr_oracle::cos(x);
     case Function::tan:
         return mpfr_oracle::tan(x);
+    case Function::log1p:
+        return mpfr_oracle::log1p(x);
+    case Function::expm1:
+        return mpfr_oracle::expm1(x);
     }
     return 0;
 }

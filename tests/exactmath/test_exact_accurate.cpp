@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -36,6 +37,10 @@ double ours(Function f, double x)
         return prngcore::exact::accurate_cos(x);
     case Function::tan:
         return prngcore::exact::accurate_tan(x);
+    case Function::log1p:
+        return prngcore::exact::accurate_log1p(x);
+    case Function::expm1:
+        return prngcore::exact::accurate_expm1(x);
     }
     return 0;
 }
@@ -70,7 +75,7 @@ TEST_P(ExactMath, HardestToRoundArguments)
     std::vector<double> arguments = exact_math_cases::read_arguments(
         std::string(PRNG_HARD_TO_ROUND_DIR) + "/" + GetParam().name + ".txt");
     ASSERT_GT(arguments.size(), 1000u);
-    if (f != Function::log)
+    if (f != Function::log && exact_math_cases::list_of_magnitudes(f))
         for (size_t i = 0, n = arguments.size(); i < n; ++i)
             arguments.push_back(-arguments[i]);
     expect_correct(f, arguments);
@@ -78,7 +83,9 @@ TEST_P(ExactMath, HardestToRoundArguments)
 
 TEST_P(ExactMath, SpecialValuesThresholdsAndPowersOfTwo)
 {
-    std::vector<double> arguments = exact_math_cases::special_arguments();
+    std::vector<double> arguments = exact_math_cases::list_of_magnitudes(GetParam().function)
+                                        ? exact_math_cases::special_arguments()
+                                        : exact_math_cases::log1p_expm1_arguments();
     const std::vector<double> powers = exact_math_cases::powers_of_two(1);
     arguments.insert(arguments.end(), powers.begin(), powers.end());
     expect_correct(GetParam().function, arguments);
@@ -116,7 +123,7 @@ TEST_P(ExactMath, EachPrecisionIsRightWheneverItDecides)
     const Function f = GetParam().function;
     std::vector<double> hard = exact_math_cases::read_arguments(
         std::string(PRNG_HARD_TO_ROUND_DIR) + "/" + GetParam().name + ".txt");
-    if (f != Function::log)
+    if (f != Function::log && exact_math_cases::list_of_magnitudes(f))
         for (size_t i = 0, n = hard.size(); i < n; ++i)
             hard.push_back(-hard[i]);
     std::vector<double> sample = exact_math_cases::special_arguments();
@@ -166,6 +173,21 @@ TEST(ExactMathRules, SpecialValues)
             EXPECT_TRUE(ours(f, x) != ours(f, x)) << static_cast<int>(f) << " at " << x;
     for (double x : {-1.0, -inf, -0x1p-1074})
         EXPECT_TRUE(ours(Function::log, x) != ours(Function::log, x)) << x;
+    const struct {
+        Function f;
+        double x, want;
+    } new_cases[] = {{Function::log1p, -1.0, -inf},     {Function::log1p, 0.0, 0.0},
+                     {Function::log1p, -0.0, -0.0},     {Function::log1p, inf, inf},
+                     {Function::log1p, 0x1p-1074, 0x1p-1074}, {Function::expm1, -inf, -1.0},
+                     {Function::expm1, 0.0, 0.0},       {Function::expm1, -0.0, -0.0},
+                     {Function::expm1, inf, inf},       {Function::expm1, 709.8, inf},
+                     {Function::expm1, -0x1p-1074, -0x1p-1074}, {Function::expm1, -38.5, -1.0}};
+    for (const auto &c : new_cases)
+        EXPECT_TRUE(same(ours(c.f, c.x), c.want)) << static_cast<int>(c.f) << " at " << c.x;
+    for (double x : {-1.5, -inf, std::nextafter(-1.0, -2.0), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_TRUE(ours(Function::log1p, x) != ours(Function::log1p, x)) << x;
+    EXPECT_TRUE(ours(Function::expm1, std::numeric_limits<double>::quiet_NaN()) !=
+                ours(Function::expm1, std::numeric_limits<double>::quiet_NaN()));
 }
 
 }  // namespace

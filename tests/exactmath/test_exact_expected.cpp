@@ -32,7 +32,9 @@ TEST(ExactMathTable, EveryTabulatedValue)
         {"cos", {prngcore::exact::accurate_cos, prngcore_cos}},
         {"tan", {prngcore::exact::accurate_tan, prngcore_tan}},
         {"atan", {prngcore::exact::accurate_atan, prngcore_atan}},
-        {"acos", {prngcore::exact::accurate_acos, prngcore_acos}}};
+        {"acos", {prngcore::exact::accurate_acos, prngcore_acos}},
+        {"log1p", {prngcore::exact::accurate_log1p, prngcore_log1p}},
+        {"expm1", {prngcore::exact::accurate_expm1, prngcore_expm1}}};
     std::ifstream in(PRNG_EXACT_EXPECTED);
     ASSERT_TRUE(in) << PRNG_EXACT_EXPECTED;
     std::map<std::string, long> checked;
