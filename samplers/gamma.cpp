@@ -10,7 +10,6 @@
 
 #include <exactmath/internal/round_to_nearest.h>
 #include <prngcore/exact_math.h>
-#include <prngcore/distributions.hpp>
 #include <prngcore/internal/levels.h>
 #include <prngcore/internal/mt64_scalar.h>
 #include <prngcore/prngcore.h>

@@ -24,7 +24,8 @@ double finish(double w, double t)
     return __builtin_fabs(w) <= 0.25 ? t : far;
 }
 
-double cauchy_one(uint64_t *mt, int *mti)
+// Out of line: clang would otherwise move its arithmetic past the rounding guard of single().
+[[gnu::noinline]] double cauchy_one(uint64_t *mt, int *mti)
 {
     const double w = centred(genrand64_real2(mt, mti));
     return finish(w, prngcore_tan(angle(w)));
