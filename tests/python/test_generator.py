@@ -10,11 +10,13 @@ import numpy as np
 import pytest
 
 import varnel_streams
+from sampler_rows import ACROSS, TYPICAL
 
 RECORDS = {r.name: r for r in varnel_streams._samplers}
 
-# A valid value of each kind of parameter, and values each kind refuses or takes.
-VALID = {"any": 0.5, "non_negative": 2.0, "positive": 2.0, "poisson_lam": 3.5}
+# A valid value of each kind of parameter, and values each kind refuses or takes; a row whose
+# parameters are checked against each other takes its typical set instead.
+VALID = {"any": 0.5, "non_negative": 2.0, "positive": 2.0, "poisson_lam": 3.5, "positive_or_nan": 2.0}
 EDGES = [-1.0, math.nan, -0.0, math.inf, -math.inf, 0.0, 1e300]
 
 
@@ -31,7 +33,7 @@ def _cases():
 
     for name, r in RECORDS.items():
         params = [p.name for p in r.parameters]
-        valid = [VALID[p.constraint] for p in r.parameters]
+        valid = list(TYPICAL[name]) if name in ACROSS else [VALID[p.constraint] for p in r.parameters]
         add(name, "no-args")
         add(name, "scalars", *valid)
         add(name, "scalars-by-keyword", **dict(zip(params, valid)))
@@ -49,26 +51,26 @@ def _cases():
             for label, dtype in [("float32", np.float32), ("float64", np.float64), ("f", "f"), ("d", "d"),
                                  ("float", float), ("int32", np.int32), ("int", int), ("swapped", ">f8"),
                                  ("bad-name", "nope"), ("complex", np.complex128), ("none", None)]:
-                add(name, f"dtype-{label}", size=3, dtype=dtype)
-                add(name, f"dtype-{label}-scalar", dtype=dtype)
-            add(name, "out", out=lambda: np.empty((2, 3)))
-            add(name, "out-size", size=(2, 3), out=lambda: np.empty((2, 3)))
-            add(name, "out-float32", dtype=np.float32, out=lambda: np.empty(4, np.float32))
-            add(name, "out-wrong-dtype", out=lambda: np.empty(4, np.float32))
-            add(name, "out-float64-for-float32", dtype="f", out=lambda: np.empty(4))
-            add(name, "out-int", out=lambda: np.empty(4, np.int64))
-            add(name, "out-non-contiguous", out=lambda: np.empty((4, 4))[:, ::2])
-            add(name, "out-fortran", out=lambda: np.empty((3, 4), order="F"))
-            add(name, "out-size-mismatch", size=5, out=lambda: np.empty(4))
-            add(name, "out-size-reshaped", size=(2, 2), out=lambda: np.empty(4))
-            add(name, "out-read-only", out=lambda: _read_only(4))
-            add(name, "out-swapped", out=lambda: np.empty(4, ">f8"))
-            add(name, "out-zero", out=lambda: np.empty(0))
-            add(name, "out-zero-dim", out=lambda: np.empty(()))
-            add(name, "out-none", out=None)
-            add(name, "out-list", out=lambda: [0.0] * 4)
+                add(name, f"dtype-{label}", *valid, size=3, dtype=dtype)
+                add(name, f"dtype-{label}-scalar", *valid, dtype=dtype)
+            add(name, "out", *valid, out=lambda: np.empty((2, 3)))
+            add(name, "out-size", *valid, size=(2, 3), out=lambda: np.empty((2, 3)))
+            add(name, "out-float32", *valid, dtype=np.float32, out=lambda: np.empty(4, np.float32))
+            add(name, "out-wrong-dtype", *valid, out=lambda: np.empty(4, np.float32))
+            add(name, "out-float64-for-float32", *valid, dtype="f", out=lambda: np.empty(4))
+            add(name, "out-int", *valid, out=lambda: np.empty(4, np.int64))
+            add(name, "out-non-contiguous", *valid, out=lambda: np.empty((4, 4))[:, ::2])
+            add(name, "out-fortran", *valid, out=lambda: np.empty((3, 4), order="F"))
+            add(name, "out-size-mismatch", *valid, size=5, out=lambda: np.empty(4))
+            add(name, "out-size-reshaped", *valid, size=(2, 2), out=lambda: np.empty(4))
+            add(name, "out-read-only", *valid, out=lambda: _read_only(4))
+            add(name, "out-swapped", *valid, out=lambda: np.empty(4, ">f8"))
+            add(name, "out-zero", *valid, out=lambda: np.empty(0))
+            add(name, "out-zero-dim", *valid, out=lambda: np.empty(()))
+            add(name, "out-none", *valid, out=None)
+            add(name, "out-list", *valid, out=lambda: [0.0] * 4)
             if "method" in r.arguments:
-                add(name, "method-inv", size=3, method="inv")
+                add(name, "method-inv", *valid, size=3, method="inv")
         for k, p in enumerate(r.parameters):
             def at(v, k=k):
                 args = list(valid)
@@ -114,9 +116,9 @@ def _read_only(n):
 DIFFERENCES = {
     # NumPy also takes a Fortran-contiguous out= and fills its memory in order; ours takes a
     # C-contiguous one only, whose values are the fill's in C order of the indices (a value's
-    # place in the stream does not depend on the layout).
+    # place in the stream does not depend on the layout).  NumPy's standard_gamma refuses one too.
     f"{name}-out-fortran": "C-contiguous out= only"
-    for name, r in RECORDS.items() if r.takes_dtype_and_out
+    for name, r in RECORDS.items() if r.takes_dtype_and_out and name != "standard_gamma"
 }
 # NumPy takes any object for an ndarray unchecked and reads its flags (a list happens to give
 # its ValueError); ours refuses what is not an array with a TypeError that names its type.
