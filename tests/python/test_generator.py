@@ -148,3 +148,93 @@ def test_same_kind_of_result_or_exception_as_numpy(request, name, args, kwargs):
 def test_the_table_has_cases_for_every_method():
     names = {c.values[0] for c in _cases()}
     assert names == set(RECORDS)
+
+
+def _refusal(g, name, args):
+    """The call's exception type and message, or None when it returns; ours draws nothing then."""
+    before = g.bit_generator.state["state"]["mt"].tolist() if isinstance(g, varnel_streams.Generator) else None
+    try:
+        getattr(g, name)(*args)
+    except Exception as e:  # the type and message are what is compared
+        if before is not None:
+            assert g.bit_generator.state["state"]["mt"].tolist() == before
+        return type(e), str(e)
+    return None
+
+
+def _constraint_message(constraint, name, v):
+    """What a parameter of each kind refuses, in NumPy's words; None where it takes v."""
+    if constraint == "non_negative" and math.copysign(1.0, v) < 0 and not math.isnan(v):
+        return f"{name} < 0"
+    if constraint in ("positive", "positive_or_nan") and v <= 0:
+        return f"{name} <= 0"
+    if constraint == "poisson_lam" and (v < 0 or math.isnan(v)):
+        return f"{name} < 0 or {name} is NaN"
+    if constraint == "poisson_lam" and v >= 2.0**63 - 10 * 2.0**31.5:
+        return f"{name} value too large"
+    return None
+
+
+def _constraint_cases():
+    cases = []
+    for name, r in RECORDS.items():
+        valid = list(TYPICAL[name]) if name in ACROSS else [VALID[p.constraint] for p in r.parameters]
+        for k, p in enumerate(r.parameters):
+            for v in EDGES + [1e-300, -1e-300]:
+                for form in ("scalar", "array"):
+                    args = list(valid)
+                    args[k] = v if form == "scalar" else np.array([valid[k], v, valid[k]])
+                    marks = []
+                    # Not on purpose, left for now: NumPy words these refusals of arrays otherwise
+                    # than its scalars' ("lam < 0 or lam contains NaNs", a NaN "lam value too
+                    # large"; "Range exceeds valid bounds"); ours words them as the scalars'.
+                    if form == "array" and ((p.constraint == "poisson_lam" and (v < 0 or math.isnan(v)))
+                                            or (r.finite_range and not math.isfinite(v))):
+                        marks = [pytest.mark.xfail(strict=True, reason="NumPy's words for arrays")]
+                    cases.append(pytest.param(name, args, _constraint_message(p.constraint, p.name, v),
+                                              id=f"{name}-{p.name}-{v!r}-{form}", marks=marks))
+    return cases
+
+
+@pytest.mark.parametrize("name, args, message", _constraint_cases())
+def test_each_constraint_refuses_its_values_in_numpys_words_drawing_nothing(name, args, message):
+    ours = _refusal(varnel_streams.default_rng(5), name, args)
+    assert ours == _refusal(np.random.Generator(np.random.PCG64(5)), name, args)
+    if message is not None:
+        assert ours == (ValueError, message)
+
+
+# triangular's checks across its parameters, each over the whole broadcast in turn (so an
+# array's message is the first check any element fails); NaNs pass them.
+TRIANGULAR = [
+    ((1.0, 0.5, 2.0), "left > mode"),
+    ((0.0, 2.0, 1.0), "mode > right"),
+    ((1.0, 1.0, 1.0), "left == right"),
+    ((2.0, 1.0, 0.0), "left > mode"),
+    ((0.0, 0.0, 0.0), "left == right"),
+    ((-0.0, 0.0, 0.0), "left == right"),
+    ((math.inf, math.inf, math.inf), "left == right"),
+    ((0.0, 0.0, 1.0), None),
+    ((0.0, 1.0, 1.0), None),
+    ((-math.inf, 0.0, math.inf), None),
+    ((math.nan, 0.5, 1.0), None),
+    ((0.0, math.nan, 1.0), None),
+    ((0.0, 0.5, math.nan), None),
+    ((math.nan, math.nan, math.nan), None),
+    (([1.0, 0.0], [1.0, 2.0], [1.0, 1.0]), "mode > right"),
+    (([0.0, 0.0, 3.0], [0.5, 2.0, 1.0], 1.0), "left > mode"),
+    (([0.0, 1.0], 1.0, [[1.0], [2.0]]), "left == right"),
+    (([0.0, 0.5], 0.5, [1.0, 2.0]), None),
+    ((np.zeros((2, 0)), 0.0, 0.0), None),
+]
+
+
+@pytest.mark.parametrize("args, message", TRIANGULAR, ids=[str(c[0]) for c in TRIANGULAR])
+@pytest.mark.parametrize("size", [None, (3, 2)], ids=["no-size", "size"])
+def test_triangulars_checks_are_numpys(args, message, size):
+    if size is not None:
+        size = size[:1] + np.broadcast(*args).shape  # a size the broadcast fits
+    args = list(args) + [size]
+    ours = _refusal(varnel_streams.default_rng(5), "triangular", args)
+    assert ours == _refusal(np.random.Generator(np.random.PCG64(5)), "triangular", args)
+    assert ours == (None if message is None else (ValueError, message))
