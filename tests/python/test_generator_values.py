@@ -154,10 +154,10 @@ def _arrays(name):
     base = defaults(r)
     def values(k, shape):
         p = r.parameters[k]
-        values = np.array(pool(r, k, OTHER) + [base[k]])
+        choices = np.array(pool(r, k, OTHER) + [base[k]])
         if r.finite_range:  # uniform: low below every high
-            values = np.array([-2.5, 0.0, 0.5] if p.name == "low" else [1.0, 2.0, 1e3 / 3])
-        return values[rng.integers(0, len(values), size=shape)]
+            choices = np.array([-2.5, 0.0, 0.5] if p.name == "low" else [1.0, 2.0, 1e3 / 3])
+        return choices[rng.integers(0, len(choices), size=shape)]
     cases = []
     for k in range(len(r.parameters)):
         for shape, size in [((6,), None), ((2, 3), None), ((3,), (2, 3)), ((), (4,)), ((1, 5), (3, 5)),
