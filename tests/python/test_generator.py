@@ -10,11 +10,13 @@ import numpy as np
 import pytest
 
 import varnel_streams
+from sampler_rows import ACROSS, TYPICAL
 
 RECORDS = {r.name: r for r in varnel_streams._samplers}
 
-# A valid value of each kind of parameter, and values each kind refuses or takes.
-VALID = {"any": 0.5, "non_negative": 2.0, "positive": 2.0, "poisson_lam": 3.5}
+# A valid value of each kind of parameter, and values each kind refuses or takes; a row whose
+# parameters are checked against each other takes its typical set instead.
+VALID = {"any": 0.5, "non_negative": 2.0, "positive": 2.0, "poisson_lam": 3.5, "positive_or_nan": 2.0}
 EDGES = [-1.0, math.nan, -0.0, math.inf, -math.inf, 0.0, 1e300]
 
 
@@ -31,7 +33,7 @@ def _cases():
 
     for name, r in RECORDS.items():
         params = [p.name for p in r.parameters]
-        valid = [VALID[p.constraint] for p in r.parameters]
+        valid = list(TYPICAL[name]) if name in ACROSS else [VALID[p.constraint] for p in r.parameters]
         add(name, "no-args")
         add(name, "scalars", *valid)
         add(name, "scalars-by-keyword", **dict(zip(params, valid)))
@@ -49,26 +51,26 @@ def _cases():
             for label, dtype in [("float32", np.float32), ("float64", np.float64), ("f", "f"), ("d", "d"),
                                  ("float", float), ("int32", np.int32), ("int", int), ("swapped", ">f8"),
                                  ("bad-name", "nope"), ("complex", np.complex128), ("none", None)]:
-                add(name, f"dtype-{label}", size=3, dtype=dtype)
-                add(name, f"dtype-{label}-scalar", dtype=dtype)
-            add(name, "out", out=lambda: np.empty((2, 3)))
-            add(name, "out-size", size=(2, 3), out=lambda: np.empty((2, 3)))
-            add(name, "out-float32", dtype=np.float32, out=lambda: np.empty(4, np.float32))
-            add(name, "out-wrong-dtype", out=lambda: np.empty(4, np.float32))
-            add(name, "out-float64-for-float32", dtype="f", out=lambda: np.empty(4))
-            add(name, "out-int", out=lambda: np.empty(4, np.int64))
-            add(name, "out-non-contiguous", out=lambda: np.empty((4, 4))[:, ::2])
-            add(name, "out-fortran", out=lambda: np.empty((3, 4), order="F"))
-            add(name, "out-size-mismatch", size=5, out=lambda: np.empty(4))
-            add(name, "out-size-reshaped", size=(2, 2), out=lambda: np.empty(4))
-            add(name, "out-read-only", out=lambda: _read_only(4))
-            add(name, "out-swapped", out=lambda: np.empty(4, ">f8"))
-            add(name, "out-zero", out=lambda: np.empty(0))
-            add(name, "out-zero-dim", out=lambda: np.empty(()))
-            add(name, "out-none", out=None)
-            add(name, "out-list", out=lambda: [0.0] * 4)
+                add(name, f"dtype-{label}", *valid, size=3, dtype=dtype)
+                add(name, f"dtype-{label}-scalar", *valid, dtype=dtype)
+            add(name, "out", *valid, out=lambda: np.empty((2, 3)))
+            add(name, "out-size", *valid, size=(2, 3), out=lambda: np.empty((2, 3)))
+            add(name, "out-float32", *valid, dtype=np.float32, out=lambda: np.empty(4, np.float32))
+            add(name, "out-wrong-dtype", *valid, out=lambda: np.empty(4, np.float32))
+            add(name, "out-float64-for-float32", *valid, dtype="f", out=lambda: np.empty(4))
+            add(name, "out-int", *valid, out=lambda: np.empty(4, np.int64))
+            add(name, "out-non-contiguous", *valid, out=lambda: np.empty((4, 4))[:, ::2])
+            add(name, "out-fortran", *valid, out=lambda: np.empty((3, 4), order="F"))
+            add(name, "out-size-mismatch", *valid, size=5, out=lambda: np.empty(4))
+            add(name, "out-size-reshaped", *valid, size=(2, 2), out=lambda: np.empty(4))
+            add(name, "out-read-only", *valid, out=lambda: _read_only(4))
+            add(name, "out-swapped", *valid, out=lambda: np.empty(4, ">f8"))
+            add(name, "out-zero", *valid, out=lambda: np.empty(0))
+            add(name, "out-zero-dim", *valid, out=lambda: np.empty(()))
+            add(name, "out-none", *valid, out=None)
+            add(name, "out-list", *valid, out=lambda: [0.0] * 4)
             if "method" in r.arguments:
-                add(name, "method-inv", size=3, method="inv")
+                add(name, "method-inv", *valid, size=3, method="inv")
         for k, p in enumerate(r.parameters):
             def at(v, k=k):
                 args = list(valid)
@@ -114,9 +116,9 @@ def _read_only(n):
 DIFFERENCES = {
     # NumPy also takes a Fortran-contiguous out= and fills its memory in order; ours takes a
     # C-contiguous one only, whose values are the fill's in C order of the indices (a value's
-    # place in the stream does not depend on the layout).
+    # place in the stream does not depend on the layout).  NumPy's standard_gamma refuses one too.
     f"{name}-out-fortran": "C-contiguous out= only"
-    for name, r in RECORDS.items() if r.takes_dtype_and_out
+    for name, r in RECORDS.items() if r.takes_dtype_and_out and name != "standard_gamma"
 }
 # NumPy takes any object for an ndarray unchecked and reads its flags (a list happens to give
 # its ValueError); ours refuses what is not an array with a TypeError that names its type.
@@ -146,3 +148,93 @@ def test_same_kind_of_result_or_exception_as_numpy(request, name, args, kwargs):
 def test_the_table_has_cases_for_every_method():
     names = {c.values[0] for c in _cases()}
     assert names == set(RECORDS)
+
+
+def _refusal(g, name, args):
+    """The call's exception type and message, or None when it returns; ours draws nothing then."""
+    before = g.bit_generator.state["state"]["mt"].tolist() if isinstance(g, varnel_streams.Generator) else None
+    try:
+        getattr(g, name)(*args)
+    except Exception as e:  # the type and message are what is compared
+        if before is not None:
+            assert g.bit_generator.state["state"]["mt"].tolist() == before
+        return type(e), str(e)
+    return None
+
+
+def _constraint_message(constraint, name, v):
+    """What a parameter of each kind refuses, in NumPy's words; None where it takes v."""
+    if constraint == "non_negative" and math.copysign(1.0, v) < 0 and not math.isnan(v):
+        return f"{name} < 0"
+    if constraint in ("positive", "positive_or_nan") and v <= 0:
+        return f"{name} <= 0"
+    if constraint == "poisson_lam" and (v < 0 or math.isnan(v)):
+        return f"{name} < 0 or {name} is NaN"
+    if constraint == "poisson_lam" and v >= 2.0**63 - 10 * 2.0**31.5:
+        return f"{name} value too large"
+    return None
+
+
+def _constraint_cases():
+    cases = []
+    for name, r in RECORDS.items():
+        valid = list(TYPICAL[name]) if name in ACROSS else [VALID[p.constraint] for p in r.parameters]
+        for k, p in enumerate(r.parameters):
+            for v in EDGES + [1e-300, -1e-300]:
+                for form in ("scalar", "array"):
+                    args = list(valid)
+                    args[k] = v if form == "scalar" else np.array([valid[k], v, valid[k]])
+                    marks = []
+                    # Not on purpose, left for now: NumPy words these refusals of arrays otherwise
+                    # than its scalars' ("lam < 0 or lam contains NaNs", a NaN "lam value too
+                    # large"; "Range exceeds valid bounds"); ours words them as the scalars'.
+                    if form == "array" and ((p.constraint == "poisson_lam" and (v < 0 or math.isnan(v)))
+                                            or (r.finite_range and not math.isfinite(v))):
+                        marks = [pytest.mark.xfail(strict=True, reason="NumPy's words for arrays")]
+                    cases.append(pytest.param(name, args, _constraint_message(p.constraint, p.name, v),
+                                              id=f"{name}-{p.name}-{v!r}-{form}", marks=marks))
+    return cases
+
+
+@pytest.mark.parametrize("name, args, message", _constraint_cases())
+def test_each_constraint_refuses_its_values_in_numpys_words_drawing_nothing(name, args, message):
+    ours = _refusal(varnel_streams.default_rng(5), name, args)
+    assert ours == _refusal(np.random.Generator(np.random.PCG64(5)), name, args)
+    if message is not None:
+        assert ours == (ValueError, message)
+
+
+# triangular's checks across its parameters, each over the whole broadcast in turn (so an
+# array's message is the first check any element fails); NaNs pass them.
+TRIANGULAR = [
+    ((1.0, 0.5, 2.0), "left > mode"),
+    ((0.0, 2.0, 1.0), "mode > right"),
+    ((1.0, 1.0, 1.0), "left == right"),
+    ((2.0, 1.0, 0.0), "left > mode"),
+    ((0.0, 0.0, 0.0), "left == right"),
+    ((-0.0, 0.0, 0.0), "left == right"),
+    ((math.inf, math.inf, math.inf), "left == right"),
+    ((0.0, 0.0, 1.0), None),
+    ((0.0, 1.0, 1.0), None),
+    ((-math.inf, 0.0, math.inf), None),
+    ((math.nan, 0.5, 1.0), None),
+    ((0.0, math.nan, 1.0), None),
+    ((0.0, 0.5, math.nan), None),
+    ((math.nan, math.nan, math.nan), None),
+    (([1.0, 0.0], [1.0, 2.0], [1.0, 1.0]), "mode > right"),
+    (([0.0, 0.0, 3.0], [0.5, 2.0, 1.0], 1.0), "left > mode"),
+    (([0.0, 1.0], 1.0, [[1.0], [2.0]]), "left == right"),
+    (([0.0, 0.5], 0.5, [1.0, 2.0]), None),
+    ((np.zeros((2, 0)), 0.0, 0.0), None),
+]
+
+
+@pytest.mark.parametrize("args, message", TRIANGULAR, ids=[str(c[0]) for c in TRIANGULAR])
+@pytest.mark.parametrize("size", [None, (3, 2)], ids=["no-size", "size"])
+def test_triangulars_checks_are_numpys(args, message, size):
+    if size is not None:
+        size = size[:1] + np.broadcast(*args).shape  # a size the broadcast fits
+    args = list(args) + [size]
+    ours = _refusal(varnel_streams.default_rng(5), "triangular", args)
+    assert ours == _refusal(np.random.Generator(np.random.PCG64(5)), "triangular", args)
+    assert ours == (None if message is None else (ValueError, message))

@@ -1,7 +1,8 @@
 """Digests of every table method's outputs for fixed seeds: sha256 of the
 bytes of a few calls (one value, sizes, out=, float32, arrays of parameters)
-and of the final state, recorded from the x86-64 build, so that no value can
-change silently; a new row without its line here fails."""
+and of the final state, recorded from the x86-64 build (whose values
+test_generator_values.py finds the C functions'), so that no value can change
+silently; a new row without its line here fails."""
 
 import hashlib
 
@@ -9,10 +10,11 @@ import numpy as np
 import pytest
 
 import varnel_streams
+from sampler_rows import defaults as row_defaults, other_sets, pool as row_pool
 
 RECORDS = {r.name: r for r in varnel_streams._samplers}
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
-         "poisson_lam": [40.0, 3.5]}
+         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3]}
 
 # Seeds 0, 5489 and 2**64 - 1.
 EXPECTED = {
@@ -24,6 +26,20 @@ EXPECTED = {
     'exponential': ['69a3d252b729f027dee9a5a83360f69d', 'b7d938ee029bbea42dea93e7fabf351b', '2ece2ab37c3e47b97eb1be32fc3cb5aa'],
     'poisson': ['14814118b956bff01db764e43bbdfeaf', '1dd015df9d25b4b477ee116926ea5c60', 'ef491394a7106762b07d4771d2d012cf'],
     'rayleigh': ['e67f4c49a8bbb5c410260da6ed93f2a6', '143468a3a6ba0ae76f31efea666e6e23', '68f891a0f062fbebdebbcd28905dd8f9'],
+    'standard_gamma': ['77fcdc6222b4672758e42204166965c5', '8ce0b36b086c497ea50d241dcf1aeb51', '372ac9ae2b6b9e99db3cd2f67e09d37f'],
+    'gamma': ['70485e9a564af5769c499d4cc9366316', '850a051e6ca92a4f3841b92667c5b70d', '28fdf8a475fced4dc7e8a85d47aaf134'],
+    'chisquare': ['d536ea4c08236f591ee71cde6934bdea', 'a9812467378d63ad1887e33df4d6501d', '7d69f08d6ce1b2464075d6abe99e97fc'],
+    'standard_t': ['081902f5bf9d154ed3f3da178f877473', '399845e74797db29ec72b033a851ffcf', 'c504fba110b3b5eac6643b0c837a249d'],
+    'beta': ['0e40adc169d0cc47f3acd24696925b03', 'aabfb1093f27f73c5ed166f780262f0c', 'b38e4c64bd313fa1ce796fd495806de2'],
+    'f': ['da1c77834e1ddd4fa00bca936fddc149', 'dce3dc9186732f52485aa97ea728c66c', '25a43285772338a19872b477a2c5099c'],
+    'lognormal': ['a1f7e99433214b0c941943b0aaa0a989', 'd7e23ad8216c092d3709339d0096c7e6', '238fdbcf13d4fd15c645a939cd47e5c3'],
+    'laplace': ['3493c19b4fc7bc831b2cdee5fa722ef7', 'c8f0f5891ff0200374d20892c634866c', 'ea22dd7726ec2107ae9316f0367e565c'],
+    'logistic': ['5c6587e89e45400d8e079f5537a32f8f', 'd410877e51e09cff0926d442440c203d', 'fad5da645dd3532baeeaf194e02c481c'],
+    'gumbel': ['def43477cd0105074b9cd2d720d7b6e0', '423167e9ce8ae563f22a6670184e07d1', '327c2e7b570f1e573afe4f774aa52de8'],
+    'weibull': ['98143cd01d1780b2a61ccc55c19767f8', '5777e499d3b2e5af3ba0c3af8e24f80b', '276703254567ad90279cc5571683cba0'],
+    'power': ['e616522fe46cd2e8bef475b4a8117892', 'e752aff018382c39d0308489c0f64893', 'b5610e552ce0d107cd5d9fffa177cc16'],
+    'standard_cauchy': ['b88a2c8a67f27e2a12421d1906d7e155', '6e4b407e0c468151126c355c34d63de5', '651436015687852b4411cc1680eb8f2c'],
+    'triangular': ['2c880fa361b6dbe3e87325bae83eddd1', 'c148379a5b6d6fc23d634e119174f6fc', '9455bed5f58a5f604a0f9ad6f3a12229'],
 }
 
 
@@ -31,24 +47,25 @@ def calls(name, g):
     """The outputs of a fixed list of calls of method `name` on g, in order."""
     r = RECORDS[name]
     f = getattr(g, name)
-    defaults = [p.default for p in r.parameters]
-    others = [[OTHER[p.constraint][j] for p in r.parameters] for j in range(2)]
-    yield np.array([f()])
+    defaults = row_defaults(r)
+    others = other_sets(r, OTHER)
+    if all(p.default is not None for p in r.parameters):
+        yield np.array([f()])
     for params in [defaults] + others:
         yield np.array([f(*params)])
         for size in [1, 7, 1000, (3, 5)]:
             yield f(*params, size=size)
     if r.takes_dtype_and_out:
-        yield f(1001, dtype=np.float32)
-        yield np.array([f(dtype=np.float32)], np.float32)
+        yield f(*defaults, 1001, dtype=np.float32)
+        yield np.array([f(*defaults, dtype=np.float32)], np.float32)
         out = np.empty((2, 513))
-        yield f(out=out)
+        yield f(*defaults, out=out)
     for k, p in enumerate(r.parameters):
         params = list(defaults)
         if r.finite_range:
             params[k] = np.linspace(-3.0, 0.5, 12).reshape(3, 4) if k == 0 else np.linspace(1.0, 9.0, 4)
         else:
-            pool = np.array(OTHER[p.constraint] + [p.default])
+            pool = np.array(row_pool(r, k, OTHER) + [defaults[k]])
             params[k] = pool[np.arange(12) % len(pool)].reshape(3, 4)
         yield f(*params)
         yield f(*params, size=(2, 3, 4))

@@ -13,6 +13,7 @@ import re
 import pytest
 
 import varnel_streams
+from sampler_rows import ACROSS, TYPICAL, defaults, other_sets
 
 SOURCE = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
 RECORDS = varnel_streams._samplers
@@ -50,7 +51,11 @@ def test_the_records_are_read_only_and_whole():
         assert r.arguments[len(r.parameters)] == "size"
         assert ("out" in r.arguments) == ("dtype" in r.arguments) == r.takes_dtype_and_out
         assert r.kind in ("fixed", "per_value") and r.result in ("float64", "int64")
-        assert all(p.constraint in ("any", "non_negative", "positive", "poisson_lam") for p in r.parameters)
+        assert all(p.constraint in ("any", "non_negative", "positive", "poisson_lam", "positive_or_nan")
+                   for p in r.parameters)
+        # A required parameter (no default) never follows one with a default, as in Python.
+        given = [p.default is not None for p in r.parameters]
+        assert given == sorted(given), r.name
         assert r.doc and "\nParameters\n" in r.doc
 
 
@@ -63,7 +68,13 @@ def test_every_row_is_a_method_with_its_signature_and_doc(record):
     bound = inspect.signature(getattr(varnel_streams.default_rng(0), record.name))
     assert list(bound.parameters) == list(record.arguments)
     for p in record.parameters:
-        assert bound.parameters[p.name].default == p.default
+        # A required parameter shows no default (its record's is None): calling without it fails.
+        want = inspect.Parameter.empty if p.default is None else p.default
+        assert bound.parameters[p.name].default == want
+        assert bool(re.search(rf"\b{p.name}=", method.__text_signature__)) == (p.default is not None)
+    if any(p.default is None for p in record.parameters):
+        with pytest.raises(TypeError):
+            getattr(varnel_streams.default_rng(0), record.name)()
 
 
 def test_the_stub_block_is_what_the_tool_writes_now():
@@ -86,8 +97,37 @@ def test_every_row_has_a_stub_and_a_readme_line(record):
 
 
 def test_every_row_has_a_digest_line_and_no_other():
+    # Then an edges line of each row of varying draws and real values (table_digest.cpp).
     lines = re.findall(r"^table_(\w+) [0-9a-f]{16}$", _read("tests", "digest", "expected.txt"), re.M)
-    assert lines == NAMES
+    edges = [f"{r.name}_edges" for r in RECORDS if r.kind == "per_value" and r.result == "float64"]
+    assert lines == NAMES + edges
+
+
+# Values each kind of parameter takes, as the tests choose them by constraint.
+TAKEN = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
+         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3]}
+
+
+@pytest.mark.parametrize("record", RECORDS, ids=NAMES)
+def test_every_row_takes_the_tests_parameter_sets(record):
+    # A row with a required parameter needs a TYPICAL set, one whose parameters are checked
+    # against each other ACROSS sets (tests/python/sampler_rows.py): else this names the row.
+    g = varnel_streams.default_rng(0)
+    for params in [defaults(record)] + other_sets(record, TAKEN):
+        try:
+            getattr(g, record.name)(*params, size=3)
+        except ValueError as e:
+            pytest.fail(f"{record.name}{tuple(params)}: {e}; give the row valid sets in "
+                        "tests/python/sampler_rows.py's ACROSS")
+    for params in ACROSS.get(record.name, []):
+        getattr(g, record.name)(*params, size=3)
+        for k, v in enumerate(params):
+            getattr(g, record.name)(*(defaults(record)[:k] + [v] + defaults(record)[k + 1:]), size=3)
+
+
+def test_typical_sets_are_only_for_rows_that_need_them():
+    needs = {r.name for r in RECORDS if any(p.default is None for p in r.parameters)}
+    assert set(TYPICAL) == needs and set(ACROSS) <= set(NAMES)
 
 
 def _fit_rows():

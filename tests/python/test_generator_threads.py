@@ -8,8 +8,15 @@ import varnel_streams as vs
 
 ROWS = [("random", ()), ("standard_normal", ()), ("normal", (1.0, 2.0)), ("uniform", (-1.0, 3.0)),
         ("standard_exponential", ()), ("exponential", (0.5,)), ("rayleigh", (2.0,)),
-        ("poisson", (40.0,))]
-TAKES_OUT = {"random", "standard_normal", "standard_exponential"}
+        ("poisson", (40.0,)),
+        # Draws varying by value (kind per_value): these fill on one thread whatever threads= says.
+        ("standard_gamma", (0.5,)), ("gamma", (3.0, 2.0)), ("chisquare", (3.0,)), ("standard_t", (4.0,)),
+        ("beta", (0.5, 0.5)), ("f", (5.0, 10.0)),
+        ("lognormal", (0.5, 0.75)), ("laplace", (1.0, 2.0)), ("logistic", (1.0, 2.0)),
+        ("gumbel", (1.0, 2.0)), ("weibull", (1.5,)), ("power", (2.0,)), ("standard_cauchy", ()),
+        ("triangular", (-1.0, 0.25, 2.0))]
+TAKES_OUT = {r.name for r in vs._samplers if r.takes_dtype_and_out}
+NAMES = [r.name for r in vs._samplers]
 # Above the slices' shortest length (2^21 values) several times over, odd.
 N = 3 * 2**21 + 5
 
@@ -32,8 +39,12 @@ def test_threads_give_one_threads_values_and_state(name, args, threads):
         if name in TAKES_OUT:
             into = vs.Generator(vs.MT64(3))
             out = np.empty(N, dtype)
-            assert getattr(into, name)(out=out, threads=threads, **kw) is out
+            assert getattr(into, name)(*args, out=out, threads=threads, **kw) is out
             assert out.tobytes() == x.tobytes() and words(into) == words(one)
+
+
+def test_every_row_of_the_table_is_here_once():
+    assert sorted(r[0] for r in ROWS) == sorted(NAMES)
 
 
 @pytest.mark.parametrize("threads, error", [(0, ValueError), (-1, ValueError), (1.5, TypeError),

@@ -19,6 +19,7 @@ import pytest
 
 import varnel
 import varnel_streams
+from sampler_rows import ACROSS, defaults, other_sets, pool
 from state_tools import core, counter_ptr, words
 
 RECORDS = {r.name: r for r in varnel_streams._samplers}
@@ -37,10 +38,14 @@ C_FUNCTIONS = {
     "exponential": ("prngcore_exponential_scaled", "prngcore_exponential_scaled_fill"),
     "poisson": ("prngcore_poisson", "prngcore_poisson_fill"),
     "rayleigh": ("prngcore_rayleigh", "prngcore_rayleigh_fill"),
+    # The rows named as their C functions.
+    **{name: (f"prngcore_{name}", f"prngcore_{name}_fill") for name in [
+        "standard_gamma", "gamma", "chisquare", "standard_t", "beta", "f", "lognormal", "laplace",
+        "logistic", "gumbel", "weibull", "power", "standard_cauchy", "triangular"]},
 }
 # Parameters each kind takes, other than the defaults.
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
-         "poisson_lam": [40.0, 3.5, 0.0]}
+         "poisson_lam": [40.0, 3.5, 0.0], "positive_or_nan": [2.5, 1.0 / 3, 0.75]}
 
 
 def c_single(name, mt, params):
@@ -77,10 +82,7 @@ def result_type(name):
 
 def parameter_sets(name):
     r = RECORDS[name]
-    sets = [[p.default for p in r.parameters]]
-    for j in range(2):
-        sets.append([OTHER[p.constraint][j] for p in r.parameters])
-    return sets
+    return [defaults(r)] + other_sets(r, OTHER)
 
 
 def test_every_row_has_its_c_functions():
@@ -109,17 +111,18 @@ def test_one_value_and_fills_are_the_c_functions(name, skip):
 def test_out_and_float32_are_the_fill(name, n):
     mt, g = started(5)
     ref = mt.copy()
+    p = defaults(RECORDS[name])
     out = np.full(n, np.nan)
-    assert getattr(g, name)(out=out) is out
-    assert np.array_equal(out, c_fill(name, ref, [], n)) and same_state(g, mt, ref)
-    x = getattr(g, name)(n, dtype=np.float32)
-    assert x.dtype == np.float32 and np.array_equal(x, c_fill(name, ref, [], n).astype(np.float32))
+    assert getattr(g, name)(*p, out=out) is out
+    assert np.array_equal(out, c_fill(name, ref, p, n)) and same_state(g, mt, ref)
+    x = getattr(g, name)(*p, n, dtype=np.float32)
+    assert x.dtype == np.float32 and np.array_equal(x, c_fill(name, ref, p, n).astype(np.float32))
     assert same_state(g, mt, ref)
     out32 = np.empty((1, n), np.float32)
-    getattr(g, name)(size=(1, n), dtype="f", out=out32)
-    assert np.array_equal(out32[0], c_fill(name, ref, [], n).astype(np.float32)) and same_state(g, mt, ref)
-    v = getattr(g, name)(dtype=np.float32)
-    assert type(v) is float and v == float(np.float32(c_single(name, ref, [])))
+    getattr(g, name)(*p, size=(1, n), dtype="f", out=out32)
+    assert np.array_equal(out32[0], c_fill(name, ref, p, n).astype(np.float32)) and same_state(g, mt, ref)
+    v = getattr(g, name)(*p, dtype=np.float32)
+    assert type(v) is float and v == float(np.float32(c_single(name, ref, p)))
     assert same_state(g, mt, ref)
 
 
@@ -148,23 +151,29 @@ def _arrays(name):
     """Array parameter cases: (params, size, shape of the result)."""
     r = RECORDS[name]
     rng = np.random.default_rng(3)
-    def values(p, shape):
-        pool = np.array(OTHER[p.constraint] + [p.default])
+    base = defaults(r)
+    def values(k, shape):
+        p = r.parameters[k]
+        choices = np.array(pool(r, k, OTHER) + [base[k]])
         if r.finite_range:  # uniform: low below every high
-            pool = np.array([-2.5, 0.0, 0.5] if p.name == "low" else [1.0, 2.0, 1e3 / 3])
-        return pool[rng.integers(0, len(pool), size=shape)]
+            choices = np.array([-2.5, 0.0, 0.5] if p.name == "low" else [1.0, 2.0, 1e3 / 3])
+        return choices[rng.integers(0, len(choices), size=shape)]
     cases = []
     for k in range(len(r.parameters)):
         for shape, size in [((6,), None), ((2, 3), None), ((3,), (2, 3)), ((), (4,)), ((1, 5), (3, 5)),
                             ((0,), None)]:
-            params = [p.default for p in r.parameters]
-            params[k] = values(r.parameters[k], shape) if shape != () else np.array(params[k])
+            params = list(base)
+            params[k] = values(k, shape) if shape != () else np.array(params[k])
             result = size if size is not None else shape
             cases.append((params, size, result))
     if len(r.parameters) == 2:
-        cases.append(([values(r.parameters[0], (2, 1)), values(r.parameters[1], (3,))], None, (2, 3)))
-        cases.append(([values(r.parameters[0], (3,))[::-1], values(r.parameters[1], (4, 3))[:, ::1]],
-                      (2, 4, 3), (2, 4, 3)))
+        cases.append(([values(0, (2, 1)), values(1, (3,))], None, (2, 3)))
+        cases.append(([values(0, (3,))[::-1], values(1, (4, 3))[:, ::1]], (2, 4, 3), (2, 4, 3)))
+    if r.name in ACROSS:  # every parameter an array, each position a whole valid set
+        sets = np.array(ACROSS[r.name] + [tuple(base)])
+        rows = sets[rng.integers(0, len(sets), size=(2, 5))]
+        cases.append(([rows[..., k] for k in range(len(base))], None, (2, 5)))
+        cases.append(([rows[0, :, k] for k in range(len(base))], (3, 5), (3, 5)))
     return cases
 
 
