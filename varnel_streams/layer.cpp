@@ -108,6 +108,26 @@ const char *fault_of(double v, Constraint c)
     return nullptr;
 }
 
+// NumPy's message for an element of an array outside the range, and its rank: NumPy tests an
+// array's conditions in turn over the whole array, so the fault of the highest rank any element
+// has is the one it reports.  For Poisson's means, first any not below the largest (a NaN
+// fails that too), then any negative; else as for a scalar.
+struct ArrayFault {
+    const char *message;
+    int rank;
+};
+
+ArrayFault array_fault_of(double v, Constraint c)
+{
+    if (c == Constraint::poisson_lam) {
+        if (!(v < kPoissonLamMax))
+            return {"%s value too large", 2};
+        return v < 0.0 ? ArrayFault{"%s < 0 or %s contains NaNs", 1} : ArrayFault{nullptr, 0};
+    }
+    const char *fault = fault_of(v, c);
+    return {fault, fault != nullptr ? 1 : 0};
+}
+
 bool refuse(const char *fault, const char *name)
 {
     PyErr_Format(PyExc_ValueError, fault, name, name);
@@ -147,23 +167,24 @@ bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p
                               NPY_KEEPORDER, NPY_NO_CASTING, nullptr);
     if (it == nullptr)
         return false;
-    bool ok = true;
+    ArrayFault worst = {nullptr, 0};
     if (NpyIter_GetIterSize(it) > 0) {
         NpyIter_IterNextFunc *next = NpyIter_GetIterNext(it, nullptr);
         char **data = NpyIter_GetDataPtrArray(it);
         npy_intp *stride = NpyIter_GetInnerStrideArray(it);
         npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
         do {
-            for (npy_intp i = 0; i < *size && ok; ++i) {
+            for (npy_intp i = 0; i < *size && worst.rank < 2; ++i) {
                 double v;
                 std::memcpy(&v, data[0] + i * stride[0], sizeof v);
-                const char *fault = fault_of(v, param.constraint);
-                ok = fault == nullptr || refuse(fault, param.name);
+                const ArrayFault f = array_fault_of(v, param.constraint);
+                if (f.rank > worst.rank)
+                    worst = f;
             }
-        } while (ok && next(it));
+        } while (worst.rank < 2 && next(it));
     }
     NpyIter_Deallocate(it);
-    return ok;
+    return worst.message == nullptr || refuse(worst.message, param.name);
 }
 
 // uniform's range: high - low finite and not negative, for every pair the broadcast makes.
@@ -194,26 +215,33 @@ bool check_range(const Parameter &low, const Parameter &high)
                                    NPY_NO_CASTING, op_flags, nullptr);
     if (it == nullptr)
         return false;
-    bool ok = true;
+    // Over arrays NumPy tests first that every range is finite, then that none is negative.
+    bool infinite = false, negative = false;
     if (NpyIter_GetIterSize(it) > 0) {
         NpyIter_IterNextFunc *next = NpyIter_GetIterNext(it, nullptr);
         char **data = NpyIter_GetDataPtrArray(it);
         npy_intp *stride = NpyIter_GetInnerStrideArray(it);
         npy_intp *size = NpyIter_GetInnerLoopSizePtr(it);
         do {
-            for (npy_intp i = 0; i < *size && ok; ++i) {
+            for (npy_intp i = 0; i < *size && !infinite; ++i) {
                 double lo = low.scalar, hi = high.scalar;
                 int k = 0;
                 if (low.array != nullptr)
                     std::memcpy(&lo, data[k] + i * stride[k], sizeof lo), ++k;
                 if (high.array != nullptr)
                     std::memcpy(&hi, data[k] + i * stride[k], sizeof hi);
-                ok = !fault(lo, hi);
+                const double range = hi - lo;
+                infinite = !std::isfinite(range);
+                negative = negative || range < 0.0;
             }
-        } while (ok && next(it));
+        } while (!infinite && next(it));
     }
     NpyIter_Deallocate(it);
-    return ok;
+    if (infinite)
+        PyErr_SetString(PyExc_OverflowError, "Range exceeds valid bounds");
+    else if (negative)
+        PyErr_SetString(PyExc_ValueError, "high - low < 0");
+    return !infinite && !negative;
 }
 
 // The row's checks that span its parameters (triangular's), for every element the broadcast

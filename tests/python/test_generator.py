@@ -184,15 +184,13 @@ def _constraint_cases():
                 for form in ("scalar", "array"):
                     args = list(valid)
                     args[k] = v if form == "scalar" else np.array([valid[k], v, valid[k]])
-                    marks = []
-                    # Not on purpose, left for now: NumPy words these refusals of arrays otherwise
-                    # than its scalars' ("lam < 0 or lam contains NaNs", a NaN "lam value too
-                    # large"; "Range exceeds valid bounds"); ours words them as the scalars'.
-                    if form == "array" and ((p.constraint == "poisson_lam" and (v < 0 or math.isnan(v)))
-                                            or (r.finite_range and not math.isfinite(v))):
-                        marks = [pytest.mark.xfail(strict=True, reason="NumPy's words for arrays")]
-                    cases.append(pytest.param(name, args, _constraint_message(p.constraint, p.name, v),
-                                              id=f"{name}-{p.name}-{v!r}-{form}", marks=marks))
+                    message = _constraint_message(p.constraint, p.name, v)
+                    # NumPy words the refusals of arrays of Poisson means otherwise than its
+                    # scalars', testing first that every mean is below the largest (a NaN is not).
+                    if form == "array" and p.constraint == "poisson_lam" and message is not None:
+                        message = (f"{p.name} value too large" if not v < 2.0**63 - 10 * 2.0**31.5
+                                   else f"{p.name} < 0 or {p.name} contains NaNs")
+                    cases.append(pytest.param(name, args, message, id=f"{name}-{p.name}-{v!r}-{form}"))
     return cases
 
 
