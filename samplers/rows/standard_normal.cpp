@@ -39,11 +39,13 @@ out : float or ndarray
 
 }  // namespace
 
+// The fill of one: its pair in scalar code, whose bits are every level's kernel's, about a
+// fifth of the vector kernel's time for one pair.
 extern "C" double prngcore_standard_normal(uint64_t *mt, int *mti)
 {
-    double z;
-    prngcore_standard_normal_fill(mt, mti, &z, 1);
-    return z;
+    double x, y;
+    prngcore_normal_pair(mt, mti, 0.0, 1.0, &x, &y);
+    return x;
 }
 
 extern "C" void prngcore_standard_normal_fill(uint64_t *mt, int *mti, double *x, long n)
