@@ -39,16 +39,32 @@ using namespace prngcore::exact;
 
 extern "C" {
 
-double prngcore_atan(double x)
+// As the other one-value forms: to nearest already (almost always), a probe of the mode and the
+// kernel; in another mode the same kernel under the guard, out of line.
+[[gnu::noinline]] static double atan_guarded(double x)
 {
     RoundToNearest nearest;
     return best_atan_kernels().atan1(x);
 }
 
-double prngcore_acos(double x)
+[[gnu::noinline]] static double acos_guarded(double x)
 {
     RoundToNearest nearest;
     return best_atan_kernels().acos1(x);
+}
+
+double prngcore_atan(double x)
+{
+    if (rounds_to_nearest()) [[likely]]
+        return best_atan_kernels().atan1(x);
+    return atan_guarded(x);
+}
+
+double prngcore_acos(double x)
+{
+    if (rounds_to_nearest()) [[likely]]
+        return best_atan_kernels().acos1(x);
+    return acos_guarded(x);
 }
 
 void prngcore_atan_n_at(int level, const double *x, double *y, long n)
