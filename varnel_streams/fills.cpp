@@ -18,7 +18,7 @@ constexpr long kUniformWithoutLock = 4096;
 constexpr long kNormalWithoutLock = 256;
 constexpr long kPoissonWithoutLock = 256;
 constexpr long kRawWithoutLock = 4096;
-// As exponential(out=)'s (integers.cpp), which is the same fill.
+// As exponential(out=)'s (exponentials.cpp), which is the same fill.
 constexpr long kExponentialWithoutLock = 1024;
 
 constexpr FillPlan kUniformPlan = {kUniformWithoutLock, prngcore_parallel::kMinSliceValues, 1};
