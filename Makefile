@@ -104,7 +104,8 @@ test: deps $(VENV)2/ready
 	$(SANITIZER_PYTHON_ENV) VARNEL_DIR=$(abspath $(BUILD))/sanitize-python/varnel \
 	  timeout 1200 $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_varnel_hostile.py \
 	  tests/python/test_varnel_fill_threads.py \
-	  tests/python/test_varnel_integers.py tests/python/test_varnel_shuffles.py
+	  tests/python/test_varnel_integers.py tests/python/test_varnel_shuffles.py \
+	  tests/python/test_generator_methods.py tests/python/test_generator_values.py
 	$(MAKE) --no-print-directory test-legs
 
 # The legs run side by side on one budget of $(JOBS) jobs.  Their builds
