@@ -273,6 +273,11 @@ double prngcore_triangular(uint64_t *mt, int *mti, double left, double mode, dou
 void prngcore_triangular_fill(uint64_t *mt, int *mti, double left, double mode, double right,
                               double *x, long n);
 
+/* expm1(e / a), e prngcore_exponential's deviate (one draw): the Lomax (Pareto II) law, in
+ * [0, +inf]; a = +inf gives 0. */
+double prngcore_pareto(uint64_t *mt, int *mti, double a);
+void prngcore_pareto_fill(uint64_t *mt, int *mti, double a, double *x, long n);
+
 /*
  * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
  * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not
@@ -384,6 +389,7 @@ void prngcore_weibull_of(const uint64_t *draws, double a, double *x, long n);
 void prngcore_power_of(const uint64_t *draws, double a, double *x, long n);
 void prngcore_triangular_of(const uint64_t *draws, double left, double mode, double right,
                             double *x, long n);
+void prngcore_pareto_of(const uint64_t *draws, double a, double *x, long n);
 
 /* Two more of the same kind for the C++ distributions of <prngcore/distributions.hpp>: e / lambda
  * at rate lambda, e prngcore_exponential's deviate (exponential_distribution's values, where

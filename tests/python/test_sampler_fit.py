@@ -143,6 +143,9 @@ CASES += [
 ] + [
     ("prngcore_triangular", _RAW, (-1e308, 5e307, 1.5e308), _each(_triangular),
      lambda q, *p: 1e308 * stats.triang(0.6, -1.0, 2.5).ppf(q)),
+] + [
+    ("prngcore_pareto", _EXP, (a,), _each(lambda e, a: exact.expm1(e / a)), _law(lambda a: stats.lomax(a)))
+    for a in [1.0, 0.5, 5.0, 0.05, 1e3]
 ]
 IDS = [case[0][len("prngcore_"):] + repr(case[2]) for case in CASES]
 
@@ -202,6 +205,7 @@ FIT_ROWS = {
     "power": ((2.0,), lambda q, a: stats.powerlaw.ppf(q, a), None),
     "standard_cauchy": ((), lambda q: stats.cauchy.ppf(q), None),
     "triangular": ((0.0, 0.3, 1.0), lambda q, l, m, r: stats.triang.ppf(q, (m - l) / (r - l), l, r - l), None),
+    "pareto": ((3.0,), lambda q, a: stats.lomax.ppf(q, a), None),
 }
 
 
@@ -306,7 +310,8 @@ def test_mean_and_variance_agree(name, base, params, formula, quantile):
     law = {"lognormal": lambda m, s: stats.lognorm(s, scale=math.exp(m)),
            "laplace": stats.laplace, "logistic": stats.logistic, "gumbel": stats.gumbel_r,
            "weibull": stats.weibull_min, "power": stats.powerlaw,
-           "triangular": lambda l, m, r: stats.triang((m - l) / (r - l), l, r - l)}[name[9:]](*params)
+           "triangular": lambda l, m, r: stats.triang((m - l) / (r - l), l, r - l),
+           "pareto": stats.lomax}[name[9:]](*params)
     mean, var, kurt = (float(v) for v in law.stats(moments="mvk"))
     if not (math.isfinite(var) and math.isfinite(kurt) and kurt < 100 and var > 0):
         pytest.skip("no finite, near-normal variance estimate")
@@ -349,6 +354,11 @@ EDGES = [
     ("prngcore_power", (TINY,), lambda x: np.all(x == 0.0)),
     ("prngcore_power", (HUGE,), lambda x: np.all(x == 1.0)),
     ("prngcore_power", (0.5,), lambda x: np.all((x >= 0.0) & (x <= 1.0))),
+    ("prngcore_pareto", (INF,), lambda x: np.all(x == 0.0)),
+    ("prngcore_pareto", (TINY,), lambda x: np.all((x == 0.0) | (x == INF)) and np.any(x == INF)),
+    ("prngcore_pareto", (HUGE,), lambda x: np.all((x >= 0.0) & (x < 1e-306))),
+    ("prngcore_pareto", (NAN,), lambda x: np.all(x.view(np.uint64) == 0x7FF8 << 48)),
+    ("prngcore_pareto", (0.5,), lambda x: np.all(x >= 0.0)),
     ("prngcore_standard_cauchy", (), lambda x: np.all(np.isfinite(x) & (x != 0)) and np.abs(x).max() < 5.8e15),
     ("prngcore_triangular", (-HUGE, 0.0, HUGE), lambda x: np.all(np.isfinite(x)) and x.min() < -HUGE / 4),
     ("prngcore_triangular", (-HUGE, HUGE, HUGE), lambda x: np.all(np.isfinite(x)) and x.max() > HUGE / 2),
