@@ -278,6 +278,14 @@ void prngcore_triangular_fill(uint64_t *mt, int *mti, double left, double mode, 
 double prngcore_pareto(uint64_t *mt, int *mti, double a);
 void prngcore_pareto_fill(uint64_t *mt, int *mti, double a, double *x, long n);
 
+/* The Wald (inverse Gaussian) law by Michael, Schucany and Haas (1976), three draws a value in
+ * this order: z = prngcore_standard_normal (a whole pair, two draws), then u, genrand64_real2
+ * (one).  c = (mean / scale) z^2, g = (2 / (sqrt(c) + sqrt(c + 4)))^2: mean g when
+ * u (1 + g) <= 1, else mean / g; scale = +inf gives mean, mean = +inf NaN.  n single calls are
+ * the fill. */
+double prngcore_wald(uint64_t *mt, int *mti, double mean, double scale);
+void prngcore_wald_fill(uint64_t *mt, int *mti, double mean, double scale, double *x, long n);
+
 /*
  * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
  * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not

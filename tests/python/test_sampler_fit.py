@@ -206,6 +206,7 @@ FIT_ROWS = {
     "standard_cauchy": ((), lambda q: stats.cauchy.ppf(q), None),
     "triangular": ((0.0, 0.3, 1.0), lambda q, l, m, r: stats.triang.ppf(q, (m - l) / (r - l), l, r - l), None),
     "pareto": ((3.0,), lambda q, a: stats.lomax.ppf(q, a), None),
+    "wald": ((1.5, 2.0), lambda q, m, s: stats.invgauss.ppf(q, m / s, scale=s), None),
 }
 
 
@@ -256,9 +257,16 @@ GAMMA_CASES = [
     ("f", (5.0, 10.0), lambda: stats.f(5.0, 10.0)),
     ("f", (1.0, 1.0), lambda: stats.f(1.0, 1.0)),
 ]
+# The other rows whose draws vary by value or are not one base value each, the same way.
+LAW_CASES = [
+    ("wald", (mean, scale), lambda mean=mean, scale=scale: stats.invgauss(mean / scale, scale=scale))
+    for mean, scale in [(1.0, 1.0), (1.5, 2.0), (1.0, 1e-3), (1.0, 1e3), (1e-3, 1.0), (1e3, 1.0),
+                        (1e-100, 1e-100), (1e300, 1e300)]
+]
 
 
-@pytest.mark.parametrize("name, params, law", GAMMA_CASES, ids=[f"{c[0]}{c[1]}" for c in GAMMA_CASES])
+@pytest.mark.parametrize("name, params, law", GAMMA_CASES + LAW_CASES,
+                         ids=[f"{c[0]}{c[1]}" for c in GAMMA_CASES + LAW_CASES])
 def test_gamma_family_against_the_exact_law(name, params, law):
     n, cells = 2 * 10**5, 50
     x = getattr(vs.default_rng(20260707), name)(*params, size=n)
@@ -282,6 +290,10 @@ def test_gamma_family_against_the_exact_law(name, params, law):
     (lambda g: g.gamma(2.0, 0.0, 3), np.zeros(3)),
     (lambda g: g.standard_t(np.inf, 2), np.full(2, np.nan)),
     (lambda g: g.beta(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.wald(2.5, np.inf, 3), np.full(3, 2.5)),
+    (lambda g: g.wald(np.inf, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.wald(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.wald(1.0, np.nan, 2), np.full(2, np.nan)),
 ])
 def test_edges_give_what_they_state(call, want):
     assert np.array_equal(call(vs.default_rng(1)), want, equal_nan=True)
