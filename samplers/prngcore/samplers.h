@@ -286,6 +286,16 @@ void prngcore_pareto_fill(uint64_t *mt, int *mti, double a, double *x, long n);
 double prngcore_wald(uint64_t *mt, int *mti, double mean, double scale);
 void prngcore_wald_fill(uint64_t *mt, int *mti, double mean, double scale, double *x, long n);
 
+/* The von Mises law on [-pi, pi), P = 2 pi rounded, u = genrand64_real2's: NaN mu or kappa, or
+ * infinite mu, give NaN and draw nothing; kappa < 1e-8: pi (2u - 1), one draw; else m, the exact
+ * remainder of mu by P in [-pi, pi), and for kappa > 1e6 m + z / sqrt(kappa), z of
+ * prngcore_standard_normal (two draws), wrapped; otherwise Best and Fisher (1979), candidates of
+ * two draws u1, u2 (z = cos(pi u1), f = (s z + 1) / (s + z), c = kappa (s - f), accepted if
+ * c (2 - c) > u2 or log(c / u2) + 1 - c >= 0), then one draw u3: m -+ acos(f) for u3 < 1/2 or
+ * not, wrapped.  n single calls are the fill. */
+double prngcore_vonmises(uint64_t *mt, int *mti, double mu, double kappa);
+void prngcore_vonmises_fill(uint64_t *mt, int *mti, double mu, double kappa, double *x, long n);
+
 /*
  * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
  * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not

@@ -16,6 +16,7 @@ TYPICAL = {
     "triangular": (0.0, 0.5, 1.0),
     "pareto": (3.0,),
     "wald": (1.5, 2.0),
+    "vonmises": (0.5, 2.0),
 }
 
 # Rows with a check across parameters (triangular: left <= mode <= right and left < right), where

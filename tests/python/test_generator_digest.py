@@ -42,6 +42,7 @@ EXPECTED = {
     'triangular': ['2c880fa361b6dbe3e87325bae83eddd1', 'c148379a5b6d6fc23d634e119174f6fc', '9455bed5f58a5f604a0f9ad6f3a12229'],
     'pareto': ['cfcfc3deb3436519ee79dd1f30193e93', '005e5678315ec75a4708ed52bc7baad9', '42385113cab85d2cb30e7f32f73704dd'],
     'wald': ['acf6d4eea53283debd5c41c6294b2974', '7b746442b472c38b6a4a81a80803ea06', '55ec30cd241d05f0ec09786f484d8c61'],
+    'vonmises': ['717cfb0db3eeb7bc1a962a7a0772f410', 'cfabfbdef6ba3bacfcd29646a70b9f49', 'd8f85695df3cd32e9e1ae2d8dae5d7e6'],
 }
 
 

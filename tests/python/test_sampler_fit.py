@@ -207,6 +207,7 @@ FIT_ROWS = {
     "triangular": ((0.0, 0.3, 1.0), lambda q, l, m, r: stats.triang.ppf(q, (m - l) / (r - l), l, r - l), None),
     "pareto": ((3.0,), lambda q, a: stats.lomax.ppf(q, a), None),
     "wald": ((1.5, 2.0), lambda q, m, s: stats.invgauss.ppf(q, m / s, scale=s), None),
+    "vonmises": ((0.0, 2.0), lambda q, mu, kappa: stats.vonmises.ppf(q, kappa), None),
 }
 
 
@@ -283,6 +284,22 @@ def test_gamma_family_against_the_exact_law(name, params, law):
         assert abs(x.mean() - mean) < 6 * np.sqrt(var / n)
 
 
+# vonmises: x - mu, wrapped into [-pi, pi) (mu first reduced by fmod, exact), against scipy's
+# law at 0, in 50 cells of equal probability; kappa below 1e-8 and 0 are uniform, above 1e6 a
+# wrapped normal.
+@pytest.mark.parametrize("mu, kappa", [(0.0, 1.0), (0.0, 0.0), (2.5, 4.0), (-3.0, 0.5), (1e300, 1.0),
+                                       (0.0, 1e-9), (1.0, 1e3), (0.5, 1e6), (0.5, 2e6), (-1.0, 1e12)])
+def test_vonmises_against_the_exact_law(mu, kappa):
+    n, cells = 2 * 10**5, 50
+    x = vs.default_rng(20260708).vonmises(mu, kappa, size=n)
+    assert np.all((x >= -np.pi) & (x < np.pi))
+    d = np.mod(x - np.fmod(mu, 2 * np.pi) + np.pi, 2 * np.pi) - np.pi
+    dist = stats.vonmises(kappa) if kappa <= 1e6 else stats.norm(0.0, 1.0 / np.sqrt(kappa))
+    edges = dist.ppf(np.arange(1, cells) / cells)
+    counts = np.bincount(np.searchsorted(edges, d, side="left"), minlength=cells)
+    assert stats.chisquare(counts).pvalue > 1e-4
+
+
 @pytest.mark.parametrize("call, want", [
     (lambda g: g.standard_gamma(0.0, 5), np.zeros(5)),
     (lambda g: g.standard_gamma(np.inf, 2), np.full(2, np.inf)),
@@ -294,6 +311,9 @@ def test_gamma_family_against_the_exact_law(name, params, law):
     (lambda g: g.wald(np.inf, 1.0, 2), np.full(2, np.nan)),
     (lambda g: g.wald(np.nan, 1.0, 2), np.full(2, np.nan)),
     (lambda g: g.wald(1.0, np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.vonmises(1.5, np.inf, 2), np.full(2, 1.5)),
+    (lambda g: g.vonmises(np.inf, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.vonmises(0.0, np.nan, 2), np.full(2, np.nan)),
 ])
 def test_edges_give_what_they_state(call, want):
     assert np.array_equal(call(vs.default_rng(1)), want, equal_nan=True)
