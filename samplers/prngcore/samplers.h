@@ -296,6 +296,20 @@ void prngcore_wald_fill(uint64_t *mt, int *mti, double mean, double scale, doubl
 double prngcore_vonmises(uint64_t *mt, int *mti, double mu, double kappa);
 void prngcore_vonmises_fill(uint64_t *mt, int *mti, double mu, double kappa, double *x, long n);
 
+/* Noncentral chi-square: NaN df or nonc give NaN, nonc = +inf +inf, drawing nothing; nonc = 0
+ * is prngcore_chisquare(df); df > 1: c + (z + sqrt(nonc))^2, c = prngcore_chisquare(df - 1)
+ * (its draws first), then z = prngcore_standard_normal (two draws); df <= 1: the Poisson
+ * mixture prngcore_chisquare(df + 2 i), i = prngcore_poisson(nonc / 2) (its draws first). */
+double prngcore_noncentral_chisquare(uint64_t *mt, int *mti, double df, double nonc);
+void prngcore_noncentral_chisquare_fill(uint64_t *mt, int *mti, double df, double nonc, double *x,
+                                        long n);
+
+/* Noncentral F: (X dfden) / (Y dfnum), X = prngcore_noncentral_chisquare(dfnum, nonc) then
+ * Y = prngcore_chisquare(dfden), from their draws in that order; an infinite df gives NaN. */
+double prngcore_noncentral_f(uint64_t *mt, int *mti, double dfnum, double dfden, double nonc);
+void prngcore_noncentral_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double nonc,
+                                double *x, long n);
+
 /*
  * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
  * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not

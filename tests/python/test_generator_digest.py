@@ -43,6 +43,8 @@ EXPECTED = {
     'pareto': ['cfcfc3deb3436519ee79dd1f30193e93', '005e5678315ec75a4708ed52bc7baad9', '42385113cab85d2cb30e7f32f73704dd'],
     'wald': ['acf6d4eea53283debd5c41c6294b2974', '7b746442b472c38b6a4a81a80803ea06', '55ec30cd241d05f0ec09786f484d8c61'],
     'vonmises': ['717cfb0db3eeb7bc1a962a7a0772f410', 'cfabfbdef6ba3bacfcd29646a70b9f49', 'd8f85695df3cd32e9e1ae2d8dae5d7e6'],
+    'noncentral_chisquare': ['887212c3d9355a3b0c93471666ada22f', 'fcc3e18ef338bdd908b377034a3e08da', 'e1681516a3fa3e67ca3fbd9e8c028c5d'],
+    'noncentral_f': ['250b956442b085ed1fe1e855edb5527c', '49557ed572de5cf7e4eb3668431f3faa', '9be382e74583db27c36a2b8d1fd110a2'],
 }
 
 

@@ -208,6 +208,8 @@ FIT_ROWS = {
     "pareto": ((3.0,), lambda q, a: stats.lomax.ppf(q, a), None),
     "wald": ((1.5, 2.0), lambda q, m, s: stats.invgauss.ppf(q, m / s, scale=s), None),
     "vonmises": ((0.0, 2.0), lambda q, mu, kappa: stats.vonmises.ppf(q, kappa), None),
+    "noncentral_chisquare": ((3.0, 2.0), lambda q, df, nc: stats.ncx2.ppf(q, df, nc), None),
+    "noncentral_f": ((5.0, 10.0, 2.0), lambda q, d1, d2, nc: stats.ncf.ppf(q, d1, d2, nc), None),
 }
 
 
@@ -263,6 +265,14 @@ LAW_CASES = [
     ("wald", (mean, scale), lambda mean=mean, scale=scale: stats.invgauss(mean / scale, scale=scale))
     for mean, scale in [(1.0, 1.0), (1.5, 2.0), (1.0, 1e-3), (1.0, 1e3), (1e-3, 1.0), (1e3, 1.0),
                         (1e-100, 1e-100), (1e300, 1e300)]
+] + [
+    ("noncentral_chisquare", (df, nc), lambda df=df, nc=nc: stats.ncx2(df, nc))
+    for df, nc in [(3.0, 2.0), (1.0 + 2**-52, 4.0), (1.0, 4.0), (0.5, 1.5), (0.05, 0.1), (5.0, 1e-300),
+                   (2.0, 100.0), (50.0, 1e4)]
+] + [
+    ("noncentral_f", (d1, d2, nc), lambda d1=d1, d2=d2, nc=nc: stats.ncf(d1, d2, nc))
+    for d1, d2, nc in [(5.0, 10.0, 2.0), (0.5, 7.0, 3.0), (3.0, 20.0, 1e-300), (1.0, 1.0, 0.5),
+                       (10.0, 30.0, 50.0)]
 ]
 
 
@@ -314,6 +324,13 @@ def test_vonmises_against_the_exact_law(mu, kappa):
     (lambda g: g.vonmises(1.5, np.inf, 2), np.full(2, 1.5)),
     (lambda g: g.vonmises(np.inf, 1.0, 2), np.full(2, np.nan)),
     (lambda g: g.vonmises(0.0, np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_chisquare(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_chisquare(1.0, np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_chisquare(0.5, np.inf, 2), np.full(2, np.inf)),
+    (lambda g: g.noncentral_chisquare(np.inf, 1.0, 2), np.full(2, np.inf)),
+    (lambda g: g.noncentral_f(np.inf, 1.0, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_f(1.0, np.inf, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_f(1.0, 1.0, np.nan, 2), np.full(2, np.nan)),
 ])
 def test_edges_give_what_they_state(call, want):
     assert np.array_equal(call(vs.default_rng(1)), want, equal_nan=True)
