@@ -273,6 +273,43 @@ double prngcore_triangular(uint64_t *mt, int *mti, double left, double mode, dou
 void prngcore_triangular_fill(uint64_t *mt, int *mti, double left, double mode, double right,
                               double *x, long n);
 
+/* expm1(e / a), e prngcore_exponential's deviate (one draw): the Lomax (Pareto II) law, in
+ * [0, +inf]; a = +inf gives 0. */
+double prngcore_pareto(uint64_t *mt, int *mti, double a);
+void prngcore_pareto_fill(uint64_t *mt, int *mti, double a, double *x, long n);
+
+/* The Wald (inverse Gaussian) law by Michael, Schucany and Haas (1976), three draws a value in
+ * this order: z = prngcore_standard_normal (a whole pair, two draws), then u, genrand64_real2
+ * (one).  c = (mean / scale) z^2, g = (2 / (sqrt(c) + sqrt(c + 4)))^2: mean g when
+ * u (1 + g) <= 1, else mean / g; scale = +inf gives mean, mean = +inf NaN.  n single calls are
+ * the fill. */
+double prngcore_wald(uint64_t *mt, int *mti, double mean, double scale);
+void prngcore_wald_fill(uint64_t *mt, int *mti, double mean, double scale, double *x, long n);
+
+/* The von Mises law on [-pi, pi), P = 2 pi rounded, u = genrand64_real2's: NaN mu or kappa, or
+ * infinite mu, give NaN and draw nothing; kappa < 1e-8: pi (2u - 1), one draw; else m, the exact
+ * remainder of mu by P in [-pi, pi), and for kappa > 1e6 m + z / sqrt(kappa), z of
+ * prngcore_standard_normal (two draws), wrapped; otherwise Best and Fisher (1979), candidates of
+ * two draws u1, u2 (z = cos(pi u1), f = (s z + 1) / (s + z), c = kappa (s - f), accepted if
+ * c (2 - c) > u2 or log(c / u2) + 1 - c >= 0), then one draw u3: m -+ acos(f) for u3 < 1/2 or
+ * not, wrapped.  n single calls are the fill. */
+double prngcore_vonmises(uint64_t *mt, int *mti, double mu, double kappa);
+void prngcore_vonmises_fill(uint64_t *mt, int *mti, double mu, double kappa, double *x, long n);
+
+/* Noncentral chi-square: NaN df or nonc give NaN, nonc = +inf +inf, drawing nothing; nonc = 0
+ * is prngcore_chisquare(df); df > 1: c + (z + sqrt(nonc))^2, c = prngcore_chisquare(df - 1)
+ * (its draws first), then z = prngcore_standard_normal (two draws); df <= 1: the Poisson
+ * mixture prngcore_chisquare(df + 2 i), i = prngcore_poisson(nonc / 2) (its draws first). */
+double prngcore_noncentral_chisquare(uint64_t *mt, int *mti, double df, double nonc);
+void prngcore_noncentral_chisquare_fill(uint64_t *mt, int *mti, double df, double nonc, double *x,
+                                        long n);
+
+/* Noncentral F: (X dfden) / (Y dfnum), X = prngcore_noncentral_chisquare(dfnum, nonc) then
+ * Y = prngcore_chisquare(dfden), from their draws in that order; an infinite df gives NaN. */
+double prngcore_noncentral_f(uint64_t *mt, int *mti, double dfnum, double dfden, double nonc);
+void prngcore_noncentral_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double nonc,
+                                double *x, long n);
+
 /*
  * The gamma family, each value from a varying number of genrand64_real1 draws (u below) and
  * IEEE basic operations, sqrt and the correctly rounded log and exp; the parameters are not
@@ -384,6 +421,7 @@ void prngcore_weibull_of(const uint64_t *draws, double a, double *x, long n);
 void prngcore_power_of(const uint64_t *draws, double a, double *x, long n);
 void prngcore_triangular_of(const uint64_t *draws, double left, double mode, double right,
                             double *x, long n);
+void prngcore_pareto_of(const uint64_t *draws, double a, double *x, long n);
 
 /* Two more of the same kind for the C++ distributions of <prngcore/distributions.hpp>: e / lambda
  * at rate lambda, e prngcore_exponential's deviate (exponential_distribution's values, where

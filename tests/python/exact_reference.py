@@ -1,4 +1,4 @@
-"""The correctly rounded log, exp, sin, cos and tan of a double (to nearest, ties to even, with
+"""The correctly rounded log, exp, sin, cos, tan and expm1 of a double (to nearest, ties to even, with
 gradual underflow), by MPFR through gmpy2: the reference for the samplers' values, which use
 the project's own correctly rounded functions rather than the C library's."""
 import math
@@ -25,3 +25,4 @@ exp = _rounded("exp")
 sin = _rounded("sin")
 cos = _rounded("cos")
 tan = _rounded("tan")
+expm1 = _rounded("expm1")

@@ -14,6 +14,11 @@ TYPICAL = {
     "weibull": (1.5,),
     "power": (2.0,),
     "triangular": (0.0, 0.5, 1.0),
+    "pareto": (3.0,),
+    "wald": (1.5, 2.0),
+    "vonmises": (0.5, 2.0),
+    "noncentral_chisquare": (3.0, 2.0),
+    "noncentral_f": (5.0, 10.0, 2.0),
 }
 
 # Rows with a check across parameters (triangular: left <= mode <= right and left < right), where

@@ -41,7 +41,8 @@ C_FUNCTIONS = {
     # The rows named as their C functions.
     **{name: (f"prngcore_{name}", f"prngcore_{name}_fill") for name in [
         "standard_gamma", "gamma", "chisquare", "standard_t", "beta", "f", "lognormal", "laplace",
-        "logistic", "gumbel", "weibull", "power", "standard_cauchy", "triangular"]},
+        "logistic", "gumbel", "weibull", "power", "standard_cauchy", "triangular", "pareto", "wald",
+        "vonmises", "noncentral_chisquare", "noncentral_f"]},
 }
 # Parameters each kind takes, other than the defaults.
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],

@@ -143,6 +143,9 @@ CASES += [
 ] + [
     ("prngcore_triangular", _RAW, (-1e308, 5e307, 1.5e308), _each(_triangular),
      lambda q, *p: 1e308 * stats.triang(0.6, -1.0, 2.5).ppf(q)),
+] + [
+    ("prngcore_pareto", _EXP, (a,), _each(lambda e, a: exact.expm1(e / a)), _law(lambda a: stats.lomax(a)))
+    for a in [1.0, 0.5, 5.0, 0.05, 1e3]
 ]
 IDS = [case[0][len("prngcore_"):] + repr(case[2]) for case in CASES]
 
@@ -202,6 +205,11 @@ FIT_ROWS = {
     "power": ((2.0,), lambda q, a: stats.powerlaw.ppf(q, a), None),
     "standard_cauchy": ((), lambda q: stats.cauchy.ppf(q), None),
     "triangular": ((0.0, 0.3, 1.0), lambda q, l, m, r: stats.triang.ppf(q, (m - l) / (r - l), l, r - l), None),
+    "pareto": ((3.0,), lambda q, a: stats.lomax.ppf(q, a), None),
+    "wald": ((1.5, 2.0), lambda q, m, s: stats.invgauss.ppf(q, m / s, scale=s), None),
+    "vonmises": ((0.0, 2.0), lambda q, mu, kappa: stats.vonmises.ppf(q, kappa), None),
+    "noncentral_chisquare": ((3.0, 2.0), lambda q, df, nc: stats.ncx2.ppf(q, df, nc), None),
+    "noncentral_f": ((5.0, 10.0, 2.0), lambda q, d1, d2, nc: stats.ncf.ppf(q, d1, d2, nc), None),
 }
 
 
@@ -252,9 +260,24 @@ GAMMA_CASES = [
     ("f", (5.0, 10.0), lambda: stats.f(5.0, 10.0)),
     ("f", (1.0, 1.0), lambda: stats.f(1.0, 1.0)),
 ]
+# The other rows whose draws vary by value or are not one base value each, the same way.
+LAW_CASES = [
+    ("wald", (mean, scale), lambda mean=mean, scale=scale: stats.invgauss(mean / scale, scale=scale))
+    for mean, scale in [(1.0, 1.0), (1.5, 2.0), (1.0, 1e-3), (1.0, 1e3), (1e-3, 1.0), (1e3, 1.0),
+                        (1e-100, 1e-100), (1e300, 1e300)]
+] + [
+    ("noncentral_chisquare", (df, nc), lambda df=df, nc=nc: stats.ncx2(df, nc))
+    for df, nc in [(3.0, 2.0), (1.0 + 2**-52, 4.0), (1.0, 4.0), (0.5, 1.5), (0.05, 0.1), (5.0, 1e-300),
+                   (2.0, 100.0), (50.0, 1e4)]
+] + [
+    ("noncentral_f", (d1, d2, nc), lambda d1=d1, d2=d2, nc=nc: stats.ncf(d1, d2, nc))
+    for d1, d2, nc in [(5.0, 10.0, 2.0), (0.5, 7.0, 3.0), (3.0, 20.0, 1e-300), (1.0, 1.0, 0.5),
+                       (10.0, 30.0, 50.0)]
+]
 
 
-@pytest.mark.parametrize("name, params, law", GAMMA_CASES, ids=[f"{c[0]}{c[1]}" for c in GAMMA_CASES])
+@pytest.mark.parametrize("name, params, law", GAMMA_CASES + LAW_CASES,
+                         ids=[f"{c[0]}{c[1]}" for c in GAMMA_CASES + LAW_CASES])
 def test_gamma_family_against_the_exact_law(name, params, law):
     n, cells = 2 * 10**5, 50
     x = getattr(vs.default_rng(20260707), name)(*params, size=n)
@@ -271,6 +294,22 @@ def test_gamma_family_against_the_exact_law(name, params, law):
         assert abs(x.mean() - mean) < 6 * np.sqrt(var / n)
 
 
+# vonmises: x - mu, wrapped into [-pi, pi) (mu first reduced by fmod, exact), against scipy's
+# law at 0, in 50 cells of equal probability; kappa below 1e-8 and 0 are uniform, above 1e6 a
+# wrapped normal.
+@pytest.mark.parametrize("mu, kappa", [(0.0, 1.0), (0.0, 0.0), (2.5, 4.0), (-3.0, 0.5), (1e300, 1.0),
+                                       (0.0, 1e-9), (1.0, 1e3), (0.5, 1e6), (0.5, 2e6), (-1.0, 1e12)])
+def test_vonmises_against_the_exact_law(mu, kappa):
+    n, cells = 2 * 10**5, 50
+    x = vs.default_rng(20260708).vonmises(mu, kappa, size=n)
+    assert np.all((x >= -np.pi) & (x < np.pi))
+    d = np.mod(x - np.fmod(mu, 2 * np.pi) + np.pi, 2 * np.pi) - np.pi
+    dist = stats.vonmises(kappa) if kappa <= 1e6 else stats.norm(0.0, 1.0 / np.sqrt(kappa))
+    edges = dist.ppf(np.arange(1, cells) / cells)
+    counts = np.bincount(np.searchsorted(edges, d, side="left"), minlength=cells)
+    assert stats.chisquare(counts).pvalue > 1e-4
+
+
 @pytest.mark.parametrize("call, want", [
     (lambda g: g.standard_gamma(0.0, 5), np.zeros(5)),
     (lambda g: g.standard_gamma(np.inf, 2), np.full(2, np.inf)),
@@ -278,6 +317,20 @@ def test_gamma_family_against_the_exact_law(name, params, law):
     (lambda g: g.gamma(2.0, 0.0, 3), np.zeros(3)),
     (lambda g: g.standard_t(np.inf, 2), np.full(2, np.nan)),
     (lambda g: g.beta(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.wald(2.5, np.inf, 3), np.full(3, 2.5)),
+    (lambda g: g.wald(np.inf, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.wald(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.wald(1.0, np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.vonmises(1.5, np.inf, 2), np.full(2, 1.5)),
+    (lambda g: g.vonmises(np.inf, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.vonmises(0.0, np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_chisquare(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_chisquare(1.0, np.nan, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_chisquare(0.5, np.inf, 2), np.full(2, np.inf)),
+    (lambda g: g.noncentral_chisquare(np.inf, 1.0, 2), np.full(2, np.inf)),
+    (lambda g: g.noncentral_f(np.inf, 1.0, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_f(1.0, np.inf, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.noncentral_f(1.0, 1.0, np.nan, 2), np.full(2, np.nan)),
 ])
 def test_edges_give_what_they_state(call, want):
     assert np.array_equal(call(vs.default_rng(1)), want, equal_nan=True)
@@ -306,7 +359,8 @@ def test_mean_and_variance_agree(name, base, params, formula, quantile):
     law = {"lognormal": lambda m, s: stats.lognorm(s, scale=math.exp(m)),
            "laplace": stats.laplace, "logistic": stats.logistic, "gumbel": stats.gumbel_r,
            "weibull": stats.weibull_min, "power": stats.powerlaw,
-           "triangular": lambda l, m, r: stats.triang((m - l) / (r - l), l, r - l)}[name[9:]](*params)
+           "triangular": lambda l, m, r: stats.triang((m - l) / (r - l), l, r - l),
+           "pareto": stats.lomax}[name[9:]](*params)
     mean, var, kurt = (float(v) for v in law.stats(moments="mvk"))
     if not (math.isfinite(var) and math.isfinite(kurt) and kurt < 100 and var > 0):
         pytest.skip("no finite, near-normal variance estimate")
@@ -349,6 +403,11 @@ EDGES = [
     ("prngcore_power", (TINY,), lambda x: np.all(x == 0.0)),
     ("prngcore_power", (HUGE,), lambda x: np.all(x == 1.0)),
     ("prngcore_power", (0.5,), lambda x: np.all((x >= 0.0) & (x <= 1.0))),
+    ("prngcore_pareto", (INF,), lambda x: np.all(x == 0.0)),
+    ("prngcore_pareto", (TINY,), lambda x: np.all((x == 0.0) | (x == INF)) and np.any(x == INF)),
+    ("prngcore_pareto", (HUGE,), lambda x: np.all((x >= 0.0) & (x < 1e-306))),
+    ("prngcore_pareto", (NAN,), lambda x: np.all(x.view(np.uint64) == 0x7FF8 << 48)),
+    ("prngcore_pareto", (0.5,), lambda x: np.all(x >= 0.0)),
     ("prngcore_standard_cauchy", (), lambda x: np.all(np.isfinite(x) & (x != 0)) and np.abs(x).max() < 5.8e15),
     ("prngcore_triangular", (-HUGE, 0.0, HUGE), lambda x: np.all(np.isfinite(x)) and x.min() < -HUGE / 4),
     ("prngcore_triangular", (-HUGE, HUGE, HUGE), lambda x: np.all(np.isfinite(x)) and x.max() > HUGE / 2),
