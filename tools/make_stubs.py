@@ -25,7 +25,7 @@ README_END = "<!-- END the table's samplers -->"
 _CONSTRAINTS = {
     "any": None,
     "non_negative": "`{0}` is refused (ValueError) with its sign bit set but for a NaN: negative or -0.0",
-    "positive": "`{0}` is refused (ValueError) at or below 0 or NaN",
+    "positive": "`{0}` is refused (ValueError) at or below 0 (-0.0 too); a NaN is taken",
     "poisson_lam": "`{0}` is refused (ValueError) below 0, NaN, or from 2^63 - 10 sqrt(2^63) up",
     "positive_or_nan": "`{0}` is refused (ValueError) at or below 0 (-0.0 too); a NaN is taken",
 }
