@@ -60,7 +60,7 @@ SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null
 SANITIZER_PYTHON_ENV := LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libubsan.so)" \
                         ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: demo test test-numpy1 test-legs bench format deps clean
+.PHONY: demo test test-deep test-numpy1 test-legs bench format deps clean
 
 demo:
 	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRNG_VARNEL=OFF
@@ -123,6 +123,17 @@ leg-%: deps
 	$(if $(findstring n,$(firstword -$(MAKEFLAGS))),echo) sh tests/legs/leg.sh $* $(BUILD)/leg-$* \
 	  "$(if $(findstring jobserver,$(MAKEFLAGS)),,$(JOBS))" $(or $(LEG_TEST_JOBS),$(JOBS)) \
 	  -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF -DPRNG_BENCH=OFF $(LEG_$*)
+
+# The deeper run of the Generator's goodness-of-fit tests: 10^8 values of every method of the
+# samplers' table, in 1000 cells, against its exact law; it says how long it took.
+test-deep: deps $(VENV)2/ready
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
+	cmake --build $(BUILD)/test -j $(JOBS) --target varnel varnel_streams prngcore_samplers
+	@start=$$(date +%s); \
+	PRNG_FIT_VALUES=100000000 VARNEL_DIR=$(abspath $(BUILD))/test/varnel \
+	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_sampler_fit.py \
+	  -k test_generator_method_chi_square_against_the_exact_law; status=$$?; \
+	echo "The deeper run took $$(( $$(date +%s) - start )) s"; exit $$status
 
 test-numpy1:
 ifeq ($(NUMPY1_PYTHON),1)

@@ -10,6 +10,7 @@ case with probability 1e-4 (the p-value's floor) and a moment with 1e-5
 
 import ctypes
 import math
+import os
 
 import numpy as np
 import pytest
@@ -213,22 +214,32 @@ FIT_ROWS = {
 }
 
 
+# `make test-deep` sets PRNG_FIT_VALUES (10^8) for the run below: more values, in more cells,
+# drawn a chunk at a time.
+FIT_VALUES = int(os.environ.get("PRNG_FIT_VALUES", 10**6))
+FIT_CHUNK = 10**7
+
+
 @pytest.mark.parametrize("name", sorted(FIT_ROWS))
 def test_generator_method_chi_square_against_the_exact_law(name):
     import varnel_streams
 
     params, quantile, cdf = FIT_ROWS[name]
-    n, cells = 10**6, 100
-    x = getattr(varnel_streams.default_rng(20261230), name)(*params, size=n)
+    n = FIT_VALUES
+    cells = 100 if n <= 10**6 else 1000
+    g = varnel_streams.default_rng(20261230)
+    chunks = [min(FIT_CHUNK, n - k) for k in range(0, n, FIT_CHUNK)]
     if quantile is not None:
         edges = quantile(np.arange(1, cells) / cells, *params)
-        counts = np.bincount(np.searchsorted(edges, x, side="right"), minlength=cells)
+        counts = sum(np.bincount(np.searchsorted(edges, getattr(g, name)(*params, size=m), side="right"),
+                                 minlength=cells) for m in chunks)
         assert stats.chisquare(counts).pvalue > 1e-4
         return
     # Whole numbers: a cell a value up to where fewer than 5 are expected, then the tail.
     top = int(stats.poisson.ppf(1 - 5.0 / n, *params))
     expected = np.diff(np.concatenate([[0.0], cdf(np.arange(top + 1), *params), [1.0]])) * n
-    counts = np.bincount(np.minimum(x, top + 1), minlength=top + 2)
+    counts = sum(np.bincount(np.minimum(getattr(g, name)(*params, size=m), top + 1), minlength=top + 2)
+                 for m in chunks)
     assert counts.sum() == n and stats.chisquare(counts, expected).pvalue > 1e-4
 
 
