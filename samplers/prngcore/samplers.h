@@ -394,6 +394,19 @@ void prngcore_exponential_rate_of(const uint64_t *draws, double lambda, double *
 void prngcore_normal_of_long_double(const uint64_t *draws, long double loc, long double scale,
                                     long double *x, long n);
 
+/*
+ * Dirichlet: n vectors of k into x (n k values, C order), each from k standard gammas g_i of
+ * shapes alpha[i] in index order (prngcore_standard_gamma's values and draws) and their sum s in
+ * index order: x_i = g_i / s.  Where s is 0 (every alpha 0, or every gamma underflowed): the
+ * same draws spent, then stick-breaking, x_i = r prngcore_beta(alpha_i, t_i) with r the rest
+ * (1 at first, then r - x_i) and t_i the sum of the alphas after i from the end; x_i = 0 for
+ * alpha_i = 0, and the last positive alpha (t_i = 0) takes the rest, drawing nothing.  The
+ * alphas must be >= 0 or NaN (a NaN or +inf gives NaN as NumPy's).  k <= 0 or n <= 0 draws
+ * nothing.
+ */
+void prngcore_dirichlet_fill(uint64_t *mt, int *mti, const double *alpha, long k, double *x,
+                             long n);
+
 #ifdef __cplusplus
 }
 #endif
