@@ -238,6 +238,11 @@ PyMethodDef generator_methods[] = {
      "Dirichlet vectors of the concentrations alpha, of shape size + (len(alpha),): each k "
      "standard gammas of shapes alpha in index order divided by their sum, or stick-breaking "
      "with beta where every gamma is 0 (prngcore_dirichlet_fill)."},
+    {"multivariate_normal", methods::as_function(methods::multivariate_normal), methods::kFastKeywords,
+     "multivariate_normal($self, /, mean, cov, size=None, check_valid='warn', tol=1e-08, *, method='svd')\n--\n\n"
+     "Normal vectors mean + A z of shape size + (len(mean),), A A^T = cov by our own Cholesky or "
+     "cyclic Jacobi in a fixed order (prngcore_multivariate_normal_factor), z standard normals "
+     "in C order (prngcore_multivariate_normal_fill)."},
     {nullptr, nullptr, 0, nullptr},
 };
 
