@@ -9,8 +9,8 @@
 
 #include <prngcore/samplers.h>
 
-#include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace streams::methods {
 namespace {
@@ -110,10 +110,15 @@ PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t 
     if (k == 0)  // NumPy's refusal of an empty mean
         return fail(PyExc_ValueError, "cannot reshape array of size 0 into shape (0)"), nullptr;
     // Factored with the interpreter lock: k is small beside the draws, and the arrays are ours.
-    std::vector<double> A(static_cast<size_t>(k) * k), work(static_cast<size_t>(k) * k);
+    // Allocated without throwing: no C++ exception may reach the interpreter.
+    const auto kk = static_cast<size_t>(k) * static_cast<size_t>(k);
+    std::unique_ptr<double[]> A(new (std::nothrow) double[kk]), work(new (std::nothrow) double[kk]),
+        z(new (std::nothrow) double[static_cast<size_t>(k)]);
+    if (!A || !work || !z)
+        return PyErr_NoMemory();
     const int status = prngcore_multivariate_normal_factor(
         static_cast<const double *>(PyArray_DATA(cov.array())), k, method == 0 ? PRNGCORE_MVN_SVD : method == 1 ? PRNGCORE_MVN_EIGH : PRNGCORE_MVN_CHOLESKY,
-        tol, A.data(), work.data());
+        tol, A.get(), work.get());
     if (status == PRNGCORE_MVN_NOT_POSITIVE_DEFINITE)
         return linalg_error("Matrix is not positive definite"), nullptr;
     if (status == PRNGCORE_MVN_NOT_CONVERGED)
@@ -141,11 +146,10 @@ PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t 
         return nullptr;
     auto *x = static_cast<double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(out)));
     const auto *m = static_cast<const double *>(PyArray_DATA(mean.array()));
-    std::vector<double> z(static_cast<size_t>(k));
     // mean, A and out are this call's own.
     const bool ok = with_lock(L.get(), [&](Held *h) {
         run(n * k >= kWithoutLock, [&] {
-            prngcore_multivariate_normal_fill(h->words, &h->counter, m, A.data(), k, x, z.data(), n);
+            prngcore_multivariate_normal_fill(h->words, &h->counter, m, A.get(), k, x, z.get(), n);
         });
         return true;
     });

@@ -1,6 +1,9 @@
-"""varnel_streams.Generator's dirichlet: the kind, shape and dtype of NumPy's Generator's results
+"""varnel_streams.Generator's dirichlet and multivariate_normal: the kind, shape and dtype of NumPy's Generator's results
 and its exception types, call for call; NumPy's messages, drawing nothing; the values of the C
-function and of a model built from the C standard gamma and beta; and the marginals' fit.
+function and of a model (dirichlet's from the C standard gamma and beta; the Cholesky factor in float64 in
+the same order; Jacobi's factor A A^T = cov, the values mean + A z from the C normal fill); the
+marginals' fit, the sample mean and covariance, and a projection's normality; singular
+covariances.
 
 The statistical tests are seeded, so each outcome is fixed; each would fail by chance with
 probability ALPHA (1e-3) for a seed picked at random."""
@@ -8,6 +11,7 @@ probability ALPHA (1e-3) for a seed picked at random."""
 import contextlib
 import ctypes
 import inspect
+import warnings
 
 import numpy as np
 import pytest
@@ -25,6 +29,9 @@ for _name, _res, _args in [
     ("prngcore_dirichlet_fill", None, [_u64p, _intp, _dblp, ctypes.c_long, _dblp, ctypes.c_long]),
     ("prngcore_standard_gamma", ctypes.c_double, [_u64p, _intp, ctypes.c_double]),
     ("prngcore_beta", ctypes.c_double, [_u64p, _intp, ctypes.c_double, ctypes.c_double]),
+    ("prngcore_standard_normal_fill", None, [_u64p, _intp, _dblp, ctypes.c_long]),
+    ("prngcore_multivariate_normal_factor", ctypes.c_int,
+     [_dblp, ctypes.c_long, ctypes.c_int, ctypes.c_double, _dblp, _dblp]),
 ]:
     getattr(core, _name).restype = _res
     getattr(core, _name).argtypes = _args
@@ -169,7 +176,7 @@ def test_marginals_are_beta(alpha):
         assert stats.chisquare(counts).pvalue > ALPHA / len(alpha), i
 
 
-@pytest.mark.parametrize("name", ["dirichlet"])
+@pytest.mark.parametrize("name", ["dirichlet", "multivariate_normal"])
 def test_help_shows_numpys_signature(name):
     ours = inspect.signature(getattr(vs.default_rng(0), name))
     try:
@@ -178,3 +185,196 @@ def test_help_shows_numpys_signature(name):
         pytest.skip("this NumPy's Generator gives inspect no signatures")
     assert list(ours.parameters) == list(theirs.parameters)
     assert [p.kind for p in ours.parameters.values()] == [p.kind for p in theirs.parameters.values()]
+
+
+C2 = [[2, 1], [1, 2]]
+NOT_PSD = [[1, 2], [2, 1]]
+MVN_CALLS = [
+    lambda g: g.multivariate_normal([0, 0], C2), lambda g: g.multivariate_normal([0, 0], C2, 3),
+    lambda g: g.multivariate_normal([0, 0], C2, (2, 3)), lambda g: g.multivariate_normal([0, 0], C2, ()),
+    lambda g: g.multivariate_normal([0, 0], C2, 0), lambda g: g.multivariate_normal([[0, 0]], C2),
+    lambda g: g.multivariate_normal([0, 0, 0], C2), lambda g: g.multivariate_normal([0, 0], [1, 2]),
+    lambda g: g.multivariate_normal([0, 0], [[1, 2, 3], [1, 2, 3]]), lambda g: g.multivariate_normal(0, [[1]]),
+    lambda g: g.multivariate_normal([0], 1), lambda g: g.multivariate_normal([0, 0], NOT_PSD),
+    lambda g: g.multivariate_normal([0, 0], NOT_PSD, check_valid="raise"),
+    lambda g: g.multivariate_normal([0, 0], NOT_PSD, check_valid="ignore"),
+    lambda g: g.multivariate_normal([0, 0], C2, check_valid="x"), lambda g: g.multivariate_normal([0, 0], C2, check_valid=None),
+    lambda g: g.multivariate_normal([0, 0], C2, method="x"), lambda g: g.multivariate_normal([0, 0], NOT_PSD, method="cholesky"),
+    lambda g: g.multivariate_normal([0, 0], NOT_PSD, method="eigh"),
+    lambda g: g.multivariate_normal([0, 0], NOT_PSD, method="eigh", check_valid="raise"),
+    lambda g: g.multivariate_normal([0, 0], [[1, 1], [1, 1]], method="cholesky"),
+    lambda g: g.multivariate_normal([0, 0], [[1, 1], [1, 1]]), lambda g: g.multivariate_normal([0, 0], [[1, 1], [1, 1]], method="eigh"),
+    lambda g: g.multivariate_normal([0, 0], [[1, 2], [0, 1]]), lambda g: g.multivariate_normal([0, 0], [[1, 2], [0, 1]], method="eigh"),
+    lambda g: g.multivariate_normal([0, 0], [[1, 2], [0, 1]], method="cholesky"),
+    lambda g: g.multivariate_normal([0, 0], C2, 3, "warn", 1e-8, "svd"), lambda g: g.multivariate_normal([0, 0], C2, tol=-1),
+    lambda g: g.multivariate_normal([0, 0], [[1, 0], [0, -1e-9]]), lambda g: g.multivariate_normal([0, 0], [[1, 0], [0, -1e-7]]),
+    lambda g: g.multivariate_normal([0, 0], [[1, 0], [0, -1e-7]], method="eigh"),
+    lambda g: g.multivariate_normal([0, 0], [[1, 0], [0, -1e-9]], tol=1e-10),
+    lambda g: g.multivariate_normal([np.nan, 0], C2), lambda g: g.multivariate_normal([0, 0], [[np.nan, 0], [0, 1]]),
+    lambda g: g.multivariate_normal([0, 0], [[np.nan, 0], [0, 1]], method="cholesky"),
+    lambda g: g.multivariate_normal([0, 0], [[np.nan, 0], [0, 1]], method="eigh"),
+    lambda g: g.multivariate_normal([0, 0], [[np.inf, 0], [0, 1]]), lambda g: g.multivariate_normal([1 + 1j, 0], C2),
+    lambda g: g.multivariate_normal(np.float32([1, 2]), np.eye(2, dtype=np.float32)),
+    lambda g: g.multivariate_normal([], np.zeros((0, 0))), lambda g: g.multivariate_normal([0, 0], C2, tol="a"),
+    lambda g: g.multivariate_normal([0, 0], C2, 3, "warn", 1e-8, "svd", 1), lambda g: g.multivariate_normal(),
+    lambda g: g.multivariate_normal([0, 0]), lambda g: g.multivariate_normal([0, 0], C2, sizes=3),
+    lambda g: g.multivariate_normal(mean=[1, 2], cov=C2, size=[2, 2], method="cholesky"),
+]
+
+
+def warned(call, g):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        result, error = outcome(call, g)
+    return result, error, [(w.category, str(w.message)) for w in caught]
+
+
+@pytest.mark.parametrize("k", range(len(MVN_CALLS)))
+def test_multivariate_normal_results_warnings_and_refusals_are_numpys(k):
+    theirs, their_error, their_warnings = warned(MVN_CALLS[k], np.random.default_rng(7))
+    ours, our_error, our_warnings = warned(MVN_CALLS[k], vs.default_rng(7))
+    assert our_warnings == their_warnings
+    if their_error is not None:
+        assert isinstance(our_error, type(their_error)), (our_error, their_error)
+        if NUMPY_2 and not isinstance(their_error, TypeError):
+            assert str(our_error) == str(their_error)
+        return
+    assert our_error is None, our_error
+    assert type(ours) is type(theirs) and ours.shape == theirs.shape and ours.dtype == theirs.dtype
+    # Non-finite where NumPy's are (an infinite variance: LAPACK's NaN, our Jacobi's +-inf).
+    assert np.array_equal(np.isfinite(ours), np.isfinite(theirs))
+
+
+METHODS = {"svd": 0, "eigh": 1, "cholesky": 2}
+
+
+def factor(cov, method, tol=1e-8):
+    cov = np.ascontiguousarray(cov, dtype=float)
+    k = cov.shape[0]
+    A, work = np.empty((k, k)), np.empty((k, k))
+    status = core.prngcore_multivariate_normal_factor(cov.ctypes.data_as(_dblp), k, METHODS[method], tol,
+                                                      A.ctypes.data_as(_dblp), work.ctypes.data_as(_dblp))
+    return status, A
+
+
+def cholesky_model(cov):
+    """The lower Cholesky factor column by column, each sum in increasing index, in float64."""
+    k = len(cov)
+    L = np.zeros((k, k))
+    for j in range(k):
+        d = np.float64(cov[j][j])
+        for p in range(j):
+            d = d - L[j, p] * L[j, p]
+        L[j, j] = np.sqrt(d)
+        for i in range(j + 1, k):
+            s = np.float64(cov[i][j])
+            for p in range(j):
+                s = s - L[i, p] * L[j, p]
+            L[i, j] = s / L[j, j]
+    return L
+
+
+def normals(mt, count):
+    z = np.empty(count)
+    core.prngcore_standard_normal_fill(words(mt), counter_ptr(mt), z.ctypes.data_as(_dblp), count)
+    return z
+
+
+def values_model(mean, A, z):
+    """x_i = mean_i + sum_j A_ij z_j, the sum in increasing j, in float64."""
+    k = len(mean)
+    out = np.empty_like(z)
+    for v in range(len(z)):
+        for i in range(k):
+            s = np.float64(0.0)
+            for j in range(k):
+                s = s + A[i, j] * z[v, j]
+            out[v, i] = np.float64(mean[i]) + s
+    return out
+
+
+def spd(k, seed):
+    b = np.random.default_rng(seed).standard_normal((k, k))
+    return b @ b.T + 0.5 * np.eye(k)
+
+
+SINGULAR = np.array([[1.0, 2.0, 3.0], [2.0, 4.0, 6.0], [3.0, 6.0, 9.0]])  # rank 1
+COVS = [np.array(C2, dtype=float), spd(3, 1), spd(6, 2), np.diag([4.0, 0.25, 1e-6]), SINGULAR,
+        np.array([[1.0, 0.999999], [0.999999, 1.0]]), np.zeros((2, 2)), np.array([[7.0]])]
+
+
+@pytest.mark.parametrize("c", range(len(COVS)))
+@pytest.mark.parametrize("method", ["svd", "eigh", "cholesky"])
+@pytest.mark.parametrize("threads", [contextlib.nullcontext, another_thread])
+def test_multivariate_normal_values_are_mean_plus_the_factor_times_the_c_normals(c, method, threads):
+    cov = COVS[c]
+    k = len(cov)
+    mean = np.linspace(-1.0, 2.0, k)
+    status, A = factor(cov, method)
+    if method == "cholesky":
+        if np.linalg.eigvalsh(cov).min() <= 1e-12 * max(1.0, np.abs(cov).max()):
+            assert status == 2
+            with pytest.raises(np.linalg.LinAlgError, match="Matrix is not positive definite"):
+                vs.default_rng(0).multivariate_normal(mean, cov, method=method)
+            return
+        assert status == 0 and np.array_equal(A, cholesky_model(cov))
+    else:
+        assert status == 0
+        scale = max(1.0, np.abs(cov).max())
+        assert np.allclose(A @ A.T, cov, rtol=0, atol=1e-12 * scale)
+    n = 1200
+    g, mt = on(68, k)
+    with threads():
+        got = g.multivariate_normal(mean, cov, size=(n // 3, 3), method=method)
+    assert got.shape == (n // 3, 3, k) and got.dtype == np.float64
+    model = values_model(mean, A, normals(mt, n * k).reshape(n, k))
+    assert np.array_equal(got.reshape(n, k), model)
+    assert np.array_equal(g.bit_generator.state_array, mt)
+
+
+def test_jacobi_factor_is_the_same_for_a_permuted_order_of_calls_and_fixed():
+    # The factor is a function of cov alone: two calls, one after other work, give the same bits.
+    cov = spd(5, 3)
+    _, first = factor(cov, "svd")
+    factor(spd(7, 4), "eigh")
+    _, second = factor(cov, "svd")
+    assert np.array_equal(first, second)
+
+
+@pytest.mark.parametrize("method", ["svd", "eigh", "cholesky"])
+def test_multivariate_normal_mean_covariance_and_a_projection_fit(method):
+    cov = spd(4, 5)
+    mean = np.array([1.0, -2.0, 0.5, 3.0])
+    n = 40000
+    x = vs.default_rng(69).multivariate_normal(mean, cov, size=n, method=method)
+    # The sample mean within 4.5 standard errors per component, the covariance within 5 of its.
+    se = np.sqrt(np.diag(cov) / n)
+    assert np.all(np.abs(x.mean(axis=0) - mean) < 4.5 * se)
+    var = np.outer(np.diag(cov), np.diag(cov)) + cov * cov
+    assert np.all(np.abs(np.cov(x.T) - cov) < 5 * np.sqrt(var / n))
+    w = np.array([0.3, -1.0, 0.7, 0.2])
+    u = stats.norm(w @ mean, np.sqrt(w @ cov @ w)).cdf(x @ w)
+    assert stats.chisquare(np.histogram(u, bins=20, range=(0, 1))[0]).pvalue > ALPHA
+
+
+@pytest.mark.parametrize("method", ["svd", "eigh"])
+def test_a_singular_covariance_gives_vectors_on_its_range(method):
+    mean = np.array([1.0, 0.0, -1.0])
+    x = vs.default_rng(70).multivariate_normal(mean, SINGULAR, size=20000, method=method)
+    # All on the line mean + t (1, 2, 3), t normal of variance 1.
+    t = (x - mean) @ np.array([1.0, 2.0, 3.0]) / 14.0
+    assert np.allclose(x - mean, np.outer(t, [1.0, 2.0, 3.0]), rtol=0, atol=1e-12)
+    u = stats.norm.cdf(t)
+    assert stats.chisquare(np.histogram(u, bins=20, range=(0, 1))[0]).pvalue > ALPHA
+
+
+def test_multivariate_normal_refusals_draw_nothing():
+    g = vs.default_rng(8)
+    before = g.bit_generator.state_array.copy()
+    for call in [lambda: g.multivariate_normal([0, 0], NOT_PSD, check_valid="raise"),
+                 lambda: g.multivariate_normal([0, 0], NOT_PSD, method="cholesky"),
+                 lambda: g.multivariate_normal([0, 0], [[np.nan, 0], [0, 1]]),
+                 lambda: g.multivariate_normal([0, 0], C2, method="x")]:
+        with pytest.raises(Exception):
+            call()
+    assert np.array_equal(g.bit_generator.state_array, before)
