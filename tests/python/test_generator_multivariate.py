@@ -332,13 +332,29 @@ def test_multivariate_normal_values_are_mean_plus_the_factor_times_the_c_normals
     assert np.array_equal(g.bit_generator.state_array, mt)
 
 
-def test_jacobi_factor_is_the_same_for_a_permuted_order_of_calls_and_fixed():
-    # The factor is a function of cov alone: two calls, one after other work, give the same bits.
-    cov = spd(5, 3)
-    _, first = factor(cov, "svd")
-    factor(spd(7, 4), "eigh")
-    _, second = factor(cov, "svd")
-    assert np.array_equal(first, second)
+def jacobi_2x2_model(cov):
+    """One rotation as the README states it, in float64: A = V sqrt(|lambda|)."""
+    f = np.float64
+    app, aqq, apq = f(cov[0][0]), f(cov[1][1]), f(cov[1][0])
+    if abs(apq) <= f(2.0**-54) * (abs(app) + abs(aqq)):
+        return np.array([[np.sqrt(abs(app)), 0.0], [0.0, np.sqrt(abs(aqq))]])
+    theta = (aqq - app) / (f(2.0) * apq)
+    t = (f(-1.0) if theta < 0 else f(1.0)) / (abs(theta) + np.sqrt(theta * theta + f(1.0)))
+    c = f(1.0) / np.sqrt(t * t + f(1.0))
+    s = t * c
+    lp, lq = app - t * apq, aqq + t * apq
+    V = np.array([[c, s], [-s, c]])
+    return V * np.array([np.sqrt(abs(lp)), np.sqrt(abs(lq))])
+
+
+@pytest.mark.parametrize("cov", [[[2.0, 1.0], [1.0, 2.0]], [[1.0, 2.0], [2.0, 1.0]], [[3.0, -0.5], [-0.5, 1e-3]],
+                                 [[1.0, 1.0], [1.0, 1.0]], [[4.0, 0.0], [0.0, 9.0]], [[1.0, 1e-17], [1e-17, 1.0]],
+                                 [[1e300, 1e-300], [1e-300, 1e-300]]])
+@pytest.mark.parametrize("method", ["svd", "eigh"])
+def test_jacobi_factor_of_a_2x2_is_one_rotation_as_stated(cov, method):
+    # A 2 x 2 is diagonal after one rotation, so the second sweep rotates nothing.
+    _, A = factor(cov, method, tol=np.inf)
+    assert np.array_equal(A, jacobi_2x2_model(cov))
 
 
 @pytest.mark.parametrize("method", ["svd", "eigh", "cholesky"])
