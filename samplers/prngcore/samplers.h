@@ -401,8 +401,8 @@ void prngcore_normal_of_long_double(const uint64_t *draws, long double loc, long
  * same draws spent, then stick-breaking, x_i = r prngcore_beta(alpha_i, t_i) with r the rest
  * (1 at first, then r - x_i) and t_i the sum of the alphas after i from the end; x_i = 0 for
  * alpha_i = 0, and the last positive alpha (t_i = 0) takes the rest, drawing nothing.  The
- * alphas must be >= 0 or NaN (a NaN or +inf gives NaN as NumPy's).  k <= 0 or n <= 0 draws
- * nothing.
+ * alphas must be >= 0, +inf or NaN (the caller refuses the others): a NaN gives NaNs and a
+ * +inf 0s and NaN, as NumPy's.  k <= 0 or n <= 0 draws nothing.
  */
 void prngcore_dirichlet_fill(uint64_t *mt, int *mti, const double *alpha, long k, double *x,
                              long n);
