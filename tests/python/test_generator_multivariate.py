@@ -10,6 +10,7 @@ probability ALPHA (1e-3) for a seed picked at random."""
 
 import contextlib
 import ctypes
+import hashlib
 import inspect
 import warnings
 
@@ -394,3 +395,26 @@ def test_multivariate_normal_refusals_draw_nothing():
         with pytest.raises(Exception):
             call()
     assert np.array_equal(g.bit_generator.state_array, before)
+
+
+DIGEST_COV = np.array([[4.0, 1.0, -0.5, 0.25], [1.0, 3.0, 0.5, 0.0], [-0.5, 0.5, 2.0, 0.125], [0.25, 0.0, 0.125, 1.0]])
+
+
+def digest_calls(g):
+    return [g.dirichlet([0.3, 1.0, 2.5, 1e-300], 500), g.dirichlet([1e-300] * 3, 50), g.dirichlet([7.0, 0.5]),
+            *[g.multivariate_normal([1.0, -1.0, 0.0, 2.0], DIGEST_COV, 300, method=m) for m in METHODS],
+            g.multivariate_normal([0.0, 0.0, 0.0], SINGULAR, 100), g.multivariate_normal([1.0], [[2.0]])]
+
+
+# Recorded from the x86-64 build, whose values the tests above find the C functions' and the
+# models': no value may change silently.  Seeds 0, 5489 and 2**64 - 1.
+DIGESTS = {0: '7d5915b2c27e2eddb24d2792e67480a6', 5489: '39fb5e1e8758bb057fa4fe1f6aafcb14',
+           2**64 - 1: 'a6bfe6d1b942790d313c2b07492473f1'}
+
+
+@pytest.mark.parametrize("seed", [0, 5489, 2**64 - 1])
+def test_values_and_final_state_are_the_recorded_ones(seed):
+    g = vs.default_rng(seed)
+    parts = digest_calls(g) + [g.bit_generator.state_array]
+    digest = hashlib.sha256(b"".join(np.ascontiguousarray(p).tobytes() for p in parts)).hexdigest()[:32]
+    assert digest == DIGESTS[seed]
