@@ -81,9 +81,9 @@ PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t 
         return nullptr;
     if (PyArray_ISCOMPLEX(mean0.array()) || PyArray_ISCOMPLEX(cov0.array()))
         return fail(PyExc_TypeError, "mean and cov must not be complex"), nullptr;
-    mean.o = PyArray_FROM_OTF(mean0.o, NPY_DOUBLE, NPY_ARRAY_CARRAY | NPY_ARRAY_ENSURECOPY | NPY_ARRAY_FORCECAST);
-    cov.o = mean.o == nullptr ? nullptr
-                              : PyArray_FROM_OTF(cov0.o, NPY_DOUBLE, NPY_ARRAY_CARRAY | NPY_ARRAY_ENSURECOPY | NPY_ARRAY_FORCECAST);
+    constexpr int kOwnCopy = NPY_ARRAY_CARRAY | NPY_ARRAY_ENSURECOPY | NPY_ARRAY_FORCECAST;
+    mean.o = PyArray_FROM_OTF(mean0.o, NPY_DOUBLE, kOwnCopy);
+    cov.o = mean.o == nullptr ? nullptr : PyArray_FROM_OTF(cov0.o, NPY_DOUBLE, kOwnCopy);
     if (cov.o == nullptr)
         return nullptr;
     if (PyArray_NDIM(mean.array()) != 1)
@@ -116,9 +116,10 @@ PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t 
         z(new (std::nothrow) double[static_cast<size_t>(k)]);
     if (!A || !work || !z)
         return PyErr_NoMemory();
-    const int status = prngcore_multivariate_normal_factor(
-        static_cast<const double *>(PyArray_DATA(cov.array())), k, method == 0 ? PRNGCORE_MVN_SVD : method == 1 ? PRNGCORE_MVN_EIGH : PRNGCORE_MVN_CHOLESKY,
-        tol, A.get(), work.get());
+    static const int codes[] = {PRNGCORE_MVN_SVD, PRNGCORE_MVN_EIGH, PRNGCORE_MVN_CHOLESKY};
+    const auto *c = static_cast<const double *>(PyArray_DATA(cov.array()));
+    const int status =
+        prngcore_multivariate_normal_factor(c, k, codes[method], tol, A.get(), work.get());
     if (status == PRNGCORE_MVN_NOT_POSITIVE_DEFINITE)
         return linalg_error("Matrix is not positive definite"), nullptr;
     if (status == PRNGCORE_MVN_NOT_CONVERGED)
