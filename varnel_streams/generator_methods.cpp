@@ -233,6 +233,16 @@ PyMethodDef generator_methods[] = {
      "without replacement, uniform or with the chances p.  Without p, varnel_streams.choice's "
      "indices; with p, prngcore_choice_weighted's or prngcore_sample_weighted's.  shuffle changes "
      "no value: the order drawn is already random."},
+    {"dirichlet", methods::as_function(methods::dirichlet), methods::kFastKeywords,
+     "dirichlet($self, /, alpha, size=None)\n--\n\n"
+     "Dirichlet vectors of the concentrations alpha, of shape size + (len(alpha),): each k "
+     "standard gammas of shapes alpha in index order divided by their sum, or stick-breaking "
+     "with beta where every gamma is 0 (prngcore_dirichlet_fill)."},
+    {"multivariate_normal", methods::as_function(methods::multivariate_normal), methods::kFastKeywords,
+     "multivariate_normal($self, /, mean, cov, size=None, check_valid='warn', tol=1e-08, *, method='svd')\n--\n\n"
+     "Normal vectors mean + A z of shape size + (len(mean),), A A^T = cov by our own Cholesky or "
+     "cyclic Jacobi in a fixed order (prngcore_multivariate_normal_factor), z standard normals "
+     "in C order (prngcore_multivariate_normal_fill)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,6 +1,6 @@
 // The Generator's methods that are not samplers of the table (integers, shuffle, permutation,
-// bytes, permuted, choice), for add_generator, and what their sources share.  Python and NumPy
-// C API code, under the interpreter lock.
+// bytes, permuted, choice, dirichlet, multivariate_normal), for add_generator, and what their
+// sources share.  Python and NumPy C API code, under the interpreter lock.
 #ifndef VARNEL_STREAMS_GENERATOR_METHODS_H
 #define VARNEL_STREAMS_GENERATOR_METHODS_H
 
@@ -49,6 +49,8 @@ bool apart_from_state(Mt64Lock *L, PyArrayObject *x, const char *name);
 
 PyObject *permuted(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 PyObject *choice(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
+PyObject *dirichlet(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
+PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 
 }  // namespace methods
 }  // namespace streams

@@ -144,6 +144,10 @@ class Generator:
 
     # The methods written by hand (integers, bytes, shuffle, permutation, permuted, choice)
     # go here, above the table's.
+    def dirichlet(self, alpha: npt.ArrayLike, size: _Size = ...) -> npt.NDArray[np.float64]: ...
+    def multivariate_normal(self, mean: npt.ArrayLike, cov: npt.ArrayLike, size: _Size = ...,
+                            check_valid: Literal["warn", "raise", "ignore"] = ..., tol: float = ..., *,
+                            method: Literal["svd", "eigh", "cholesky"] = ...) -> npt.NDArray[np.float64]: ...
 
     # The samplers' table's methods, one group of overloads a row: scalar parameters and
     # size=None give a Python scalar, an array parameter or a size an array, out= out itself.

@@ -432,6 +432,47 @@ void prngcore_exponential_rate_of(const uint64_t *draws, double lambda, double *
 void prngcore_normal_of_long_double(const uint64_t *draws, long double loc, long double scale,
                                     long double *x, long n);
 
+/*
+ * Dirichlet: n vectors of k into x (n k values, C order), each from k standard gammas g_i of
+ * shapes alpha[i] in index order (prngcore_standard_gamma's values and draws) and their sum s in
+ * index order: x_i = g_i / s.  Where s is 0 (every alpha 0, or every gamma underflowed): the
+ * same draws spent, then stick-breaking, x_i = r prngcore_beta(alpha_i, t_i) with r the rest
+ * (1 at first, then r - x_i) and t_i the sum of the alphas after i from the end; x_i = 0 for
+ * alpha_i = 0, and the last positive alpha (t_i = 0) takes the rest, drawing nothing.  The
+ * alphas must be >= 0, +inf or NaN (the caller refuses the others): a NaN gives NaNs and a
+ * +inf 0s and NaN, as NumPy's.  k <= 0 or n <= 0 draws nothing.
+ */
+void prngcore_dirichlet_fill(uint64_t *mt, int *mti, const double *alpha, long k, double *x,
+                             long n);
+
+/*
+ * Multivariate normal.  prngcore_multivariate_normal_factor writes A (k x k, C order) with
+ * A A^T = cov, reading cov's lower triangle (svd's check reads all of it): method CHOLESKY, the
+ * lower Cholesky factor column by column, each sum in increasing index order (a pivot <= 0:
+ * NOT_POSITIVE_DEFINITE); EIGH or SVD, the symmetric matrix of the lower triangle diagonalised
+ * by cyclic Jacobi (rows p, then columns q > p, in order; a_pq skipped where
+ * |a_pq| <= 2^-54 (|a_pp| + |a_qq|); theta = (a_qq - a_pp) / (2 a_pq), t = sign(theta) /
+ * (|theta| + sqrt(theta^2 + 1)) (1 / (2 theta) above 2^500), c = 1 / sqrt(t^2 + 1), s = t c;
+ * ending after a sweep that rotates nothing, or 100 sweeps), A = V sqrt(|lambda|) as NumPy's.
+ * NOT_PSD: EIGH where an eigenvalue is below -tol; SVD where an element of A A^T differs from
+ * cov's by more than tol + tol |cov|.  SVD of a NaN: NOT_CONVERGED.  work holds k k doubles.
+ * prngcore_multivariate_normal_fill: n k standard normals (prngcore_standard_normal_fill) into
+ * x, each vector z then x_i = mean_i + sum_j A_ij z_j, the sum in increasing j; work holds k.
+ */
+enum {
+    PRNGCORE_MVN_SVD = 0,
+    PRNGCORE_MVN_EIGH = 1,
+    PRNGCORE_MVN_CHOLESKY = 2,
+    PRNGCORE_MVN_VALID = 0,
+    PRNGCORE_MVN_NOT_PSD = 1,
+    PRNGCORE_MVN_NOT_POSITIVE_DEFINITE = 2,
+    PRNGCORE_MVN_NOT_CONVERGED = 3
+};
+int prngcore_multivariate_normal_factor(const double *cov, long k, int method, double tol,
+                                        double *A, double *work);
+void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mean,
+                                       const double *A, long k, double *x, double *work, long n);
+
 #ifdef __cplusplus
 }
 #endif
