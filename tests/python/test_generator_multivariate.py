@@ -93,7 +93,8 @@ def test_refusals_say_what_numpy_says_and_draw_nothing(call, message):
         call(g)
     with pytest.raises(Exception) as theirs:
         call(np.random.default_rng(8))
-    assert str(ours.value) == message
+    # NumPy 1 words some of its own conversions' errors otherwise; ours pass them on.
+    assert str(ours.value) == (message if NUMPY_2 else str(theirs.value))
     if NUMPY_2:
         assert str(theirs.value) == message
     assert np.array_equal(g.bit_generator.state_array, before)
@@ -236,7 +237,11 @@ def test_multivariate_normal_results_warnings_and_refusals_are_numpys(k):
     ours, our_error, our_warnings = warned(MVN_CALLS[k], vs.default_rng(7))
     assert our_warnings == their_warnings
     if their_error is not None:
-        assert isinstance(our_error, type(their_error)), (our_error, their_error)
+        # NumPy 1 raises some of its own subclasses (UFuncTypeError) where ours is their base.
+        expected = type(their_error)
+        while expected.__module__.startswith("numpy") and expected.__bases__[0] is not Exception:
+            expected = expected.__bases__[0]
+        assert isinstance(our_error, expected), (our_error, their_error)
         if NUMPY_2 and not isinstance(their_error, TypeError):
             assert str(our_error) == str(their_error)
         return
