@@ -11,7 +11,6 @@ normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).
     python3 bench/bench_generator.py [--quick | --smoke] [--cpu K]
 """
 
-import argparse
 import os
 import sys
 
@@ -25,7 +24,7 @@ import varnel
 import varnel_streams
 
 from bench_numpy import plural
-from bench_samplers import best_times, load_mkl, pin_to_one_processor
+from bench_samplers import best_times, load_mkl, pin_to_one_processor, run_options
 
 SEED = 20261222
 NORMAL_METHODS = ("ICDF", "BoxMuller", "BoxMuller2")
@@ -88,16 +87,7 @@ def workloads(n, mkl_state):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quick", action="store_true", help="fewer rounds, smaller budget")
-    parser.add_argument("--smoke", action="store_true",
-                        help="one tiny round of every workload, to check that the script runs")
-    parser.add_argument("--cpu", type=int, help="the processor to run on (default: the "
-                        "highest-numbered one this process may use)")
-    args = parser.parse_args(argv)
-    rounds, budget, n = (3, 0.05, 10**6) if args.quick else (7, 0.1, 10**6)
-    if args.smoke:
-        rounds, budget, n = 1, 0.0, 10**3
+    args, rounds, budget, n = run_options(argv, __doc__.splitlines()[0])
 
     cpu = pin_to_one_processor(args.cpu)
     mkl = load_mkl()

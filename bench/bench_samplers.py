@@ -94,8 +94,10 @@ def pin_to_one_processor(cpu):
     return cpu
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run_options(argv, description):
+    """The Python benchmarks' shared options: --quick, --smoke and --cpu; gives them with the
+    rounds, the time budget and n they set."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--quick", action="store_true", help="fewer rounds, smaller budget")
     parser.add_argument("--smoke", action="store_true",
                         help="one tiny round of every workload, to check that the script runs")
@@ -105,6 +107,11 @@ def main(argv=None):
     rounds, budget, n = (3, 0.05, 10**6) if args.quick else (7, 0.1, 10**6)
     if args.smoke:
         rounds, budget, n = 1, 0.0, 10**3
+    return args, rounds, budget, n
+
+
+def main(argv=None):
+    args, rounds, budget, n = run_options(argv, __doc__.splitlines()[0])
 
     cpu = pin_to_one_processor(args.cpu)
     mkl = load_mkl()

@@ -236,9 +236,9 @@ int add_generator(PyObject *module, PyMethodDef *more_methods)
         {Py_tp_getset, generator_getset},
         {0, nullptr},
     };
-    PyType_Spec spec = {"varnel_streams.Generator", sizeof(GeneratorObject), 0,
+    PyType_Spec described = {"varnel_streams.Generator", sizeof(GeneratorObject), 0,
                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC, slots};
-    generator_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&spec));
+    generator_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&described));
     if (generator_type == nullptr)
         return -1;
     Py_INCREF(generator_type);

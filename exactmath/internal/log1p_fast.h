@@ -4,6 +4,7 @@
 #define PRNGCORE_EXACT_INTERNAL_LOG1P_FAST_H
 
 #include <exactmath/internal/lanes.h>
+#include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/tables.h>
 
 namespace prngcore::exact {
@@ -62,25 +63,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log1p_fast_inner(typename Lanes<W>::D
     const D b = two_sum(p - 1.0, t_sl * r, bl);
     D zl;
     const D zh = two_sum(b, bl + pe, zl);
-    D s_lo;
-    const D s_hi = two_prod(zh, zh, s_lo);
-    const D z3 = s_hi * zh;
-    D poly = D{} + -1.0 / 8;
-    poly = mul_add(poly, zh, 1.0 / 7);
-    poly = mul_add(poly, zh, -1.0 / 6);
-    poly = mul_add(poly, zh, 1.0 / 5);
-    poly = mul_add(poly, zh, -1.0 / 4);
-    poly = mul_add(poly, zh, 1.0 / 3);
-    const D t4 = z3 * poly;
-
-    D l0, l1, l2, l3;
-    const D h0 = fast_two_sum(big_e * t::kLn2Hi, big_e * t::kLn2Mid, l0);
-    const D h1 = fast_two_sum(h0, l_hi, l1);
-    const D h2 = fast_two_sum(h1, zh, l2);
-    const D h3 = fast_two_sum(h2, s_hi * -0.5, l3);
-    const D lo = l0 + l1 + l2 + l3 + big_e * t::kLn2Lo + l_lo + zl - (s_lo * 0.5 + zh * zl) + t4;
-    const D err = 0x1p-94 * abs(h3) + 0x1p-47 * abs(t4);
-    return round_checked(h3, lo, err, decided);
+    return log_of_reduced<W>(zh, zl, big_e, l_hi, l_lo, 0x1p-94, decided);
 }
 
 // log1p x for every x: x itself below 2^-54 (so +-0 and the subnormals too); the lanes at or

@@ -8,6 +8,39 @@
 
 namespace prngcore::exact {
 
+// E log 2 + L + log(1 + z) for z = zh + zl (|zl| <= u |zh|), the table row's L = l_hi + l_lo and
+// E = big_e, rounded when within err_hi |hi| + 2^-47 |T4| of hi + lo (the bound is the caller's:
+// log_fast_normal's below, log1p_fast_inner's in log1p_fast.h, each twice its proved error).
+template <int W>
+PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_of_reduced(typename Lanes<W>::D zh, typename Lanes<W>::D zl,
+                                                          typename Lanes<W>::D big_e,
+                                                          typename Lanes<W>::D l_hi,
+                                                          typename Lanes<W>::D l_lo, double err_hi,
+                                                          typename Lanes<W>::I &decided)
+{
+    using D = typename Lanes<W>::D;
+    namespace t = tables;
+    D s_lo;
+    const D s_hi = two_prod(zh, zh, s_lo);
+    const D z3 = s_hi * zh;
+    D poly = D{} + -1.0 / 8;
+    poly = mul_add(poly, zh, 1.0 / 7);
+    poly = mul_add(poly, zh, -1.0 / 6);
+    poly = mul_add(poly, zh, 1.0 / 5);
+    poly = mul_add(poly, zh, -1.0 / 4);
+    poly = mul_add(poly, zh, 1.0 / 3);
+    const D t4 = z3 * poly;
+
+    D l0, l1, l2, l3;
+    const D h0 = fast_two_sum(big_e * t::kLn2Hi, big_e * t::kLn2Mid, l0);
+    const D h1 = fast_two_sum(h0, l_hi, l1);
+    const D h2 = fast_two_sum(h1, zh, l2);
+    const D h3 = fast_two_sum(h2, s_hi * -0.5, l3);
+    const D lo = l0 + l1 + l2 + l3 + big_e * t::kLn2Lo + l_lo + zl - (s_lo * 0.5 + zh * zl) + t4;
+    const D err = err_hi * abs(h3) + 0x1p-47 * abs(t4);
+    return round_checked(h3, lo, err, decided);
+}
+
 // log x, for positive normal x.  x = 2^e m with m in [1, 2); the bucket i of m's top eight bits
 // gives r ~ 1/m, and for the buckets above sqrt 2 the pair (m / 2, e + 1), so that
 //   log x = E log 2 + L + log(1 + z),  z = m r - 1,  L = -log r or -log 2r,
@@ -55,25 +88,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D log_fast_normal(typename Lanes<W>::D 
     const D p = two_prod(m, r, pe);
     D zl;
     const D zh = fast_two_sum(p - 1.0, pe, zl);
-    D s_lo;
-    const D s_hi = two_prod(zh, zh, s_lo);
-    const D z3 = s_hi * zh;
-    D poly = D{} + -1.0 / 8;
-    poly = mul_add(poly, zh, 1.0 / 7);
-    poly = mul_add(poly, zh, -1.0 / 6);
-    poly = mul_add(poly, zh, 1.0 / 5);
-    poly = mul_add(poly, zh, -1.0 / 4);
-    poly = mul_add(poly, zh, 1.0 / 3);
-    const D t4 = z3 * poly;
-
-    D l0, l1, l2, l3;
-    const D h0 = fast_two_sum(big_e * t::kLn2Hi, big_e * t::kLn2Mid, l0);
-    const D h1 = fast_two_sum(h0, l_hi, l1);
-    const D h2 = fast_two_sum(h1, zh, l2);
-    const D h3 = fast_two_sum(h2, s_hi * -0.5, l3);
-    const D lo = l0 + l1 + l2 + l3 + big_e * t::kLn2Lo + l_lo + zl - (s_lo * 0.5 + zh * zl) + t4;
-    const D err = 0x1p-97 * abs(h3) + 0x1p-47 * abs(t4);
-    return round_checked(h3, lo, err, decided);
+    return log_of_reduced<W>(zh, zl, big_e, l_hi, l_lo, 0x1p-97, decided);
 }
 
 // log x for every x: the lanes outside the positive normals are left undecided, for the accurate

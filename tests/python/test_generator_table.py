@@ -21,9 +21,9 @@ NAMES = [r.name for r in RECORDS]
 
 
 def _tool():
-    spec = importlib.util.spec_from_file_location("make_stubs", os.path.join(SOURCE, "tools", "make_stubs.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_stubs", os.path.join(SOURCE, "tools", "make_stubs.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
