@@ -53,9 +53,12 @@ class MT64SeedSequence(ISpawnableSeedSequence):
     MT64 made from an integer, keys or such a sequence has one as _seed_seq,
     whose count is its state array's.  generate_state(n) gives the words of
     NumPy's SeedSequence of a tagged encoding of the seed and spawn_key, for
-    bit generators of other kinds."""
+    bit generators of other kinds.  An MT64 that wraps a state array, and
+    those of MT64.spawn and jumped, have a node without a seed (entropy
+    None): its start is the array's state when it was wrapped, at the array's
+    depth in its tree, and generate_state encodes that state."""
 
-    __slots__ = ("_entropy", "_path", "_start", "_home")
+    __slots__ = ("_entropy", "_path", "_start", "_home", "_depth")
 
     def __init__(self, entropy, spawn_key=(), n_children_spawned=0):
         entropy = _entropy_of(entropy)
@@ -76,21 +79,23 @@ class MT64SeedSequence(ISpawnableSeedSequence):
         vs._take_children(start, count)
         self._set(entropy, path, start, start)
 
-    def _set(self, entropy, path, start, home):
+    def _set(self, entropy, path, start, home, depth=None):
         # home: the state array whose count is this node's, MT64's own or start.
+        # depth: the start's in its tree; a seed's nodes are at len(path).
         self._entropy, self._path, self._start, self._home = entropy, path, start, home
+        self._depth = len(path) if depth is None else depth
 
     @classmethod
-    def _node(cls, entropy, path, start, home):
+    def _node(cls, entropy, path, start, home, depth=None):
         seq = cls.__new__(cls)
-        seq._set(entropy, path, start, home)
+        seq._set(entropy, path, start, home, depth)
         return seq
 
     @property
     def entropy(self):
-        """The seed: an int, or the keys as a tuple of ints."""
+        """The seed: an int, or the keys as a tuple of ints; None for a node without a seed."""
         e = self._entropy
-        return e if isinstance(e, int) else tuple(int(k) for k in e)
+        return e if e is None or isinstance(e, int) else tuple(int(k) for k in e)
 
     @property
     def spawn_key(self):
@@ -107,7 +112,7 @@ class MT64SeedSequence(ISpawnableSeedSequence):
             # An MT64's own sequence finds its start when first asked; two
             # threads may both find it, the same.
             self._start = _root_start(self._entropy)
-        return self._start, len(self._path), self.n_children_spawned
+        return self._start, self._depth, self.n_children_spawned
 
     def spawn(self, n_children):
         """The next n_children children of the node, taken from its count."""
@@ -122,26 +127,40 @@ class MT64SeedSequence(ISpawnableSeedSequence):
         except BaseException:
             vs._give_back_children(self._home, first, n)
             raise
-        return [MT64SeedSequence._node(self._entropy, self._path + (first + i + 1,), s, s)
+        return [MT64SeedSequence._node(self._entropy, self._path + (first + i + 1,), s, s,
+                                       depth + 1)
                 for i, s in enumerate(states)]
 
     def generate_state(self, n_words, dtype=np.uint32):
         e = self._entropy
-        keys = np.array([e], dtype=np.uint64) if isinstance(e, int) else e
+        if e is None:
+            # A node without a seed: its start's 312 words, position and depth
+            # (not its count of children, which is no part of the stream).
+            words, position = _words_of(self._start)
+            keys = np.concatenate([words, np.array([position, self._depth], dtype=np.uint64)])
+            kind = 2
+        else:
+            keys = np.array([e], dtype=np.uint64) if isinstance(e, int) else e
+            kind = 0 if isinstance(e, int) else 1
         # The kind and the count first, each key as two words: no two seeds
         # share an encoding, trailing zero words included.
-        head = np.array([_TAG, 0 if isinstance(e, int) else 1, len(keys) & 0xFFFFFFFF,
-                         len(keys) >> 32], dtype=np.uint32)
+        head = np.array([_TAG, kind, len(keys) & 0xFFFFFFFF, len(keys) >> 32], dtype=np.uint32)
         words = np.concatenate([head, keys.astype("<u8").view("<u4").astype(np.uint32)])
         return SeedSequence(words, spawn_key=self._path).generate_state(n_words, dtype)
 
     def __reduce__(self):
+        if self._entropy is None:
+            words, position = _words_of(self._start)
+            return _seedless_node, (words, position, self._depth, self._path,
+                                    self.n_children_spawned)
         return MT64SeedSequence, (self._entropy, self._path, self.n_children_spawned)
 
     def __repr__(self):
         e = self.entropy
-        return (f"MT64SeedSequence(entropy={list(e) if isinstance(e, tuple) else e}, "
-                f"spawn_key={self._path}, n_children_spawned={self.n_children_spawned})")
+        seed = (f"entropy={list(e) if isinstance(e, tuple) else e}" if e is not None
+                else f"entropy=None, a state array's at depth {self._depth}")
+        return (f"MT64SeedSequence({seed}, spawn_key={self._path}, "
+                f"n_children_spawned={self.n_children_spawned})")
 
 
 MT64SeedSequence.__module__ = "varnel_streams"
@@ -152,7 +171,35 @@ def _bound(material, array):
     read-only uint64 array of keys, or an MT64SeedSequence, whose node it shares."""
     if isinstance(material, MT64SeedSequence):
         return MT64SeedSequence._node(material._entropy, material._path,
-                                      material._start_place()[0], array)
+                                      material._start_place()[0], array, material._depth)
     if not isinstance(material, np.ndarray):
         material = int(material)      # an int, or a subclass of it that __index__ gave
     return MT64SeedSequence._node(material, (), None, array)
+
+
+def _wrapped(start, array, depth):
+    """The node of an MT64 that wraps `array` (or of spawn's and jumped's):
+    no seed; `start`, a copy of the array's state when wrapped, at `depth`."""
+    return MT64SeedSequence._node(None, (), start, array, depth)
+
+
+def _words_of(state_array):
+    """A state array's 312 words and its position (element 312's counter), read
+    in native order: the same values on a machine of either byte order."""
+    a = np.array(state_array, dtype=np.uint64)
+    return a[:312].copy(), int(a[312:].view(np.int32)[0])
+
+
+def _seedless_node(words, position, depth, path, count):
+    """A node without a seed, unpickled: on a new state array holding its start,
+    which keeps its count."""
+    depth, count = operator.index(depth), operator.index(count)
+    if not 0 <= depth <= _DEEPEST or not 0 <= count <= _MOST_CHILDREN:
+        raise ValueError("varnel_streams: MT64SeedSequence gave no place in a spawn tree")
+    start = np.zeros(313, dtype=np.uint64)
+    start[:312] = np.asarray(words, dtype=np.uint64)
+    slot = start[312:].view(np.int32)
+    slot[0] = operator.index(position)
+    slot[1:].view(np.uint32)[0] = (depth << 27) | count
+    _streams()._take_children(start, 0)        # a valid state array, or varnel's refusal
+    return MT64SeedSequence._node(None, tuple(path), start, start, depth)

@@ -24,7 +24,6 @@ PyObject *mt64_class;
 PyObject *base_class;
 PyObject *seed_sequence_class;
 PyObject *iseed_sequence_class;
-PyObject *seedless_class;
 PyObject *uint64_dtype;
 
 PyObject *new_ref(PyObject *o)
@@ -126,7 +125,7 @@ PyObject *mt64_init(PyObject *self, PyObject *args, PyObject *kwargs)
             return nullptr;
         }
         array = new_ref(seed);
-        if ((seed_seq = PyObject_CallNoArgs(seedless_class)) == nullptr) {
+        if ((seed_seq = wrapped_seed_sequence(array)) == nullptr) {
             Py_DECREF(array);
             return nullptr;
         }
@@ -475,7 +474,6 @@ int streams::add_bit_generator(PyObject *module)
     if ((base_class = import_attribute(bit_generator, "BitGenerator")) == nullptr ||
         (seed_sequence_class = import_attribute(bit_generator, "SeedSequence")) == nullptr ||
         (iseed_sequence_class = import_attribute(bit_generator, "ISeedSequence")) == nullptr ||
-        (seedless_class = import_attribute(bit_generator, "SeedlessSeedSequence")) == nullptr ||
         (capsule_descriptor = PyObject_GetAttrString(base_class, "capsule")) == nullptr)
         return -1;
     if (Py_TYPE(capsule_descriptor)->tp_descr_get == nullptr) {

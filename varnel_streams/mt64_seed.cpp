@@ -135,7 +135,30 @@ int streams::add_seed_sequence(PyObject *module)
 int streams::pickles_with_mt64(PyObject *seq)
 {
     const int ours = PyObject_IsInstance(seq, seed_class);
+    if (ours == 1) {
+        // A node without a seed cannot make the MT64 again: that pickles its state array.
+        PyObject *entropy = PyObject_GetAttrString(seq, "_entropy");
+        const int seeded = entropy == nullptr ? -1 : entropy != Py_None;
+        Py_XDECREF(entropy);
+        return seeded;
+    }
     return ours != 0 ? ours : PyObject_IsInstance(seq, numpy_seed_class);
+}
+
+PyObject *streams::wrapped_seed_sequence(PyObject *array)
+{
+    State s;
+    if (!read_words(array, s))
+        return nullptr;
+    PyObject *start = new_state_array(s.words, s.counter);
+    if (start == nullptr)
+        return nullptr;
+    const SpawnPlace place = spawn_place(array);
+    set_spawn_place(start, place);
+    PyObject *seq = PyObject_CallMethod(seed_module, "_wrapped", "OOk", start, array,
+                                        static_cast<unsigned long>(place.depth));
+    Py_DECREF(start);
+    return seq;
 }
 
 int streams::tree_seed_start(PyObject *seed, State &s, SpawnPlace &place, PyObject **material)

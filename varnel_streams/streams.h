@@ -111,8 +111,11 @@ int add_bit_generator(PyObject *module);
 // spawn tree.  add_seed_sequence puts the class in the module, before MT64.
 extern PyMethodDef seed_methods[];
 int add_seed_sequence(PyObject *module);
-// Whether an MT64 pickles with `seq`: a SeedSequence or an MT64SeedSequence.
+// Whether an MT64 pickles with `seq`: a SeedSequence or an MT64SeedSequence with a seed.
 int pickles_with_mt64(PyObject *seq);
+// The MT64SeedSequence of an MT64 that wraps `array`: no seed, its start a copy of the
+// array's state now, at the array's depth, its count the array's.
+PyObject *wrapped_seed_sequence(PyObject *array);
 // 1 when seed is an MT64SeedSequence, with s and place where MT64(seed)
 // starts and *material a new reference to it; 0 when not; -1 with an
 // exception set.

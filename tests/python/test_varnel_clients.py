@@ -87,6 +87,25 @@ def test_scipy_engines_take_the_next_child_of_the_tree(client, seed):
     assert engine.rng.bit_generator._seed_seq.spawn_key == (1,)
 
 
+# Generators whose MT64 has no seed: each has a seedless node of MT64's tree.
+UNSEEDED = {
+    "Generator.spawn": lambda: Generator(MT64(7)).spawn(2)[1],
+    "MT64.spawn": lambda: Generator(MT64(7).spawn(1)[0]),
+    "jumped": lambda: Generator(MT64(7).jumped()),
+    "state array": lambda: Generator(MT64(MT64(3).state_array.copy())),
+}
+
+
+@needs_scipy
+@pytest.mark.parametrize("make", list(UNSEEDED))
+@pytest.mark.parametrize("client", list(SPAWNING) + ["bootstrap"])
+def test_scipy_runs_on_generators_without_a_seed(client, make):
+    run = {**SPAWNING, **DRAWING}[client]
+    first = run(UNSEEDED[make]())
+    assert np.all(np.isfinite(first))
+    assert np.array_equal(run(UNSEEDED[make]()), first)
+
+
 @pytest.fixture(scope="module")
 def client():
     if da is None:

@@ -103,9 +103,44 @@ def test_a_pickled_or_copied_generator_keeps_its_sequence_and_count(seed):
 def test_other_seeds_keep_their_sequences():
     ss = SeedSequence(7)
     assert MT64(ss)._seed_seq is ss
-    assert isinstance(MT64(varnel.init(7))._seed_seq, SeedlessSeedSequence)
-    assert isinstance(MT64(7).spawn(1)[0]._seed_seq, SeedlessSeedSequence)
-    assert isinstance(MT64(7).jumped()._seed_seq, SeedlessSeedSequence)
+
+
+UNSEEDED = {
+    "state array": (lambda: MT64(varnel.init(7)), 0),
+    "spawn": (lambda: MT64(7).spawn(2)[1], 1),
+    "grandchild": (lambda: MT64(7).spawn(1)[0].spawn(3)[2], 2),
+    "jumped": (lambda: MT64(7).jumped(), 0),
+}
+
+
+@pytest.mark.parametrize("make", list(UNSEEDED))
+def test_a_generator_without_a_seed_has_a_node_of_the_tree_at_its_start(make):
+    build, depth = UNSEEDED[make]
+    bg = build()
+    seq = bg._seed_seq
+    assert isinstance(seq, MT64SeedSequence) and not isinstance(seq, SeedlessSeedSequence)
+    assert seq.entropy is None and seq.spawn_key == ()
+    assert bg.state["spawn_depth"] == depth
+    assert repr(seq) == (f"MT64SeedSequence(entropy=None, a state array's at depth {depth}, "
+                         "spawn_key=(), n_children_spawned=0)")
+    # Its children are MT64.spawn's from the start, on the shared count, after draws too.
+    bg.random_raw(5)
+    kids = [MT64(c) for c in seq.spawn(2)]
+    assert all(same_stream(k, s) for k, s in zip(kids, build().spawn(2)))
+    assert bg.state["n_children_spawned"] == 2 and seq.n_children_spawned == 2
+    assert kids[1]._seed_seq.spawn_key == (2,) and kids[1].state["spawn_depth"] == depth + 1
+    assert same_stream(MT64(seq.spawn(1)[0].spawn(1)[0]), build().spawn(3)[2].spawn(1)[0])
+    # generate_state encodes the start: the same for the same start, not for another.
+    words = seq.generate_state(8)
+    assert np.array_equal(build()._seed_seq.generate_state(8), words)
+    assert not np.array_equal(MT64(varnel.init(8))._seed_seq.generate_state(8), words)
+    # The node pickles with its start and count; the generator on its state array.
+    back = pickle.loads(pickle.dumps(seq))
+    assert repr(back) == repr(seq)
+    assert same_stream(MT64(back.spawn(1)[0]), build().spawn(4)[3])
+    assert seq.n_children_spawned == 3
+    again = pickle.loads(pickle.dumps(bg))
+    assert same_stream(again, bg) and again._seed_seq.entropy is None
 
 
 @pytest.mark.parametrize("make, error, message", [
