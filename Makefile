@@ -185,7 +185,8 @@ bench: deps $(VENV)2/ready
 	  $(VENV)2/bin/python bench/bench_bitgen.py
 	@echo; echo "== varnel_streams.Generator against NumPy's Generator(PCG64) and mkl_random," \
 	  "n = 10^6 and size=None on one processor, as a Markdown table (bench_generator.py)"
-	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_generator.py
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_generator.py \
+	  --json docs/bench/generator.json
 	@echo; echo "== varnel_streams' Dask uniform arrays against dask.array.random on 4 local" \
 	  "worker processes (bench_dask.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_dask.py
