@@ -36,18 +36,19 @@ def chart(record, path):
 
 
 def table(record):
+    """The run as a Markdown table, as the benchmark prints it."""
     mkl = bool(record.get("mkl_random"))
-    lines = [".. list-table::", "   :header-rows: 1", "",
-             "   * - method", "     - ours (ns)", "     - NumPy (ns)", "     - speed-up on NumPy"]
+    header = ["method", "ours (ns)", "NumPy (ns)", "speed-up on NumPy"]
     if mkl:
-        lines.append("     - mkl_random by method: ns (speed-up)")
+        header.append("mkl_random by method: ns (speed-up)")
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for r in record["rows"]:
-        lines += [f"   * - ``{r['method']}``" + (" a call" if r["per"] == "call" else " a value"),
-                  f"     - {r['ours']:.2f}", f"     - {r['numpy']:.2f}",
-                  f"     - {r['numpy'] / r['ours']:.2f}"]
+        cells = [f"`{r['method']}` a {r['per']}", f"{r['ours']:.2f}", f"{r['numpy']:.2f}",
+                 f"{r['numpy'] / r['ours']:.2f}"]
         if mkl:
-            cell = ", ".join(f"{m} {t:.2f} ({t / r['ours']:.2f})" for m, t in r["mkl_random"].items())
-            lines.append(f"     - {cell or '—'}")
+            cells.append(", ".join(f"{m} {t:.2f} ({t / r['ours']:.2f})"
+                                   for m, t in r["mkl_random"].items()) or "—")
+        lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines) + "\n"
 
 
@@ -58,11 +59,11 @@ def generate(app):
     out = os.path.join(app.srcdir, "images")
     os.makedirs(out, exist_ok=True)
     chart(record, os.path.join(out, "bench_generator.png"))
-    head = (f"n = {record['n']:,}, best of {record['rounds']} rounds on one {record['processor']} "
+    head = (f"n = {record['n']:,} values a call, best of {record['rounds']} rounds on one {record['processor']} "
             f"processor; NumPy {record['numpy']}"
             + (f", mkl_random {record['mkl_random']}" if record.get("mkl_random") else
                ", mkl_random not installed") + ".\n\n")
-    write_if_changed(os.path.join(out, "bench_generator_table.rst"), head + table(record))
+    write_if_changed(os.path.join(out, "bench_generator_table.md"), head + table(record))
 
 
 def setup(app):

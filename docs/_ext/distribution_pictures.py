@@ -93,7 +93,23 @@ def _describe(record):
                        for p in record.parameters) or "none"
     return (f"Parameters: {params}.  Result: ``{record.result}``.  Draws: {how}.  "
             + ("Fills into ``out=`` and takes ``dtype=``.  " if record.takes_dtype_and_out else "")
-            + "Fills of fixed draws give the same values on any number of ``threads=``.\n")
+            + ("A fill gives the same values on any number of ``threads=``.\n" if record.kind == "fixed"
+               else "\n"))
+
+
+def samplers_table(records):
+    """The stream promise's list: each row, its parameters, its draws and its algorithm (the
+    docstring's paragraphs between the summary and the numpydoc sections)."""
+    lines = ["| method | parameters | draws a value | algorithm |", "|---|---|---|---|"]
+    for r in records:
+        paragraphs = (r.doc or "").split("\n\n")
+        algorithm = " ".join(p for p in paragraphs[1:] if "\n---" not in p and "\n===" not in p)
+        algorithm = " ".join(algorithm.split()).replace("|", "\\|")
+        params = ", ".join(f"`{p.name}`" for p in r.parameters) or "—"
+        draws = (("1" if r.draws == (1, 1) else f"{r.draws[0]} to {r.draws[1]}") if r.kind == "fixed"
+                 else "as many as it needs")
+        lines.append(f"| [`{r.name}`](distributions/{r.name}.rst) | {params} | {draws} | {algorithm} |")
+    return "\n".join(lines) + "\n"
 
 
 def generate(app):
@@ -132,6 +148,7 @@ def generate(app):
              "build from the module it documents.\n\n.. list-table::\n   :widths: 30 70\n\n" + rows
              + "\n.. toctree::\n   :hidden:\n\n" + "".join(f"   {n}\n" for n in names))
     write_if_changed(os.path.join(out, "index.rst"), index)
+    write_if_changed(os.path.join(app.srcdir, "images", "samplers_table.md"), samplers_table(records))
 
 
 def setup(app):
