@@ -15,7 +15,8 @@ def chart(record, path):
     rows = record["rows"]
     labels = [r["method"] + (" (a call)" if r["per"] == "call" else "") for r in rows]
     numpy = [r["numpy"] / r["ours"] for r in rows]
-    mkl = [max((r["ours"] and t / r["ours"] for t in r["mkl_random"].values()), default=float("nan"))
+    # mkl_random at its fastest method: the least speed-up.
+    mkl = [min((t / r["ours"] for t in r["mkl_random"].values()), default=float("nan"))
            for r in rows]
     y = range(len(rows))
     fig, ax = plt.subplots(figsize=(8, 0.28 * len(rows) + 1.2), dpi=100)

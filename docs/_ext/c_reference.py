@@ -161,17 +161,44 @@ def _block(text, indent="   "):
     return "\n".join(indent + line if line.strip() else "" for line in text.splitlines())
 
 
+_CODE = re.compile(r"`([^`\n]+)`")
+
+
+def _escape(text):
+    """Plain text as reST reads it literally: its `code` spans as inline literals."""
+    out = []
+    for i, part in enumerate(_CODE.split(text)):
+        if i % 2:
+            out.append(f"``{part.strip()}``" if part.strip() else "")
+        else:
+            out.append(re.sub(r"([\\*_|`<>\[\]])", r"\\\1", part))
+    return "".join(out)
+
+
+def _prose(comment):
+    """A comment as paragraphs; a paragraph whose lines are laid out (indented past the first,
+    or a list) stays as it is, in a literal block."""
+    blocks = []
+    for para in re.split(r"\n\s*\n", comment.strip()):
+        lines = para.splitlines()
+        laid_out = any(l.startswith((" ", "\t", "-", "|")) for l in lines[1:]) or lines[0].startswith(("-", " "))
+        if laid_out:
+            blocks.append("::\n\n" + _block(para))
+        else:
+            blocks.append(_escape(" ".join(l.strip() for l in lines)))
+    return "\n\n".join(blocks)
+
+
 def header_page(path, include, language):
     opening, entries = parse(open(path).read())
     text = title(f"<prngcore/{include}>") + "\n"
     text += f".. This page is made from {os.path.relpath(path)} by docs/_ext/c_reference.py.\n\n"
     if opening:
-        text += ".. code-block:: text\n\n" + _block(opening) + "\n\n"
+        text += _prose(opening) + "\n\n"
     for comment, decl in entries:
         text += f".. code-block:: {language}\n\n" + _block(decl) + "\n\n"
         if comment:
-            text += _block(comment, "") .replace("*", "\\*").replace("`", "``").replace("````", "``") + "\n\n" \
-                if False else ".. code-block:: text\n\n" + _block(comment) + "\n\n"
+            text += _prose(comment) + "\n\n"
     return text
 
 

@@ -6,7 +6,7 @@ it has one."""
 
 import os
 
-from _pages import title, write_if_changed
+from _pages import remove_stale, title, write_if_changed
 
 SEED = 20260104
 VALUES = 200_000
@@ -148,6 +148,7 @@ def generate(app):
              "build from the module it documents.\n\n.. list-table::\n   :widths: 30 70\n\n" + rows
              + "\n.. toctree::\n   :hidden:\n\n" + "".join(f"   {n}\n" for n in names))
     write_if_changed(os.path.join(out, "index.rst"), index)
+    remove_stale(out, {f"{n}.rst" for n in names} | {"index.rst"})
     write_if_changed(os.path.join(app.srcdir, "images", "samplers_table.md"), samplers_table(records))
 
 

@@ -8,9 +8,17 @@ import inspect
 import os
 import re
 
-from _pages import first_line, title, write_if_changed
+from _pages import first_line, remove_stale, title, write_if_changed
 
 MODULES = ("varnel", "varnel_streams")
+
+
+_WRITTEN = set()
+
+
+def _write(out, name, text):
+    _WRITTEN.add(name + ".rst")
+    write_if_changed(os.path.join(out, name + ".rst"), text)
 
 
 def _public(obj):
@@ -42,13 +50,13 @@ def _class_pages(module, cls_name, out):
                                                                      if kind == "method" else
                                                                      inspect.getattr_static(cls, name).__doc__)))
         toc.append(f"{qual}.{name}")
-        write_if_changed(os.path.join(out, f"{qual}.{name}.rst"),
+        _write(out, f"{qual}.{name}",
                          title(f"{qual}.{name}") + f"\n.. currentmodule:: {module.__name__}\n\n"
                          f".. auto{kind}:: {cls_name}.{name}\n")
     text = (title(qual) + f"\n.. currentmodule:: {module.__name__}\n\n.. autoclass:: {cls_name}\n\n"
             + (title("Members", "-") + "\n" + _summary_table(rows) + "\n.. toctree::\n   :hidden:\n\n"
                + "".join(f"   {t}\n" for t in toc) if members else ""))
-    write_if_changed(os.path.join(out, f"{qual}.rst"), text)
+    _write(out, f"{qual}", text)
     return qual
 
 
@@ -71,11 +79,11 @@ def _module_page(module, out):
         text += title("Functions", "-") + "\n" + _summary_table(
             [(f":py:func:`~{name}.{f}`", first_line(getattr(module, f).__doc__)) for f in functions]) + "\n"
         for f in functions:
-            write_if_changed(os.path.join(out, f"{name}.{f}.rst"),
+            _write(out, f"{name}.{f}",
                              title(f"{name}.{f}") + f"\n.. currentmodule:: {name}\n\n.. autofunction:: {f}\n")
             toc.append(f"{name}.{f}")
     text += "\n.. toctree::\n   :hidden:\n\n" + "".join(f"   {t}\n" for t in toc)
-    write_if_changed(os.path.join(out, f"{name}.rst"), text)
+    _write(out, f"{name}", text)
 
 
 _LITERAL = re.compile(r"(``.*?``)")
@@ -97,6 +105,7 @@ def generate(app):
     out = os.path.join(app.srcdir, "reference", "python")
     for name in MODULES:
         _module_page(importlib.import_module(name), out)
+    remove_stale(out, _WRITTEN)
 
 
 def setup(app):
