@@ -46,7 +46,16 @@ def laws():
         "noncentral_f": ((5.0, 10.0, 2.0), stats.ncf(5.0, 10.0, 2.0)),
         # Not rows of the table, but methods with a law to show.
         "integers": ((1, 7), stats.randint(1, 7)),
+        "dirichlet": (([2.0, 3.0, 5.0],), stats.beta(2.0, 8.0)),
+        "multivariate_normal": (([1.0, -1.0], [[2.0, 0.6], [0.6, 1.0]]), stats.norm(1.0, math.sqrt(2.0))),
     }
+
+
+# The methods whose values are vectors: the picture shows their first component, whose law is
+# above (a Dirichlet's first component is Beta(alpha_0, sum - alpha_0); a normal's marginal is
+# normal).
+FIRST_COMPONENT = {"dirichlet", "multivariate_normal"}
+OTHER_METHODS = ["integers", "dirichlet", "multivariate_normal"]
 
 
 def draw_picture(name, params, law, path):
@@ -58,6 +67,8 @@ def draw_picture(name, params, law, path):
 
     g = varnel_streams.Generator(varnel_streams.MT64(SEED))
     x = getattr(g, name)(*params, size=VALUES)
+    if name in FIRST_COMPONENT:
+        x = x[:, 0]
     fig, ax = plt.subplots(figsize=(6.4, 3.6), dpi=100)
     shown = ", ".join(map(repr, params))
     if hasattr(law, "pmf"):
@@ -75,7 +86,8 @@ def draw_picture(name, params, law, path):
                   label="our draws")
         t = np.linspace(lo, hi, 600)
         ax.plot(t, law.pdf(t), color="#c44e52", lw=1.8, label="exact density")
-    ax.set_title(f"Generator.{name}({shown}): {VALUES:,} values")
+    ax.set_title(f"Generator.{name}({shown}): {VALUES:,} values"
+                 + (", their first component" if name in FIRST_COMPONENT else ""), fontsize=9)
     ax.legend(frameon=False)
     fig.tight_layout()
     fig.savefig(path, metadata={"Software": None})
@@ -121,7 +133,7 @@ def generate(app):
     out = os.path.join(app.srcdir, "distributions")
     os.makedirs(out, exist_ok=True)
     records = list(varnel_streams._samplers)
-    names = [r.name for r in records] + ["integers"]
+    names = [r.name for r in records] + OTHER_METHODS
     for name in names:
         record = next((r for r in records if r.name == name), None)
         text = title(name) + "\n"
@@ -130,7 +142,8 @@ def generate(app):
             draw_picture(name, params, law, os.path.join(out, f"{name}.png"))
             text += (f".. figure:: {name}.png\n   :alt: a histogram of Generator.{name} over its "
                      f"exact law\n\n   {VALUES:,} values of ``Generator(MT64({SEED})).{name}"
-                     f"({', '.join(map(repr, params))}, size={VALUES})`` over the exact law "
+                     f"({', '.join(map(repr, params))}, size={VALUES})``"
+                     + ("'s first component" if name in FIRST_COMPONENT else "") + " over the exact law "
                      f"(``scipy.stats.{law.dist.name}``).\n\n")
         else:
             log.warning(f"the samplers' table has {name!r}, but docs/_ext/distribution_pictures.py "
@@ -143,7 +156,8 @@ def generate(app):
     rows = "".join(f"   * - :doc:`{n}`\n     - .. image:: {n}.png\n          :width: 320px\n"
                    f"          :alt: {n}\n" for n in names if n in table)
     index = (title("The distributions") + "\nEvery row of the samplers' table "
-             "(``varnel_streams._samplers``), and the Generator's ``integers``: a histogram of our own "
+             "(``varnel_streams._samplers``), and the Generator's ``integers``, ``dirichlet`` and "
+             "``multivariate_normal`` (their first components): a histogram of our own "
              "draws over the exact density or probabilities.  The pictures are drawn by the docs "
              "build from the module it documents.\n\n.. list-table::\n   :widths: 30 70\n\n" + rows
              + "\n.. toctree::\n   :hidden:\n\n" + "".join(f"   {n}\n" for n in names))
