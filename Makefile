@@ -48,7 +48,8 @@ APT_LEGS    := clang libomp-dev libc++-dev libc++abi-dev googletest qemu-user-st
                g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # Headless Chromium, in which the docs' test opens the built pages; only where make runs as root
-# (a browser is not worth a sudo prompt: without it that test says so and is skipped).
+# (a browser is not worth a sudo prompt), and on its own, so that a browser that cannot be had
+# stops nothing: that test then says so and is skipped.
 APT_DOCS := $(shell [ "$$(id -u)" -eq 0 ] && echo chromium)
 
 # NumPy 1.x has releases for Python 3.12 and older only.
@@ -74,7 +75,7 @@ demo:
 deps:
 	@missing=""; \
 	for t in $(APT_TOOLS); do command -v $$t >/dev/null || missing="$$missing $$t"; done; \
-	for p in $(APT_LIBS) $(APT_LEGS) $(APT_DOCS); do \
+	for p in $(APT_LIBS) $(APT_LEGS); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	$(PYTHON) -c 'import ensurepip, os, sys, sysconfig, venv; \
@@ -86,6 +87,14 @@ deps:
 	  $(SUDO) apt-get install -y --no-install-recommends $$missing || \
 	  { $(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; }; \
 	fi
+	@for p in $(APT_DOCS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" && continue; \
+	  echo "Installing Debian packages: $$p"; \
+	  export DEBIAN_FRONTEND=noninteractive; \
+	  apt-get install -y --no-install-recommends $$p >/dev/null 2>&1 || \
+	  { apt-get update >/dev/null && apt-get install -y --no-install-recommends $$p >/dev/null; } || \
+	    echo "$$p did not install: the docs' test in a browser is skipped"; \
+	done
 
 $(VENV)%/ready: requirements.txt
 	rm -rf $(VENV)$*
