@@ -41,7 +41,8 @@ import varnel_streams
 try:
     import pydata_sphinx_theme  # noqa: F401  NumPy's theme, where it installed
     html_theme = "pydata_sphinx_theme"
-    html_theme_options = {"navigation_with_keys": False, "show_toc_level": 2}
+    html_theme_options = {"navigation_with_keys": False, "show_toc_level": 2,
+                          "header_links_before_dropdown": 4}
 except ImportError:
     html_theme = "alabaster"
 html_title = "prngcore and varnel"

@@ -33,7 +33,7 @@ def first_line(doc):
         text = " ".join(para.split())
         if not text or _SIGNATURE.match(text) or set(text) <= set("-="):
             continue
-        end = re.search(r"[.:](\s|$)", text)
+        end = re.search(r"\.(\s|$)", text)
         return text[: end.start() + 1] if end else text
     return ""
 

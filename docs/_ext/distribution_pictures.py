@@ -5,6 +5,7 @@ from the table; its picture needs its law here, and the build warns (so fails un
 it has one."""
 
 import os
+import re
 
 from _pages import remove_stale, title, write_if_changed
 
@@ -109,6 +110,12 @@ def _describe(record):
                else "\n"))
 
 
+def _markdown_text(text):
+    """Plain text as Markdown shows it literally: punctuation outside `code` escaped."""
+    parts = re.split(r"(`[^`]+`)", text)
+    return "".join(p if i % 2 else re.sub(r"([\\*_<>\[\]|#])", r"\\\1", p) for i, p in enumerate(parts))
+
+
 def samplers_table(records):
     """The stream promise's list: each row, its parameters, its draws and its algorithm (the
     docstring's paragraphs between the summary and the numpydoc sections)."""
@@ -116,7 +123,7 @@ def samplers_table(records):
     for r in records:
         paragraphs = (r.doc or "").split("\n\n")
         algorithm = " ".join(p for p in paragraphs[1:] if "\n---" not in p and "\n===" not in p)
-        algorithm = " ".join(algorithm.split()).replace("|", "\\|")
+        algorithm = _markdown_text(" ".join(algorithm.split()))
         params = ", ".join(f"`{p.name}`" for p in r.parameters) or "—"
         draws = (("1" if r.draws == (1, 1) else f"{r.draws[0]} to {r.draws[1]}") if r.kind == "fixed"
                  else "as many as it needs")
