@@ -91,6 +91,18 @@ def workloads(n, mkl_state):
            mkl_calls(("PTPE", lambda: mkl.poisson(3.0, method="PTPE"))))
 
 
+def processor_name():
+    """The processor's model, for the record the docs chart."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
 def main(argv=None):
     args, rounds, budget, n = run_options(argv, __doc__.splitlines()[0], json_option=True)
 
@@ -125,8 +137,8 @@ def main(argv=None):
                      "mkl_random": {m: t for (m, _), t in zip(mkl_calls, ns[2:])}})
     if args.json:
         record = {"n": n, "rounds": rounds, "numpy": np.__version__,
-                  "mkl_random": mkl[1] if mkl else None, "processor": platform.processor()
-                  or platform.machine(), "unit": "ns", "rows": rows}
+                  "mkl_random": mkl[1] if mkl else None, "processor": processor_name(),
+                  "unit": "ns", "rows": rows}
         with open(args.json, "w") as f:
             json.dump(record, f, indent=1)
             f.write("\n")

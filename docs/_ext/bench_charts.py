@@ -60,10 +60,12 @@ def generate(app):
     out = os.path.join(app.srcdir, "images")
     os.makedirs(out, exist_ok=True)
     chart(record, os.path.join(out, "bench_generator.png"))
-    head = (f"n = {record['n']:,} values a call, best of {record['rounds']} rounds on one {record['processor']} "
-            f"processor; NumPy {record['numpy']}"
+    head = (f"n = {record['n']:,} values a call, best of {record['rounds']} rounds on one "
+            f"processor ({record['processor']}); NumPy {record['numpy']}"
             + (f", mkl_random {record['mkl_random']}" if record.get("mkl_random") else
-               ", mkl_random not installed") + ".\n\n")
+               ", mkl_random not installed") + ". Times are ns per value, or per call at "
+            "size=None; a speed-up above 1 is ours faster. Figures from a shared machine: the "
+            "ratios, from one run with the sides in turn, are what to read.\n\n")
     write_if_changed(os.path.join(out, "bench_generator_table.md"), head + table(record))
 
 

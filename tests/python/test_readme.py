@@ -151,7 +151,8 @@ def test_python_install_is_the_one_the_install_test_runs():
     # requirements make docs installs.
     assert extras.split(",") == [e for e in re.findall(r"^(\w+) = ", offered, re.M) if e != "docs"]
     docs = re.search(r"^docs = \[(.*)\]$", offered, re.M).group(1)
-    wanted = open(os.path.join(SOURCE, "docs", "requirements.txt")).read().split()
+    wanted = [line for line in open(os.path.join(SOURCE, "docs", "requirements.txt")).read().split("\n")
+              if line and not line.startswith("#")]
     assert re.findall(r'"([^"]+)"', docs) == wanted
     install_test = open(os.path.join(SOURCE, "tests", "install", "package_install.py")).read()
     assert f'source + "[{extras}]"' in install_test and '"-m", "venv", venv' in install_test
