@@ -116,7 +116,7 @@ def parse(text):
                     k += 1
                 if k < n and text[k] == ";":
                     end = k + 1
-                decl = decl.rstrip() + ";"
+                decl = _interface(decl.rstrip()) + ";"
             else:  # a function defined here: its signature
                 decl = head + ";"
             entries.append(("\n\n".join(pending), _tidy(decl)))
@@ -138,6 +138,61 @@ def parse(text):
         code += c
         i += 1
     return opening or "", entries
+
+
+def _drop_bodies(text):
+    """A class's text with its member functions' bodies (and constructors' initialiser lists)
+    cut to a ;, its nested classes kept."""
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if text.startswith("//", i):  # kept as it is: a brace in a comment is no block
+            e = text.find("\n", i)
+            e = len(text) if e < 0 else e
+            out.append(text[i:e])
+            i = e
+            continue
+        if c == "{":
+            head = "".join(out)
+            stmt = re.split(r"[;{}]|\b(?:public|private|protected):", re.sub(r"//[^\n]*", "", head))[-1]
+            if "(" in stmt and not re.match(r"\s*(?:template\s*<[^>]*>\s*)?(?:class|struct|enum|union)\b", stmt):
+                end = _match_brace(text, i)
+                trimmed = re.sub(r"\)\s*:\s*[^;{}]*$", ")", head.rstrip()) if re.search(r"\)\s*:\s*[\w:]+\s*[({]", stmt) else head.rstrip()
+                out = [trimmed + ";"]
+                i = end
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def _drop_private(text):
+    """A class's text without its private and protected sections: the lines from such a label to
+    the next label of the same indentation, or to the end of its class."""
+    kept, hiding = [], None
+    for line in text.splitlines():
+        indent = len(line) - len(line.lstrip())
+        label = re.match(r"\s*(public|private|protected):\s*$", line)
+        if hiding is not None:
+            if label and indent == hiding:
+                hiding = None if label.group(1) == "public" else hiding
+                if hiding is None:
+                    kept.append(line)
+                continue
+            if line.strip().startswith("}") and indent <= hiding:
+                hiding = None
+            else:
+                continue
+        if label and label.group(1) != "public":
+            hiding = indent
+            continue
+        kept.append(line)
+    return "\n".join(kept)
+
+
+def _interface(decl):
+    text = _drop_private(_drop_bodies(decl))
+    return re.sub(r"\n\s*\n(\s*\n)+", "\n\n", text)
 
 
 def _tidy(decl):
