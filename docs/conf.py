@@ -7,6 +7,11 @@ sys.path.insert(0, os.path.join(HERE, "_ext"))
 # The reference is made from the built extension modules, not from an installed copy.
 if os.environ.get("VARNEL_DIR"):
     sys.path.insert(0, os.environ["VARNEL_DIR"])
+try:
+    import varnel_streams  # noqa: F401
+except ImportError as e:
+    raise RuntimeError("the docs are made from the built modules: run make docs, or set VARNEL_DIR "
+                       "to the folder of the built varnel and varnel_streams") from e
 
 project = "prngcore and varnel"
 author = "the prngcore authors"

@@ -1,23 +1,34 @@
 """Writes the pages the docs build generates into the source tree, a file only when it changed
 (so that Sphinx rereads only what changed, and two builds side by side never see half a file)."""
 
+import io
 import os
 import re
 import tempfile
 
 
-def write_if_changed(path, text):
+def write_if_changed(path, content):
+    """Writes text or bytes to path unless it holds them already, through a file beside it."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    data = content.encode() if isinstance(content, str) else content
     try:
-        with open(path) as f:
-            if f.read() == text:
+        with open(path, "rb") as f:
+            if f.read() == data:
                 return
     except FileNotFoundError:
         pass
     fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), suffix=".tmp")
-    with os.fdopen(fd, "w") as f:
-        f.write(text)
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
     os.replace(tmp, path)
+
+
+def save_figure(fig, path):
+    """A Matplotlib figure as PNG, written as write_if_changed writes (no date in the file, so
+    the same picture gives the same bytes)."""
+    buffer = io.BytesIO()
+    fig.savefig(buffer, format="png", metadata={"Software": None})
+    write_if_changed(path, buffer.getvalue())
 
 
 def title(text, mark="="):

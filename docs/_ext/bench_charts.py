@@ -4,7 +4,7 @@ docs/bench/generator.json (bench/bench_generator.py --json; make bench rewrites 
 import json
 import os
 
-from _pages import write_if_changed
+from _pages import save_figure, write_if_changed
 
 
 def chart(record, path):
@@ -32,7 +32,7 @@ def chart(record, path):
     ax.set_xlabel("speed-up: the peer's time over ours (above 1, ours is faster)")
     ax.legend(loc="lower right", fontsize=8)
     fig.tight_layout()
-    fig.savefig(path, metadata={"Software": None})
+    save_figure(fig, path)
     plt.close(fig)
 
 

@@ -7,7 +7,7 @@ it has one."""
 import os
 import re
 
-from _pages import remove_stale, title, write_if_changed
+from _pages import save_figure, remove_stale, title, write_if_changed
 
 SEED = 20260104
 VALUES = 200_000
@@ -91,7 +91,7 @@ def draw_picture(name, params, law, path):
                  + (", their first component" if name in FIRST_COMPONENT else ""), fontsize=9)
     ax.legend(frameon=False)
     fig.tight_layout()
-    fig.savefig(path, metadata={"Software": None})
+    save_figure(fig, path)
     plt.close(fig)
 
 
