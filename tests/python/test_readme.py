@@ -97,6 +97,11 @@ def test_cpp_distributions_snippet_compiles_and_runs(tmp_path):
                   samplers_libraries())
 
 
+def test_every_guide_is_searched_for_examples():
+    guides = sorted(f[:-3] for f in os.listdir(os.path.join(SOURCE, "docs")) if f.endswith(".md"))
+    assert sorted(GUIDES) == guides
+
+
 def test_python_session_gives_the_output_shown():
     session = blocks("pycon")[0]
     test = doctest.DocTestParser().get_doctest(session, {}, "README", "README.md", 0)
