@@ -101,7 +101,7 @@ def _describe(record):
         how = (f"a fixed number of draws: {draws[0]} 64-bit draw a value" if draws == (1, 1)
                else f"a fixed number of draws: {draws[0]} to {draws[1]} a value")
     else:
-        how = "a number of draws that depends on the draws (a rejection or a sum)"
+        how = "a number that varies from value to value, drawn one value after another"
     params = ", ".join(f"``{p.name}``" + ("" if p.default is None else f" (default {p.default!r})")
                        for p in record.parameters) or "none"
     return (f"Parameters: {params}.  Result: ``{record.result}``.  Draws: {how}.  "
