@@ -2,6 +2,7 @@
 #   make demo   builds and runs the OpenMP demonstration
 #   make test   installs what is missing, then builds and runs every test
 #   make bench  times the core, the exact maths, the samplers, varnel, MT64 and Generator on peers
+#   make docs   builds the documentation site into build/docs/html
 #   make leg-X  builds and runs the C and C++ tests on one other target (below)
 
 BUILD  ?= build
@@ -46,6 +47,10 @@ LEG_i686    := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/i686.cmake $(GT
 APT_LEGS    := clang libomp-dev libc++-dev libc++abi-dev googletest qemu-user-static \
                g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+# Headless Chromium, in which the docs' test opens the built pages; only where make runs as root
+# (a browser is not worth a sudo prompt), and on its own, so that a browser that cannot be had
+# stops nothing: that test then says so and is skipped.
+APT_DOCS := $(shell [ "$$(id -u)" -eq 0 ] && echo chromium)
 
 # NumPy 1.x has releases for Python 3.12 and older only.
 NUMPY1_PYTHON := $(shell $(PYTHON) -c 'import sys; print(int(sys.version_info < (3, 13)))' 2>/dev/null)
@@ -60,7 +65,7 @@ SANITIZER_ENV := ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null
 SANITIZER_PYTHON_ENV := LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libubsan.so)" \
                         ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: demo test test-deep test-numpy1 test-legs bench format deps clean
+.PHONY: demo test test-deep test-numpy1 test-legs bench docs format deps clean
 
 demo:
 	cmake -S . -B $(BUILD)/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRNG_VARNEL=OFF
@@ -82,6 +87,14 @@ deps:
 	  $(SUDO) apt-get install -y --no-install-recommends $$missing || \
 	  { $(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; }; \
 	fi
+	@for p in $(APT_DOCS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" && continue; \
+	  echo "Installing Debian packages: $$p"; \
+	  export DEBIAN_FRONTEND=noninteractive; \
+	  apt-get install -y --no-install-recommends $$p >/dev/null 2>&1 || \
+	  { apt-get update >/dev/null && apt-get install -y --no-install-recommends $$p >/dev/null; } || \
+	    echo "$$p did not install: the docs' test in a browser is skipped"; \
+	done
 
 $(VENV)%/ready: requirements.txt
 	rm -rf $(VENV)$*
@@ -90,7 +103,13 @@ $(VENV)%/ready: requirements.txt
 	  -r requirements.txt "$(NUMPY_SPEC_$*)"
 	touch $@
 
-test: deps $(VENV)2/ready
+# What the docs build needs (docs/requirements.txt, the docs extra), beside the NumPy 2.x tests'
+# packages.  Where pip cannot fetch them the docs' tests are skipped, which CMake says.
+$(VENV)2/docs-ready: docs/requirements.txt $(VENV)2/ready
+	$(VENV)2/bin/python -m pip install --quiet --disable-pip-version-check -r docs/requirements.txt \
+	  && touch $@ || echo "Sphinx did not install (pip install -r docs/requirements.txt): the docs are skipped"
+
+test: deps $(VENV)2/ready $(VENV)2/docs-ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/test -j $(JOBS)
 	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
@@ -145,6 +164,16 @@ else
 	@echo "NumPy 1.x has no release for this Python: the tests against it are skipped"
 endif
 
+# The documentation site from the modules of build/test, the same build as make test's docs.build
+# but kept where a reader looks (make test builds it with warnings as errors and checks it).
+docs: deps $(VENV)2/ready $(VENV)2/docs-ready
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
+	cmake --build $(BUILD)/test -j $(JOBS) --target varnel varnel_streams
+	@start=$$(date +%s); \
+	VARNEL_DIR=$(abspath $(BUILD))/test/varnel MPLBACKEND=Agg $(VENV)2/bin/python -m sphinx -q -b html \
+	  -d $(BUILD)/docs/doctrees docs $(BUILD)/docs/html; status=$$?; \
+	echo "The docs took $$(( $$(date +%s) - start )) s: $(BUILD)/docs/html/index.html"; exit $$status
+
 # NumPy's BLAS plays no part in random generation; one BLAS thread keeps
 # its idle threads from competing with the timed code.
 BENCH_ENV := env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1
@@ -185,7 +214,8 @@ bench: deps $(VENV)2/ready
 	  $(VENV)2/bin/python bench/bench_bitgen.py
 	@echo; echo "== varnel_streams.Generator against NumPy's Generator(PCG64) and mkl_random," \
 	  "n = 10^6 and size=None on one processor, as a Markdown table (bench_generator.py)"
-	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_generator.py
+	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_generator.py \
+	  --json docs/bench/generator.json
 	@echo; echo "== varnel_streams' Dask uniform arrays against dask.array.random on 4 local" \
 	  "worker processes (bench_dask.py)"
 	$(BENCH_ENV) PYTHONPATH=$(BUILD)/test/varnel $(VENV)2/bin/python bench/bench_dask.py

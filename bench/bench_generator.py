@@ -8,10 +8,15 @@ keeps its best round, so that all meet the same machine load.  A speed-up is the
 ours: above 1, ours is faster.  standard_normal, until the Generator has it, is timed as the
 normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).
 
-    python3 bench/bench_generator.py [--quick | --smoke] [--cpu K]
+    python3 bench/bench_generator.py [--quick | --smoke] [--cpu K] [--json PATH]
+
+--json writes the times too, which docs/_ext/bench_charts.py charts (make bench writes
+docs/bench/generator.json).
 """
 
+import json
 import os
+import platform
 import sys
 
 # mkl_random's library reads these once, when it loads: one thread, as for NumPy's BLAS.
@@ -86,8 +91,20 @@ def workloads(n, mkl_state):
            mkl_calls(("PTPE", lambda: mkl.poisson(3.0, method="PTPE"))))
 
 
+def processor_name():
+    """The processor's model, for the record the docs chart."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
 def main(argv=None):
-    args, rounds, budget, n = run_options(argv, __doc__.splitlines()[0])
+    args, rounds, budget, n = run_options(argv, __doc__.splitlines()[0], json_option=True)
 
     cpu = pin_to_one_processor(args.cpu)
     mkl = load_mkl()
@@ -105,6 +122,7 @@ def main(argv=None):
         header.append("mkl_random, by method: time (speed-up)")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
+    rows = []
     for name, ours, numpy_call, mkl_calls in workloads(n, mkl and mkl[0]):
         times = best_times([ours, numpy_call] + [f for _, f in mkl_calls], rounds, budget)
         per = n if name.endswith("n)`") or "pairs" in name else 1
@@ -114,6 +132,16 @@ def main(argv=None):
             cells.append(", ".join(f"{m} {t:.2f} ({t / ns[0]:.2f})"
                                    for (m, _), t in zip(mkl_calls, ns[2:])))
         print("| " + " | ".join(cells) + " |", flush=True)
+        rows.append({"method": name.strip("`"), "per": "value" if per == n else "call",
+                     "ours": ns[0], "numpy": ns[1],
+                     "mkl_random": {m: t for (m, _), t in zip(mkl_calls, ns[2:])}})
+    if args.json:
+        record = {"n": n, "rounds": rounds, "numpy": np.__version__,
+                  "mkl_random": mkl[1] if mkl else None, "processor": processor_name(),
+                  "unit": "ns", "rows": rows}
+        with open(args.json, "w") as f:
+            json.dump(record, f, indent=1)
+            f.write("\n")
     if not mkl:
         print("mkl_random: not installed (pip install mkl_random), so it has no column.")
     return 0

@@ -94,10 +94,13 @@ def pin_to_one_processor(cpu):
     return cpu
 
 
-def run_options(argv, description):
-    """The Python benchmarks' shared options: --quick, --smoke and --cpu; gives them with the
-    rounds, the time budget and n they set."""
+def run_options(argv, description, json_option=False):
+    """The Python benchmarks' shared options: --quick, --smoke and --cpu (and --json where the
+    benchmark writes one); gives them with the rounds, the time budget and n they set."""
     parser = argparse.ArgumentParser(description=description)
+    if json_option:
+        parser.add_argument("--json", metavar="PATH",
+                            help="also write the table's times as JSON (the docs chart them)")
     parser.add_argument("--quick", action="store_true", help="fewer rounds, smaller budget")
     parser.add_argument("--smoke", action="store_true",
                         help="one tiny round of every workload, to check that the script runs")

@@ -55,7 +55,7 @@ def main(source, work):
     misused = run(mypy, "--strict", "misuse.py", cwd=elsewhere, ok=False)
     if misused.returncode == 0 or "uniform" not in misused.stdout:
         sys.exit(f"mypy did not use the stub:\n{misused.stdout}")
-    # The README's Dask example, with nothing beyond the extra it names.
+    # The Dask example (docs/parallel.md), with nothing beyond the extra it names.
     shutil.copy(os.path.join(source, "varnel_streams", "dask_monte_carlo.py"), elsewhere)
     run(python, "dask_monte_carlo.py", "--workers", "2", "--tasks", "4", "-n", "1000",
         cwd=elsewhere)

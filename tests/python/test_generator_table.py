@@ -1,6 +1,6 @@
 """The samplers' table reaches every place it must: each row of
 varnel_streams._samplers (the table, in samplers.def's order) has a Generator
-method with the right signature, a current stub and README line (what
+method with the right signature, a current stub and line in docs/generator.md (what
 tools/make_stubs.py writes now), a digest line and a goodness-of-fit row, so
 that a row added without any of them fails here."""
 
@@ -82,18 +82,18 @@ def test_the_stub_block_is_what_the_tool_writes_now():
     assert block == TOOL.stub_block(RECORDS), "run tools/make_stubs.py against the built module"
 
 
-def test_the_readme_list_is_what_the_tool_writes_now():
-    block, _, _ = TOOL.between(_read("README.md"), TOOL.README_BEGIN, TOOL.README_END)
-    assert block == TOOL.readme_block(RECORDS), "run tools/make_stubs.py against the built module"
+def test_the_docs_list_is_what_the_tool_writes_now():
+    block, _, _ = TOOL.between(_read("docs", "generator.md"), TOOL.LIST_BEGIN, TOOL.LIST_END)
+    assert block == TOOL.list_block(RECORDS), "run tools/make_stubs.py against the built module"
 
 
 @pytest.mark.parametrize("record", RECORDS, ids=NAMES)
-def test_every_row_has_a_stub_and_a_readme_line(record):
+def test_every_row_has_a_stub_and_a_docs_line(record):
     # What the two checks above imply, said per row for a clear failure.
     stub, _, _ = TOOL.between(_read("varnel_streams", "varnel_streams.pyi"), TOOL.STUB_BEGIN, TOOL.STUB_END)
     assert re.search(rf"^    def {record.name}\(self", stub, re.M)
-    readme, _, _ = TOOL.between(_read("README.md"), TOOL.README_BEGIN, TOOL.README_END)
-    assert re.search(rf"^- `{record.name}\(", readme, re.M)
+    listed, _, _ = TOOL.between(_read("docs", "generator.md"), TOOL.LIST_BEGIN, TOOL.LIST_END)
+    assert re.search(rf"^- `{record.name}\(", listed, re.M)
 
 
 def test_every_row_has_a_digest_line_and_no_other():

@@ -1,9 +1,8 @@
-"""The README's examples, pasted as they stand: the C and C++ programs
-compile against the core and print what their comments say (the C++
-integers' example what the C one prints), the C interfaces listed there are
-the headers', the Python session gives the output shown, and the Python
-examples run.  Its build lines for an installed library (the compile lines
-and the CMakeLists.txt) are run by tests/install/install_consumer.cmake."""
+"""The README's examples and those of the docs' guides, pasted as they stand: the C and C++
+programs compile against the core and print what their comments say (the C++ integers' example
+what the C one prints), the C interfaces listed there are the headers', the Python session gives
+the output shown, and the Python examples run.  The README's build lines for an installed
+library (the compile lines and the CMakeLists.txt) are run by tests/install/install_consumer.cmake."""
 
 import doctest
 import os
@@ -14,11 +13,15 @@ import pytest
 
 SOURCE = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
 README = open(os.path.join(SOURCE, "README.md")).read()
+# The README first, then the guides the rest of it moved to, in the docs' order.
+GUIDES = ["getting-started", "stream-promise", "integers", "generator", "parallel", "reproducibility",
+          "performance", "programs", "layout"]
+EXAMPLES = "\n".join([README] + [open(os.path.join(SOURCE, "docs", g + ".md")).read() for g in GUIDES])
 LIBRARY = os.environ.get("PRNGCORE_LIB", "")
 
 
 def blocks(language):
-    return re.findall(r"```" + language + r"\n(.*?)```", README, re.S)
+    return re.findall(r"```" + language + r"\n(.*?)```", EXAMPLES, re.S)
 
 
 def build_and_run(compiler, flags, code, tmp_path, suffix, libraries=()):
@@ -94,6 +97,11 @@ def test_cpp_distributions_snippet_compiles_and_runs(tmp_path):
                   samplers_libraries())
 
 
+def test_every_guide_is_searched_for_examples():
+    guides = sorted(f[:-3] for f in os.listdir(os.path.join(SOURCE, "docs")) if f.endswith(".md"))
+    assert sorted(GUIDES) == guides
+
+
 def test_python_session_gives_the_output_shown():
     session = blocks("pycon")[0]
     test = doctest.DocTestParser().get_doctest(session, {}, "README", "README.md", 0)
@@ -132,7 +140,7 @@ def test_integers_example_draws_what_the_c_example_prints():
 def test_python_install_is_the_one_the_install_test_runs():
     """The README's Python install: the Debian packages that make deps
     installs, a virtual environment, and one pip install with every extra
-    pyproject.toml offers, the one tests/install/package_install.py runs."""
+    pyproject.toml offers but docs, the one tests/install/package_install.py runs."""
     block = next(b for b in blocks("sh") if "pip install" in b).splitlines()
     apt, venv, pip = block
     makefile = open(os.path.join(SOURCE, "Makefile")).read()
@@ -144,7 +152,13 @@ def test_python_install_is_the_one_the_install_test_runs():
     extras = re.fullmatch(r'pip install "\.\[([\w,]+)\]"', pip).group(1)
     pyproject = open(os.path.join(SOURCE, "pyproject.toml")).read()
     offered = re.search(r"^\[project\.optional-dependencies\]\n(.*?)\n\n", pyproject, re.M | re.S).group(1)
-    assert extras.split(",") == re.findall(r"^(\w+) = ", offered, re.M)
+    # Every extra but docs, which only builds the documentation: the same packages as the
+    # requirements make docs installs.
+    assert extras.split(",") == [e for e in re.findall(r"^(\w+) = ", offered, re.M) if e != "docs"]
+    docs = re.search(r"^docs = \[(.*)\]$", offered, re.M).group(1)
+    wanted = [line for line in open(os.path.join(SOURCE, "docs", "requirements.txt")).read().split("\n")
+              if line and not line.startswith("#")]
+    assert re.findall(r'"([^"]+)"', docs) == wanted
     install_test = open(os.path.join(SOURCE, "tests", "install", "package_install.py")).read()
     assert f'source + "[{extras}]"' in install_test and '"-m", "venv", venv' in install_test
     assert f'`pip install -v ".[{extras}]"`' in " ".join(README.split())
