@@ -3,7 +3,7 @@
  * gamma family, beta, F, Student's t, the noncentral chi-square and F, von Mises, Dirichlet)
  * over 64-bit draws that next(context) gives in turn, and the `_of` forms (given draws) of
  * standard_cauchy, wald and the multivariate normal.  For the C++ distributions of
- * <prngcore/table_distributions.hpp> over any engine.  Included by <prngcore/samplers.h>.
+ * <prngcore/generator_distributions.hpp> and <prngcore/vector_distributions.hpp> over any engine.  Included by <prngcore/samplers.h>.
  */
 #ifndef PRNGCORE_SAMPLERS_FROM_H
 #define PRNGCORE_SAMPLERS_FROM_H
