@@ -43,8 +43,9 @@ struct fixed_draws {
     }
 };
 
+// noexcept: an engine that throws ends the program here, rather than unwinding the library.
 template <class G>
-uint64_t next_draw_of(void *g)
+uint64_t next_draw_of(void *g) noexcept
 {
     return draw64(*static_cast<G *>(g));
 }
