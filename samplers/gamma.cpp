@@ -540,32 +540,40 @@ void prngcore_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double 
 // The single values from a caller's draws: the same templates over CallerDraws.
 double prngcore_standard_gamma_from(double shape, uint64_t (*next)(void *), void *context)
 {
-    return from_caller(next, context, [&](CallerDraws &draws) { return gamma_one(shape, draws, nullptr); });
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return gamma_one(shape, draws, nullptr); });
 }
 
 double prngcore_gamma_from(double shape, double scale, uint64_t (*next)(void *), void *context)
 {
-    return from_caller(next, context, [&](CallerDraws &draws) { return scale * gamma_one(shape, draws, nullptr); });
+    return from_caller(next, context, [&](CallerDraws &draws) {
+        return scale * gamma_one(shape, draws, nullptr);
+    });
 }
 
 double prngcore_chisquare_from(double df, uint64_t (*next)(void *), void *context)
 {
-    return from_caller(next, context, [&](CallerDraws &draws) { return 2.0 * gamma_one(df / 2.0, draws, nullptr); });
+    return from_caller(next, context, [&](CallerDraws &draws) {
+        return 2.0 * gamma_one(df / 2.0, draws, nullptr);
+    });
 }
 
 double prngcore_standard_t_from(double df, uint64_t (*next)(void *), void *context)
 {
-    return from_caller(next, context, [&](CallerDraws &draws) { return standard_t_one(df, draws); });
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return standard_t_one(df, draws); });
 }
 
 double prngcore_beta_from(double a, double b, uint64_t (*next)(void *), void *context)
 {
-    return from_caller(next, context, [&](CallerDraws &draws) { return beta_one(a, b, draws); });
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return beta_one(a, b, draws); });
 }
 
 double prngcore_f_from(double dfnum, double dfden, uint64_t (*next)(void *), void *context)
 {
-    return from_caller(next, context, [&](CallerDraws &draws) { return f_one(dfnum, dfden, draws); });
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return f_one(dfnum, dfden, draws); });
 }
 
 }  // extern "C"

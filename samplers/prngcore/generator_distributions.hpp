@@ -202,7 +202,8 @@ struct f_tag : per_value_draws<prngcore_f, prngcore_f_from> {
         R dfden() const { return this->template p<1>(); }
     };
 };
-struct noncentral_chisquare_tag : per_value_draws<prngcore_noncentral_chisquare, prngcore_noncentral_chisquare_from> {
+struct noncentral_chisquare_tag
+    : per_value_draws<prngcore_noncentral_chisquare, prngcore_noncentral_chisquare_from> {
     static constexpr std::array<double, 2> defaults{1, 1};
     static constexpr double lowest = 0;
     template <class Self, class R>
@@ -258,7 +259,8 @@ using uniform_distribution =
 // rate, so scale 1 / lambda is not always rate lambda's value.
 template <class RealType = double>
 using scaled_exponential_distribution =
-    distributions_detail::table_distribution<distributions_detail::scaled_exponential_tag, RealType>;
+    distributions_detail::table_distribution<distributions_detail::scaled_exponential_tag,
+                                             RealType>;
 
 // scale sqrt(2 E), E as above: the Generator's `rayleigh(scale)`.
 template <class RealType = double>
@@ -336,7 +338,8 @@ using f_distribution =
 
 template <class RealType = double>
 using noncentral_chisquare_distribution =
-    distributions_detail::table_distribution<distributions_detail::noncentral_chisquare_tag, RealType>;
+    distributions_detail::table_distribution<distributions_detail::noncentral_chisquare_tag,
+                                             RealType>;
 
 template <class RealType = double>
 using noncentral_f_distribution =

@@ -1,4 +1,4 @@
-// The one body of the C++ distributions of the samplers' table (<prngcore/generator_distributions.hpp>):
+// The one body of the C++ distributions of the samplers' table (generator_distributions.hpp):
 // param_type, the constructors, operator() over any engine of 64-bit or 32-bit words, ==, and
 // the stream operators, for a tag that holds the parameters' defaults and how a value is drawn
 // (fixed draws through a C `_of` function, or varying draws through the C state function over

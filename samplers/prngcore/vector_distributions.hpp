@@ -119,8 +119,8 @@ public:
                 prngcore_dirichlet_fill(mt, mti, alpha.data(), k, x.data(), 1);
             });
         else
-            prngcore_dirichlet_from(alpha.data(), k, x.data(), distributions_detail::next_draw_of<G>,
-                                    &g);
+            prngcore_dirichlet_from(alpha.data(), k, x.data(),
+                                    distributions_detail::next_draw_of<G>, &g);
         return distributions_detail::converted<RealType>(x);
     }
 
