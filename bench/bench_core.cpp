@@ -385,11 +385,48 @@ void Sizes(benchmark::internal::Benchmark *b)
 // 100 for the smoke run beside the tests, 10^6 for the figures.
 void OneAndMillion(benchmark::internal::Benchmark *b) { b->ArgName("n")->Arg(100)->Arg(1000000); }
 
+// Ours beside <random>'s peer of the same law and parameters, both on std::mt19937_64, and ours
+// on prngcore::mt64 (the C state function's path).
+template <class Ours, class Std, class... A>
+void register_beside(const std::string &ours, const std::string &theirs, A... a)
+{
+    benchmark::RegisterBenchmark(("prngcore::" + ours + " on prngcore::mt64").c_str(),
+                                 OneValueAtATime<prngcore::mt64, Ours, A...>, a...)
+        ->Apply(OneAndMillion);
+    benchmark::RegisterBenchmark(("prngcore::" + ours + " on std::mt19937_64").c_str(),
+                                 OneValueAtATime<std::mt19937_64, Ours, A...>, a...)
+        ->Apply(OneAndMillion);
+    benchmark::RegisterBenchmark(("std::" + theirs + " on std::mt19937_64").c_str(),
+                                 OneValueAtATime<std::mt19937_64, Std, A...>, a...)
+        ->Apply(OneAndMillion);
+}
+
 // Rows named for what they time, with the level where there is one; the
 // bulk fills on every level this build and processor can run.
 // The table's distributions and their <random> peers, on prngcore::mt64 and std::mt19937_64.
 void register_table_distributions()
 {
+    for (auto [label, shape] : {std::pair<const char *, double>{"(0.5, 1)", 0.5}, {"(3, 1)", 3.0},
+                                {"(1000, 1)", 1000.0}}) {
+        const std::string s = label;
+        register_beside<prngcore::gamma_distribution<>, std::gamma_distribution<>>(
+            "gamma_distribution" + s, "gamma_distribution" + s, shape, 1.0);
+    }
+    register_beside<prngcore::chisquare_distribution<>, std::chi_squared_distribution<>>(
+        "chisquare_distribution(3)", "chi_squared_distribution(3)", 3.0);
+    register_beside<prngcore::standard_t_distribution<>, std::student_t_distribution<>>(
+        "standard_t_distribution(4)", "student_t_distribution(4)", 4.0);
+    register_beside<prngcore::f_distribution<>, std::fisher_f_distribution<>>(
+        "f_distribution(5, 10)", "fisher_f_distribution(5, 10)", 5.0, 10.0);
+    register_beside<prngcore::lognormal_distribution<>, std::lognormal_distribution<>>(
+        "lognormal_distribution(0, 1)", "lognormal_distribution(0, 1)", 0.0, 1.0);
+    register_beside<prngcore::gumbel_distribution<>, std::extreme_value_distribution<>>(
+        "gumbel_distribution(0, 1)", "extreme_value_distribution(0, 1)", 0.0, 1.0);
+    register_beside<prngcore::weibull_distribution<>, std::weibull_distribution<>>(
+        "weibull_distribution(1.5)", "weibull_distribution(1.5)", 1.5);
+    register_beside<prngcore::standard_cauchy_distribution<>, std::cauchy_distribution<>>(
+        "standard_cauchy_distribution", "cauchy_distribution(0, 1)");
+
     using benchmark::RegisterBenchmark;
     using prngcore::mt64;
     using std::mt19937_64;

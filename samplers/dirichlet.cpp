@@ -2,6 +2,8 @@
 // gamma is 0, stick-breaking with the library's beta.  No Python.
 #include <prngcore/samplers.h>
 
+#include "internal/draw_source.h"
+
 #include <exactmath/internal/round_to_nearest.h>
 
 #if defined(__FAST_MATH__)
@@ -10,12 +12,14 @@
 
 namespace {
 
-// One vector into x, for alphas >= 0 or NaN (the caller refuses the others).
-void dirichlet_one(uint64_t *mt, int *mti, const double *alpha, long k, double *x)
+// One vector into x from `source` (internal/draw_source.h), for alphas >= 0 or NaN (the caller
+// refuses the others).
+template <class Source>
+void dirichlet_one(Source source, const double *alpha, long k, double *x)
 {
     double sum = 0.0;
     for (long i = 0; i < k; ++i) {
-        x[i] = prngcore_standard_gamma(mt, mti, alpha[i]);
+        x[i] = source.standard_gamma(alpha[i]);
         sum += x[i];
     }
     if (sum != 0.0) {  // a NaN sum gives NaN throughout, as NumPy's
@@ -41,7 +45,7 @@ void dirichlet_one(uint64_t *mt, int *mti, const double *alpha, long k, double *
             x[i] = rest;
             rest = 0.0;
         } else {
-            x[i] = rest * prngcore_beta(mt, mti, a, t);
+            x[i] = rest * source.beta(a, t);
             rest = rest - x[i];
         }
     }
@@ -56,5 +60,13 @@ extern "C" void prngcore_dirichlet_fill(uint64_t *mt, int *mti, const double *al
     if (k <= 0)
         return;
     for (long v = 0; v < n; ++v)
-        dirichlet_one(mt, mti, alpha, k, x + v * k);
+        dirichlet_one(prngcore::table::StateSource{mt, mti}, alpha, k, x + v * k);
+}
+
+extern "C" void prngcore_dirichlet_from(const double *alpha, long k, double *x,
+                                        uint64_t (*next)(void *), void *context)
+{
+    prngcore::exact::RoundToNearest nearest;
+    if (k > 0)
+        dirichlet_one(prngcore::table::CallbackSource{next, context}, alpha, k, x);
 }

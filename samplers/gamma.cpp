@@ -40,8 +40,10 @@ struct CoreDraws {
 
 inline double real1_of(uint64_t x) { return prngcore::detail::real1_of(x); }
 
-struct WordDraws {
-    WordsAhead &words;
+// The same from 64-bit draws: tempered ahead (WordDraws), or a caller's (the `_from` functions).
+template <class Words>
+struct DrawsOfWords {
+    Words &words;
     double operator()() { return real1_of(words()); }
     double exponential()
     {
@@ -51,6 +53,24 @@ struct WordDraws {
         return e;
     }
 };
+using WordDraws = DrawsOfWords<WordsAhead>;
+
+struct CallerWords {
+    uint64_t (*next)(void *context);
+    void *context;
+    uint64_t operator()() { return next(context); }
+};
+using CallerDraws = DrawsOfWords<CallerWords>;
+
+// f(draws) over the caller's draws, in round-to-nearest.
+template <class F>
+double from_caller(uint64_t (*next)(void *), void *context, F f)
+{
+    prngcore::exact::RoundToNearest nearest;
+    CallerWords words{next, context};
+    CallerDraws draws{words};
+    return f(draws);
+}
 
 // Marsaglia and Tsang's constants for shape a >= 1 (or a + 1 for a < 1, with the boost).
 struct Shape {
@@ -295,6 +315,17 @@ void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x
 inline double t_of(double df, double g, double y) { return y / __builtin_sqrt((2.0 * g) / df); }
 
 template <class Draws>
+double standard_t_one(double df, Draws &next)
+{
+    const double a = df / 2.0;
+    if (drawless(a))
+        return df != df ? df : __builtin_nan("");  // df = +inf: inf / inf, as NumPy's NaN
+    double y;
+    const double g = gamma_candidates(shape_of(a), next, &y);
+    return t_of(df, g, y);
+}
+
+template <class Draws>
 double beta_one(double a, double b, Draws &next)
 {
     if (a != a || b != b)
@@ -408,13 +439,8 @@ void prngcore_chisquare_fill(uint64_t *mt, int *mti, double df, double *x, long 
 double prngcore_standard_t(uint64_t *mt, int *mti, double df)
 {
     prngcore::exact::RoundToNearest nearest;
-    const double a = df / 2.0;
-    if (drawless(a))
-        return df != df ? df : __builtin_nan("");  // df = +inf: inf / inf, as NumPy's NaN
     CoreDraws next{mt, mti};
-    double y;
-    const double g = gamma_candidates(shape_of(a), next, &y);
-    return t_of(df, g, y);
+    return standard_t_one(df, next);
 }
 
 void prngcore_standard_t_fill_at(int level, uint64_t *mt, int *mti, double df, double *x, long n)
@@ -509,6 +535,45 @@ void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double 
 void prngcore_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n)
 {
     prngcore_f_fill_at(prngcore::detail::kBestLevel, mt, mti, dfnum, dfden, x, n);
+}
+
+// The single values from a caller's draws: the same templates over CallerDraws.
+double prngcore_standard_gamma_from(double shape, uint64_t (*next)(void *), void *context)
+{
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return gamma_one(shape, draws, nullptr); });
+}
+
+double prngcore_gamma_from(double shape, double scale, uint64_t (*next)(void *), void *context)
+{
+    return from_caller(next, context, [&](CallerDraws &draws) {
+        return scale * gamma_one(shape, draws, nullptr);
+    });
+}
+
+double prngcore_chisquare_from(double df, uint64_t (*next)(void *), void *context)
+{
+    return from_caller(next, context, [&](CallerDraws &draws) {
+        return 2.0 * gamma_one(df / 2.0, draws, nullptr);
+    });
+}
+
+double prngcore_standard_t_from(double df, uint64_t (*next)(void *), void *context)
+{
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return standard_t_one(df, draws); });
+}
+
+double prngcore_beta_from(double a, double b, uint64_t (*next)(void *), void *context)
+{
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return beta_one(a, b, draws); });
+}
+
+double prngcore_f_from(double dfnum, double dfden, uint64_t (*next)(void *), void *context)
+{
+    return from_caller(next, context,
+                       [&](CallerDraws &draws) { return f_one(dfnum, dfden, draws); });
 }
 
 }  // extern "C"

@@ -131,6 +131,19 @@ extern "C" int prngcore_multivariate_normal_factor(const double *cov, long k, in
     return PRNGCORE_MVN_VALID;
 }
 
+// The standard normals z of row into mean + A z, in round-to-nearest.
+static void apply_factor(const double *mean, const double *A, long k, double *row, double *work)
+{
+    for (long j = 0; j < k; ++j)
+        work[j] = row[j];
+    for (long i = 0; i < k; ++i) {
+        double s = 0.0;
+        for (long j = 0; j < k; ++j)
+            s = s + A[i * k + j] * work[j];
+        row[i] = mean[i] + s;
+    }
+}
+
 extern "C" void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mean,
                                                   const double *A, long k, double *x, double *work,
                                                   long n)
@@ -139,15 +152,16 @@ extern "C" void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const 
         return;
     prngcore_standard_normal_fill(mt, mti, x, n * k);
     prngcore::exact::RoundToNearest nearest;
-    for (long v = 0; v < n; ++v) {
-        double *row = x + v * k;
-        for (long j = 0; j < k; ++j)
-            work[j] = row[j];
-        for (long i = 0; i < k; ++i) {
-            double s = 0.0;
-            for (long j = 0; j < k; ++j)
-                s = s + A[i * k + j] * work[j];
-            row[i] = mean[i] + s;
-        }
-    }
+    for (long v = 0; v < n; ++v)
+        apply_factor(mean, A, k, x + v * k, work);
+}
+
+extern "C" void prngcore_multivariate_normal_of(const uint64_t *draws, const double *mean,
+                                                const double *A, long k, double *x, double *work)
+{
+    if (k <= 0)
+        return;
+    prngcore_standard_normal_of(draws, x, k);
+    prngcore::exact::RoundToNearest nearest;
+    apply_factor(mean, A, k, x, work);
 }

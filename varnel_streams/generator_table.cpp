@@ -14,9 +14,9 @@ PyStructSequence_Field sampler_fields[] = {
     {"parameters", "the parameters, (name, default, constraint) records"},
     {"takes_dtype_and_out", "whether dtype=float64|float32 and out= are taken"},
     {"finite_range", "whether high - low must be finite (OverflowError)"},
-    {"kind", "'fixed' (a map of base values of fixed draws) or 'per_value' (draws vary by value)"},
+    {"kind", "'fixed' (a map of base values of fixed draws) or 'per_value' (each value drawn alone)"},
     {"result", "'float64' or 'int64'"},
-    {"draws", "(num, den): draws a base value; (0, 1) where not known ahead"},
+    {"draws", "(num, den): draws a base value, or a value of 'per_value'; (0, 1) where not known ahead"},
     {"granule", "the values a fill's slices start at multiples of"},
     {"pieces", "a fill cut into pieces of multiples of this equals the whole fill"},
     {"doc", "the method's docstring body"},
@@ -105,7 +105,8 @@ PyObject *sampler_record(PyTypeObject *type, PyTypeObject *param_type, const prn
     PyStructSequence_SetItem(r, 2, params);
     if (put(r, 0, PyUnicode_FromString(s.name)) && put(r, 3, PyBool_FromLong(s.takes_dtype_and_out)) &&
         put(r, 4, PyBool_FromLong(s.finite_range)) &&
-        put(r, 5, PyUnicode_FromString(s.kind == Kind::fixed ? "fixed" : "per_value")) &&
+        // wald, of fixed draws but no base, is drawn as the per-value rows are, value by value.
+        put(r, 5, PyUnicode_FromString(s.kind == Kind::fixed && s.base != nullptr ? "fixed" : "per_value")) &&
         put(r, 6, PyUnicode_FromString(s.result == Result::float64 ? "float64" : "int64")) &&
         put(r, 7, Py_BuildValue("(KK)", static_cast<unsigned long long>(s.draws_num),
                                 static_cast<unsigned long long>(s.draws_den))) &&

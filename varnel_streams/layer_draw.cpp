@@ -268,7 +268,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
         run(without_lock, [&] {
             if (n == 0)
                 return;
-            if (row.kind == Kind::fixed) {
+            if (row.kind == Kind::fixed && row.base != nullptr) {
                 // The base values of the whole array in one fill, then the map element by element.
                 row.base(mt, mti, static_cast<double *>(PyArray_DATA(x)), static_cast<long>(n));
                 if (row.map == nullptr)
@@ -297,6 +297,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                 } while (next(it));
                 return;
             }
+            // Value by value (for wald, fixed draws without a base: its fill is n singles).
             do {
                 for (npy_intp i = 0; i < *size; ++i) {
                     double q[3];

@@ -45,11 +45,13 @@ struct Sampler {
     // Kind::fixed only (null otherwise): the values are map(base): base(mt, mti, x, n) writes n base
     // values (e.g. standard normals), map transforms x[0..n) in place with parameter k of element i at
     // p[k][i * stride[k]] (stride 0: a scalar).  fill(p) == base then map with strides 0, bit for bit.
+    // A fixed row whose value takes more than one base value (wald: a normal and a uniform) has
+    // neither: its fill is n single calls (pieces 1), and arrays of parameters draw by single.
     void (*base)(uint64_t *mt, int *mti, double *x, long n);
     void (*map)(double *x, long n, const double *const *p, const ptrdiff_t *stride);  // null: identity
     // Draws per base value, for slicing fills across threads: num/den (standard_normal: pairs of 2 draws
     // for 2 values, so the slices must start at even values; `granule` = 2 there, else 1).
-    // Kind::per_value: 0/1 (not known ahead), granule 1.
+    // Kind::per_value: 0/1 (not known ahead), granule 1.  Every fixed row's fills split on threads.
     uint64_t draws_num, draws_den;
     long granule;
     const char *doc;           // the method's docstring body (numpydoc sections: Parameters, Returns), without the signature

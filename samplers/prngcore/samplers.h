@@ -477,4 +477,7 @@ void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mea
 }
 #endif
 
+/* The per-value samplers from a caller's draws, and more `_of` forms. */
+#include <prngcore/samplers_from.h>
+
 #endif /* PRNGCORE_SAMPLERS_H */

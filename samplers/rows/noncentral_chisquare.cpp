@@ -1,27 +1,30 @@
 // The table's `noncentral_chisquare`: a central chi-square plus a shifted normal's square (df >
 // 1), else a Poisson mixture of central chi-squares; the C functions prngcore_noncentral_chisquare*.
+#include "../internal/draw_source.h"
 #include "../internal/fill.h"
 
 namespace {
 
 using namespace prngcore::table;
 
-// One value under the caller's Guard (prngcore_chisquare guards itself as well).
-double noncentral_chisquare_one(uint64_t *mt, int *mti, double df, double nonc)
+// One value from `source` (draw_source.h) under the caller's Guard (the source's deviates guard
+// themselves as well).
+template <class Source>
+double noncentral_chisquare_one(Source source, double df, double nonc)
 {
     if (df != df || nonc != nonc)
         return __builtin_nan("");  // no draws
     if (nonc == __builtin_inf())
         return nonc;  // the law's limit; no draws
     if (nonc == 0.0)
-        return prngcore_chisquare(mt, mti, df);
+        return source.chisquare(df);
     if (df > 1.0) {
-        const double c = prngcore_chisquare(mt, mti, df - 1.0);
-        const double w = prngcore_standard_normal(mt, mti) + __builtin_sqrt(nonc);
+        const double c = source.chisquare(df - 1.0);
+        const double w = source.standard_normal() + __builtin_sqrt(nonc);
         return c + w * w;
     }
-    const double i = prngcore_poisson(mt, mti, 0.5 * nonc);
-    return prngcore_chisquare(mt, mti, df + 2.0 * i);
+    const double i = source.poisson(0.5 * nonc);
+    return source.chisquare(df + 2.0 * i);
 }
 
 constexpr const char kDoc[] = R"(Draw samples from a noncentral chi-square distribution.
@@ -84,7 +87,14 @@ consteval Sampler noncentral_chisquare_row()
 extern "C" double prngcore_noncentral_chisquare(uint64_t *mt, int *mti, double df, double nonc)
 {
     Guard nearest;
-    return noncentral_chisquare_one(mt, mti, df, nonc);
+    return noncentral_chisquare_one(StateSource{mt, mti}, df, nonc);
+}
+
+extern "C" double prngcore_noncentral_chisquare_from(double df, double nonc,
+                                                     uint64_t (*next)(void *), void *context)
+{
+    Guard nearest;
+    return noncentral_chisquare_one(CallbackSource{next, context}, df, nonc);
 }
 
 extern "C" void prngcore_noncentral_chisquare_fill(uint64_t *mt, int *mti, double df, double nonc,
@@ -92,7 +102,7 @@ extern "C" void prngcore_noncentral_chisquare_fill(uint64_t *mt, int *mti, doubl
 {
     Guard nearest;
     for (long i = 0; i < n; ++i)
-        x[i] = noncentral_chisquare_one(mt, mti, df, nonc);
+        x[i] = noncentral_chisquare_one(StateSource{mt, mti}, df, nonc);
 }
 
 PRNGCORE_SAMPLER_ROW(noncentral_chisquare) = noncentral_chisquare_row();

@@ -1,16 +1,18 @@
 // The table's `noncentral_f`: (X dfden) / (Y dfnum), X noncentral and Y central chi-squares;
 // the C functions prngcore_noncentral_f*.
+#include "../internal/draw_source.h"
 #include "../internal/fill.h"
 
 namespace {
 
 using namespace prngcore::table;
 
-// One value under the caller's Guard: X's draws, then Y's.
-double noncentral_f_one(uint64_t *mt, int *mti, double dfnum, double dfden, double nonc)
+// One value from `source` (draw_source.h) under the caller's Guard: X's draws, then Y's.
+template <class Source>
+double noncentral_f_one(Source source, double dfnum, double dfden, double nonc)
 {
-    const double t = prngcore_noncentral_chisquare(mt, mti, dfnum, nonc) * dfden;
-    return same_nan(t / (prngcore_chisquare(mt, mti, dfden) * dfnum));
+    const double t = source.noncentral_chisquare(dfnum, nonc) * dfden;
+    return same_nan(t / (source.chisquare(dfden) * dfnum));
 }
 
 constexpr const char kDoc[] = R"(Draw samples from the noncentral F distribution.
@@ -76,7 +78,14 @@ extern "C" double prngcore_noncentral_f(uint64_t *mt, int *mti, double dfnum, do
                                         double nonc)
 {
     Guard nearest;
-    return noncentral_f_one(mt, mti, dfnum, dfden, nonc);
+    return noncentral_f_one(StateSource{mt, mti}, dfnum, dfden, nonc);
+}
+
+extern "C" double prngcore_noncentral_f_from(double dfnum, double dfden, double nonc,
+                                             uint64_t (*next)(void *), void *context)
+{
+    Guard nearest;
+    return noncentral_f_one(CallbackSource{next, context}, dfnum, dfden, nonc);
 }
 
 extern "C" void prngcore_noncentral_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden,
@@ -84,7 +93,7 @@ extern "C" void prngcore_noncentral_f_fill(uint64_t *mt, int *mti, double dfnum,
 {
     Guard nearest;
     for (long i = 0; i < n; ++i)
-        x[i] = noncentral_f_one(mt, mti, dfnum, dfden, nonc);
+        x[i] = noncentral_f_one(StateSource{mt, mti}, dfnum, dfden, nonc);
 }
 
 PRNGCORE_SAMPLER_ROW(noncentral_f) = noncentral_f_row();

@@ -98,4 +98,9 @@ extern "C" void prngcore_standard_cauchy_fill(uint64_t *mt, int *mti, double *x,
     fill<StandardCauchy>(mt, mti, nullptr, x, n);
 }
 
+extern "C" void prngcore_standard_cauchy_of(const uint64_t *draws, double *x, long n)
+{
+    of<StandardCauchy>(draws, nullptr, x, n);
+}
+
 PRNGCORE_SAMPLER_ROW(standard_cauchy) = fixed_row<StandardCauchy>("standard_cauchy", kDoc);

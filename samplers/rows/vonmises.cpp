@@ -1,5 +1,6 @@
 // The table's `vonmises`: Best and Fisher's (1979) rejection for the von Mises law on the
 // circle, a wrapped normal above kappa = 1e6, uniform below 1e-8; the C functions prngcore_vonmises*.
+#include "../internal/draw_source.h"
 #include "../internal/fill.h"
 
 namespace {
@@ -35,24 +36,26 @@ double wrapped(double y)
     return r;
 }
 
-// One value under the caller's Guard; the draws in their order are stated in kDoc.
-double vonmises_one(uint64_t *mt, int *mti, double mu, double kappa)
+// One value from `source` (draw_source.h) under the caller's Guard; the draws in their order
+// are stated in kDoc.
+template <class Source>
+double vonmises_one(Source source, double mu, double kappa)
 {
     if (mu != mu || kappa != kappa || mu - mu != 0.0)
         return __builtin_nan("");  // NaN or infinite mu, NaN kappa: no draws
     if (kappa < 1e-8)
-        return kPi * (2.0 * genrand64_real2(mt, mti) - 1.0);
+        return kPi * (2.0 * source.real2() - 1.0);
     const double m = wrapped(mu);
     if (kappa > 1e6)
-        return wrapped(m + prngcore_standard_normal(mt, mti) / __builtin_sqrt(kappa));
+        return wrapped(m + source.standard_normal() / __builtin_sqrt(kappa));
     // rho = (tau - sqrt(2 tau)) / (2 kappa) without its cancellation: 2 kappa / (tau + sqrt(2 tau)).
     const double tau = 1.0 + __builtin_sqrt(1.0 + 4.0 * kappa * kappa);
     const double rho = 2.0 * kappa / (tau + __builtin_sqrt(2.0 * tau));
     const double s = (1.0 + rho * rho) / (2.0 * rho);
     double f;
     for (;;) {
-        const double z = prngcore_cos(kPi * genrand64_real2(mt, mti));
-        const double u = genrand64_real2(mt, mti);
+        const double z = prngcore_cos(kPi * source.real2());
+        const double u = source.real2();
         f = (1.0 + s * z) / (s + z);
         const double c = kappa * (s - f);
         if (c * (2.0 - c) - u > 0.0 || prngcore_log(c / u) + 1.0 - c >= 0.0)
@@ -60,7 +63,7 @@ double vonmises_one(uint64_t *mt, int *mti, double mu, double kappa)
     }
     f = f > 1.0 ? 1.0 : f < -1.0 ? -1.0 : f;  // rounding may leave [-1, 1] by an ulp
     const double theta = prngcore_acos(f);
-    return wrapped(m + (genrand64_real2(mt, mti) < 0.5 ? -theta : theta));
+    return wrapped(m + (source.real2() < 0.5 ? -theta : theta));
 }
 
 constexpr const char kDoc[] = R"(Draw samples from a von Mises distribution.
@@ -128,7 +131,14 @@ consteval Sampler vonmises_row()
 extern "C" double prngcore_vonmises(uint64_t *mt, int *mti, double mu, double kappa)
 {
     Guard nearest;
-    return vonmises_one(mt, mti, mu, kappa);
+    return vonmises_one(StateSource{mt, mti}, mu, kappa);
+}
+
+extern "C" double prngcore_vonmises_from(double mu, double kappa, uint64_t (*next)(void *),
+                                         void *context)
+{
+    Guard nearest;
+    return vonmises_one(CallbackSource{next, context}, mu, kappa);
 }
 
 extern "C" void prngcore_vonmises_fill(uint64_t *mt, int *mti, double mu, double kappa, double *x,
@@ -136,7 +146,7 @@ extern "C" void prngcore_vonmises_fill(uint64_t *mt, int *mti, double mu, double
 {
     Guard nearest;
     for (long i = 0; i < n; ++i)
-        x[i] = vonmises_one(mt, mti, mu, kappa);
+        x[i] = vonmises_one(StateSource{mt, mti}, mu, kappa);
 }
 
 PRNGCORE_SAMPLER_ROW(vonmises) = vonmises_row();

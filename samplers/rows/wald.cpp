@@ -26,6 +26,17 @@ double wald_one(uint64_t *mt, int *mti, double mean, double scale)
     return wald_of(z, genrand64_real2(mt, mti), mean, scale);
 }
 
+// The same values from given draws, three a value, under the caller's Guard.
+void wald_of_draws(const uint64_t *draws, double mean, double scale, double *x, long n)
+{
+    for (long i = 0; i < n; ++i) {
+        double z, u;
+        bases::standard_normal_of(draws + 3 * i, &z, 1);
+        bases::random_of(draws + 3 * i + 2, &u, 1);
+        x[i] = wald_of(z, u, mean, scale);
+    }
+}
+
 constexpr const char kDoc[] = R"(Draw samples from a Wald, or inverse Gaussian, distribution.
 
 Michael, Schucany and Haas' (1976) method, three 64-bit draws a value: z
@@ -58,7 +69,9 @@ consteval Sampler wald_row()
 {
     Sampler s{};
     s.name = "wald";
-    s.kind = Kind::per_value;
+    // Fixed draws but not a map of one base value a value (it needs z and u): no base and no
+    // map, its broadcasts value by value through single, its fills split on threads.
+    s.kind = Kind::fixed;
     s.result = Result::float64;
     s.takes_dtype_and_out = false;
     s.nparams = 2;
@@ -68,7 +81,7 @@ consteval Sampler wald_row()
     s.fill = [](uint64_t *mt, int *mti, const double *p, double *x, long n) {
         prngcore_wald_fill(mt, mti, p[0], p[1], x, n);
     };
-    s.draws_num = 0;  // three a value, but filled on one thread as the other per-value rows
+    s.draws_num = 3;
     s.draws_den = 1;
     s.granule = 1;
     s.doc = kDoc;
@@ -76,6 +89,9 @@ consteval Sampler wald_row()
         prngcore_wald_fill(mt, mti, p[0], p[1], x, n);  // scalar code alone: every level's values
     };
     s.pieces = 1;
+    s.of = [](const uint64_t *draws, const double *p, double *x, long n) {
+        prngcore_wald_of(draws, p[0], p[1], x, n);
+    };
     return s;
 }
 
@@ -96,3 +112,12 @@ extern "C" void prngcore_wald_fill(uint64_t *mt, int *mti, double mean, double s
 }
 
 PRNGCORE_SAMPLER_ROW(wald) = wald_row();
+
+extern "C" void prngcore_wald_of(const uint64_t *draws, double mean, double scale, double *x,
+                                 long n)
+{
+    if (n <= 0)
+        return;
+    Guard nearest;
+    wald_of_draws(draws, mean, scale, x, n);
+}

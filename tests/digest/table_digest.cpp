@@ -114,11 +114,12 @@ int main()
         }
         std::printf("table_%s %016llx\n", s.name, static_cast<unsigned long long>(h.digest()));
     }
-    // The samplers of varying draws and real values again at their parameters' edges (each
-    // parameter in turn, the others at 2.5): small, half, large and huge shapes.
+    // The samplers without a base (of varying draws, and wald) and of real values again at their
+    // parameters' edges (each parameter in turn, the others at 2.5): small, half, large and huge
+    // shapes.
     for (int r = 0; r < kSamplerCount; ++r) {
         const Sampler &s = *kSamplers[r];
-        if (s.kind != Kind::per_value || s.result != Result::float64)
+        if (s.base != nullptr || s.result != Result::float64)
             continue;
         Fnv h;
         for (int k = 0; k < s.nparams; ++k)

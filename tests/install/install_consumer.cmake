@@ -52,7 +52,8 @@ run(${CXX} ${cxx_flags} ${WORK_DIR}/pc_threads.o ${flags} ${link_flags} -o ${WOR
 expect("${threads_c}" ${emulator} ${WORK_DIR}/pc_threads)
 # Under an older standard each C++ header stops with its one message, which
 # says what it needs, and the code it guards gives no errors of its own.
-foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp generator_distributions.hpp)
+foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp generator_distributions.hpp
+                        table_distribution.hpp vector_distributions.hpp)
   file(WRITE ${WORK_DIR}/cxx17_${header}.cpp "#include <prngcore/${header}>\n")
   execute_process(COMMAND ${CXX} -std=c++17 ${cxx_flags} -fsyntax-only ${flags}
                           ${WORK_DIR}/cxx17_${header}.cpp
@@ -62,6 +63,9 @@ foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp generator_dist
   if(rc EQUAL 0 OR NOT err MATCHES "needs C\\+\\+20" OR errors)
     message(FATAL_ERROR "<prngcore/${header}> under -std=c++17 did not stop at its one message:\n${err}")
   endif()
+  # And under C++20 each compiles from the installed headers alone.
+  file(WRITE ${WORK_DIR}/cxx20_${header}.cpp "#include <prngcore/${header}>\n")
+  run(${CXX} -std=c++20 ${cxx_flags} -fsyntax-only ${flags} ${WORK_DIR}/cxx20_${header}.cpp)
 endforeach()
 
 # The README's C and C++ examples, built as it says: by its compile lines,

@@ -9,7 +9,8 @@ import varnel_streams as vs
 ROWS = [("random", ()), ("standard_normal", ()), ("normal", (1.0, 2.0)), ("uniform", (-1.0, 3.0)),
         ("standard_exponential", ()), ("exponential", (0.5,)), ("rayleigh", (2.0,)),
         ("poisson", (40.0,)),
-        # Draws varying by value (kind per_value): these fill on one thread whatever threads= says.
+        # Draws varying by value (draws (0, 1): the gamma family, beta, f, vonmises and the
+        # noncentral rows): these fill on one thread whatever threads= says.
         ("standard_gamma", (0.5,)), ("gamma", (3.0, 2.0)), ("chisquare", (3.0,)), ("standard_t", (4.0,)),
         ("beta", (0.5, 0.5)), ("f", (5.0, 10.0)),
         ("lognormal", (0.5, 0.75)), ("laplace", (1.0, 2.0)), ("logistic", (1.0, 2.0)),
@@ -47,6 +48,18 @@ def test_threads_give_one_threads_values_and_state(name, args, threads):
 
 def test_every_row_of_the_table_is_here_once():
     assert sorted(r[0] for r in ROWS) == sorted(NAMES)
+
+
+# The rows whose fills split on threads: those of draws known ahead, wald's three a value too.
+SPLIT = {"random", "standard_normal", "normal", "uniform", "standard_exponential", "exponential",
+         "rayleigh", "lognormal", "laplace", "logistic", "gumbel", "weibull", "power",
+         "standard_cauchy", "triangular", "pareto", "wald"}
+
+
+def test_the_rows_of_draws_known_ahead_split():
+    assert {r.name for r in vs._samplers if r.draws[0] > 0} == SPLIT
+    wald = next(r for r in vs._samplers if r.name == "wald")
+    assert wald.draws == (3, 1) and wald.granule == 1 and wald.pieces == 1
 
 
 @pytest.mark.parametrize("threads, error", [(0, ValueError), (-1, ValueError), (1.5, TypeError),

@@ -195,7 +195,7 @@ std::vector<double> everything(const Sampler &s)
         Gen g = gen_at(5);
         for (int i = 0; i < 5; ++i)
             out.push_back(s.single(g.mt.data(), &g.mti, p.data()));
-        if (s.kind == Kind::fixed) {
+        if (s.base) {
             Drawn b = base(s, 7, 600);
             out.insert(out.end(), b.x.begin(), b.x.end());
             if (s.map) {
@@ -287,9 +287,13 @@ TEST_P(Row, MetadataIsSane)
     EXPECT_GE(s.granule, 1);
     EXPECT_GE(s.draws_den, 1u);
     if (s.kind == Kind::fixed) {
-        EXPECT_TRUE(s.base && s.base_at);
-        EXPECT_EQ(s.map == nullptr, s.nparams == 0);
+        EXPECT_EQ(s.base == nullptr, s.base_at == nullptr);
+        if (s.base)
+            EXPECT_EQ(s.map == nullptr, s.nparams == 0);
+        else  // wald: its fill is n singles
+            EXPECT_TRUE(!s.map && s.pieces == 1 && s.granule == 1);
         EXPECT_GE(s.draws_num, 1u);
+        EXPECT_NE(s.of, nullptr);
         EXPECT_EQ(s.result, Result::float64);
     } else {
         EXPECT_TRUE(!s.base && !s.base_at && !s.map);
@@ -359,8 +363,8 @@ TEST_P(Row, FillInPiecesIsTheWhole)
 
 TEST_P(Row, BaseThenMapIsTheFill)
 {
-    if (s.kind != Kind::fixed)
-        GTEST_SKIP() << "no base: its draws vary";
+    if (!s.base)
+        GTEST_SKIP() << "no base: its draws vary, or its value takes two base values (wald)";
     for (const Params &p : param_sets(s))
         for (int skip : kSkips)
             for (long n : {0L, 1L, 2L, 3L, 511L, 512L, 513L, 2001L}) {
