@@ -15,7 +15,7 @@ extern "C" {
 #endif
 
 /*
- * Each `name`_from(params..., next, context) is one value of `name`(mt, mti, params...) by the
+ * Each `<name>_from(params..., next, context)` is one value of `<name>(mt, mti, params...)` by the
  * same algorithm, its draws in the same order from next(context), as many as the value takes:
  * over the generator's own draws exactly its values.  In round-to-nearest whatever the caller's
  * mode.  next must not throw (a C++ exception must not pass through this library).
