@@ -1,0 +1,141 @@
+// The one-value atan and acos's first stage: atan_fast.h's reduction with a shorter polynomial,
+// its proved bound and a rounding test, in front of atan_fast.h's path, which takes every
+// argument it does not decide.  Always inlined into the level files.
+#ifndef PRNGCORE_EXACT_INTERNAL_ATAN_FIRST_H
+#define PRNGCORE_EXACT_INTERNAL_ATAN_FIRST_H
+
+#include <exactmath/internal/atan_tables.h>
+#include <exactmath/internal/lanes.h>
+
+#include <cstdint>
+
+namespace prngcore::exact {
+
+// y = P0 + m (atan c + atan d) as hi + lo with err, for atan_combined's arguments and cases
+// (atan_fast.h), whose proof covers every step here up to the polynomial: the exact numerator,
+// the denominator within 2^-104, d = dh + dl within 2^-100 |d|, |d| <= b = 2^-9 (1 + 2^-41), the
+// table's 2^-106, the exact fast two-sums, lo's five small terms within 2^-99.7 |hi|, and
+// |m d| <= 1.01 |hi|.  The difference is atan d = d + T, T = d^3 P(d^2) with P = -1/3 + w/5 -
+// w^2/7, three terms where atan_combined has five:
+//  - the remainder, alternating, below |d|^9 / 9 <= 2^-75.16 |d|;
+//  - T's evaluation: w = dh^2, dh w, P's coefficients and two Horner steps (|w P'| < 2^-17 |P|),
+//    the product, and dl's omission (dl < 2^-52 dh, 3u): within 7.01 u |T|, with |T| <= |d|^3 / 3
+//    (1 + 2^-17) < 2^-19.58 |d|, so 2^-69.77 |d|;
+//  - m T added last to lo: u |m T| < 2^-72.58 |m d|.
+// With |m d| <= 1.01 |hi| the whole is below 1.01 (2^-75.16 + 2^-69.77 + 2^-72.58) |hi| +
+// 2^-98.9 |hi| < 2^-69.5 |hi|; err is 2^-68 |hi|, over twice that with the roundings of lo -+ err
+// (each below u (|lo| + err) < 2^-72.4 |hi|, as |m T| < 2^-19.5 |hi|) added; err itself is exact.
+// ratio is ah / bh rounded, as atan_combined computes it, given by the caller where bh is 1.
+// tools/atan_first.sollya checks these numbers.
+PRNGCORE_EXACT_INLINE double atan_first_combined(double ratio, double ah, double al, double bh,
+                                                 double p0h, double p0l, double m, double &lo,
+                                                 double &err)
+{
+    using D = Lanes<1>::D;
+    namespace t = tables;
+    Lanes<1>::I k;
+    const D kd = round_to_whole(D{ratio * t::kAtanSteps}, k);
+    const double c = kd[0] * (1.0 / t::kAtanSteps);
+    const t::AtanRow &row = t::kAtan[k[0]];
+    D pe;
+    const D p = two_prod(D{c}, D{bh}, pe);
+    D nl;
+    const D nh = two_sum(D{ah} - p, D{al} - pe, nl);
+    D qe;
+    const D q = two_prod(D{c}, D{ah}, qe);
+    D se;
+    const D den = two_sum(D{bh}, q, se);
+    const double den_lo = (se[0] + qe[0]) + c * al;
+    const double rd = 1.0 / den[0];
+    const D dh = nh * rd;
+    D pl;
+    const D ph = two_prod(dh, den, pl);
+    const double dl = ((((nh - ph) - pl) + nl)[0] - dh[0] * den_lo) * rd;
+    const double w = dh[0] * dh[0];
+    D poly = D{-1.0 / 7};
+    poly = mul_add(poly, D{w}, 1.0 / 5);
+    poly = mul_add(poly, D{w}, -1.0 / 3);
+    const double mt = m * ((w * dh[0]) * poly[0]);
+    D l1, l2;
+    const D h1 = fast_two_sum(D{p0h}, D{m * row.hi}, l1);
+    const D hi = fast_two_sum(h1, D{m} * dh, l2);
+    lo = (l1[0] + l2[0] + p0l + m * row.lo + m * dl) + mt;
+    err = 0x1p-68 * __builtin_fabs(hi[0]);
+    return hi[0];
+}
+
+PRNGCORE_EXACT_INLINE bool atan_first_round(double hi, double lo, double err, double &y)
+{
+    const double below = hi + (lo - err), above = hi + (lo + err);
+    y = below;
+    return below == above;
+}
+
+PRNGCORE_EXACT_INLINE double with_sign_of(double y, double x)
+{
+    return __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, y) ^
+                                          (__builtin_bit_cast(uint64_t, x) & (uint64_t{1} << 63)));
+}
+
+// atan x into y where the first stage decides it (true).  Below 2^-27 atan x rounds to x and
+// above 2^54 (infinities included) to kHalfPiHi, with x's sign (atan_fast.h proves both); NaN
+// is declined.  Between, atan_fast's cases: (|x|, 1) for |x| <= 1, pi/2 - atan(1/|x|) above.
+PRNGCORE_EXACT_INLINE bool atan_first(double x, double &y)
+{
+    namespace t = tables;
+    const double ax = __builtin_fabs(x);
+    if (ax < 0x1p-27) [[unlikely]] {
+        y = x;
+        return true;
+    }
+    if (ax > 0x1p54) [[unlikely]] {
+        y = with_sign_of(t::kHalfPiHi, x);
+        return true;
+    }
+    if (!(ax >= 0x1p-27)) [[unlikely]]
+        return false;  // NaN
+    const bool inverted = ax > 1.0;
+    double lo, err;
+    const double hi = atan_first_combined(inverted ? 1.0 / ax : ax, inverted ? 1.0 : ax, 0.0,
+                                          inverted ? ax : 1.0,
+                                          inverted ? t::kHalfPiHi : 0.0,
+                                          inverted ? t::kHalfPiLo : 0.0, inverted ? -1.0 : 1.0,
+                                          lo, err);
+    const bool ok = atan_first_round(hi, lo, err, y);
+    y = with_sign_of(y, x);
+    return ok;
+}
+
+// acos x into y where the first stage decides it: acos_fast's u = sqrt((1 - |x|) / (1 + |x|))
+// as uh + ul within 2^-101.4 |u| (its proof), then 2 atan u or pi - 2 atan u, whose error moves
+// the result by at most 2^-101.4 |y|, within the slack of err.  |x| > 1 and NaN are declined.
+PRNGCORE_EXACT_INLINE bool acos_first(double x, double &y)
+{
+    using D = Lanes<1>::D;
+    namespace t = tables;
+    const double a = __builtin_fabs(x);
+    if (!(a <= 1.0)) [[unlikely]]
+        return false;
+    D nl, dl;
+    const D nh = fast_two_sum(D{1.0}, D{-a}, nl);
+    const D dh = fast_two_sum(D{1.0}, D{a}, dl);
+    const double rq = 1.0 / dh[0];
+    const D qh = nh * rq;
+    D pl;
+    const D ph = two_prod(qh, dh, pl);
+    const double ql = ((((nh - ph) - pl) + nl)[0] - qh[0] * dl[0]) * rq;
+    const D uh = square_root(qh);
+    D sl;
+    const D s = two_prod(uh, uh, sl);
+    const double ul = ((((qh - s) - sl)[0]) + ql) / ((uh[0] == 0.0 ? 1.0 : uh[0]) * 2.0);
+    const bool negative = x < 0.0;
+    double lo, err;
+    const double hi = atan_first_combined(uh[0], uh[0], ul, 1.0, negative ? t::kPiHi : 0.0,
+                                          negative ? t::kPiLo : 0.0, negative ? -2.0 : 2.0, lo,
+                                          err);
+    return atan_first_round(hi, lo, err, y);
+}
+
+}  // namespace prngcore::exact
+
+#endif  // PRNGCORE_EXACT_INTERNAL_ATAN_FIRST_H
