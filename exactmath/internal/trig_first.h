@@ -138,40 +138,69 @@ PRNGCORE_EXACT_INLINE bool cos_first(double x, double &y)
     return trig_first_round(hi, lo, err, y);
 }
 
-// tan x = sin x / cos x from the two parts above, as tan_fast does (trig_fast.h), but through one
-// rounded reciprocal rc of ch: sh, ch renormalized (exact fast two-sums, |lo| < |hi|); qh = sh rc
-// within 2.01u of sh / ch, qh ch = ph + pl exactly and sh - ph exact (Sterbenz); the remainder
-// R = (sh - ph) - pl + sl - qh cl is below 6u |sh| and its three roundings 18 u^2 |sh|; R rc adds
-// 2u |R / ch|, and cl in second order u |R / c|: ql is within 36 u^2 < 2^-97.8 |qh| of s / c - qh, s and
-// c being the two parts' sums.  With ds, dc their err (twice the bounds),
-// |tan a - s / c| <= (ds + |tan a| dc) / |c| (1 + 2^-60); err is (ds + |qh| dc) / |ch|
-// (1 + 2^-50) + 2^-96 |qh|.  cos near 0 makes err large (the test declines); ch = 0 would make
-// ql NaN, which the test declines too.
+// tan x, from tan a = (S + C tan r) / (C - S tan r), one polynomial where sin and cos take two:
+//  - tan r = rh + trl, trl = rl + tq, tq = (rh z) Q(z), Q = 1/3 + 2z/15 + 17z^2/315 + 62z^3/2835:
+//    the remainder (the Taylor tail, its coefficients' ratios below 0.406) below 2^-70 |r|;
+//    tq's evaluation (z, rh z, Q within 1.001u, the product) 4.001 u |tq| with |tq| < 2^-14.2 |r|,
+//    2^-65.19 |r|; trl's rounding 2^-67.19 |r|; the first order in rl, (1 + tan^2 rh) rl, taken
+//    as rl: 2^-65.6 |r|.  In all below 2^-64.15 |r|.
+//  - N = S + C tan r and D = C - S tan r as trig_first_part's hi + lo, with (P, Q) = (S, C) and
+//    (C, -S): Q rh = t + te and P + t = hi + e1 exactly (|P| >= sin(pi/128) > 1.89 |Q tan r|
+//    where P is not 0), lo = (e1 + te) + (Pl + Ql rh) + Q trl.  With M = |P| + |Q rh| (the
+//    scale, within 2^-12 of |P| + |Q tan r|): tan r's error 2^-64.15 M, Q trl's rounding and
+//    Ql trl's omission 2^-67.19 M each, the sum's last rounding 2^-67.19 M, the table 2^-105 M:
+//    below 2^-63.65 M; the reduction's error moves N and D by at most 1.0002 times its own.
+//  - the quotient as tan_first's was: N and D renormalized (exact fast two-sums), qh = nh rc,
+//    rc = 1/dh rounded, qh dh = ph + pl exactly, nh - ph exact (Sterbenz), ql = R rc within
+//    36 u^2 < 2^-97.8 |qh| of N / D - qh; |tan a - N / D| <= (eN + |tan a| eD) / |D| (1 + 2^-60)
+//    for eN, eD the bounds of N and D.
+// err = (2^-62 (MN + |qh| MD) + 1.001 (1 + |qh|) abs_err) |rc| + 2^-96 |qh|: twice the bound
+// (abs_err being twice the reduction's, |rc| within 2^-52 of 1/|D|), with the roundings of err
+// and lo -+ err to spare.  cos near 0 makes err large (the test declines); dh = 0 would make
+// ql NaN, which the test declines too.  tools/trig_first.sollya checks these numbers.
 PRNGCORE_EXACT_INLINE bool tan_first(double x, double &y)
 {
     using D = Lanes<1>::D;
+    namespace t = tables;
     const double a = __builtin_fabs(x);
     if (!trig_first_in_range(a)) [[unlikely]]
         return false;
-    const TrigFirstArgs g = trig_first_args(a);
-    double s_lo, s_err, c_lo, c_err;
-    const double s_hi = trig_first_part(g.row->sin_hi, g.row->sin_lo, g.row->cos_hi,
-                                        g.row->cos_lo, g.rh, g.rl, g.c2, g.s3, g.abs_err, s_lo,
-                                        s_err);
-    const double c_hi = trig_first_part(g.row->cos_hi, g.row->cos_lo, -g.row->sin_hi,
-                                        -g.row->sin_lo, g.rh, g.rl, g.c2, g.s3, g.abs_err, c_lo,
-                                        c_err);
-    D sl, cl;
-    const D sh = fast_two_sum(D{s_hi}, D{s_lo}, sl);
-    const D ch = fast_two_sum(D{c_hi}, D{c_lo}, cl);
-    const double rc = 1.0 / ch[0];
-    const D qh = sh * rc;
+    Lanes<1>::I k;
+    const D kd = round_to_whole(D{a * t::kInvPiStep}, k);
+    D e;
+    const D h = two_sum(D{a} - kd * t::kPiWide1, kd * -t::kPiWide2, e);
+    D rl_v;
+    const D rh_v = two_sum(h, e - kd * t::kPiWide3, rl_v);
+    const double rh = rh_v[0], rl = rl_v[0];
+    const double abs_err = __builtin_fabs(kd[0]) * (4 * t::kPiWideStepError);
+    const double z = rh * rh;
+    D pq = D{62.0 / 2835};
+    pq = mul_add(pq, D{z}, 17.0 / 315);
+    pq = mul_add(pq, D{z}, 2.0 / 15);
+    pq = mul_add(pq, D{z}, 1.0 / 3);
+    const double trl = rl + (rh * z) * pq[0];
+    const t::SinCosRow &row = t::kSinCos[k[0] & (t::kSinCosSteps - 1)];
+    const double s = row.sin_hi, sl = row.sin_lo, c = row.cos_hi, cl = row.cos_lo;
+    D te, ue, e1, e2;
+    const D tn = two_prod(D{c}, D{rh}, te);
+    const D n_hi = fast_two_sum(D{s}, tn, e1);
+    const double n_lo = ((e1[0] + te[0]) + (sl + cl * rh)) + c * trl;
+    const D td = two_prod(D{-s}, D{rh}, ue);
+    const D d_hi = fast_two_sum(D{c}, td, e2);
+    const double d_lo = ((e2[0] + ue[0]) + (cl - sl * rh)) - s * trl;
+    const double mn = __builtin_fabs(s) + __builtin_fabs(tn[0]);
+    const double md = __builtin_fabs(c) + __builtin_fabs(td[0]);
+    D nl, dl;
+    const D nh = fast_two_sum(n_hi, D{n_lo}, nl);
+    const D dh = fast_two_sum(d_hi, D{d_lo}, dl);
+    const double rc = 1.0 / dh[0];
+    const D qh = nh * rc;
     D pl;
-    const D ph = two_prod(qh, ch, pl);
-    const double ql = ((((sh - ph) - pl) + sl)[0] - qh[0] * cl[0]) * rc;
+    const D ph = two_prod(qh, dh, pl);
+    const double ql = ((((nh - ph) - pl) + nl)[0] - qh[0] * dl[0]) * rc;
     const double aq = __builtin_fabs(qh[0]);
-    const double err =
-        (s_err + aq * c_err) * __builtin_fabs(rc) * (1.0 + 0x1p-50) + 0x1p-96 * aq;
+    const double err = (0x1p-62 * (mn + aq * md) + 1.001 * (1.0 + aq) * abs_err) *
+                           __builtin_fabs(rc) + 0x1p-96 * aq;
     const bool ok = trig_first_round(qh[0], ql, err, y);
     y = __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, y) ^
                                        (__builtin_bit_cast(uint64_t, x) & (uint64_t{1} << 63)));
