@@ -141,18 +141,20 @@ PRNGCORE_EXACT_INLINE bool cos_first(double x, double &y)
 // tan x, from tan a = (S + C tan r) / (C - S tan r), one polynomial where sin and cos take two:
 //  - tan r = rh + trl, trl = rl + tq, tq = (rh z) Q(z), Q = 1/3 + 2z/15 + 17z^2/315 + 62z^3/2835:
 //    the remainder (the Taylor tail, its coefficients' ratios below 0.406) below 2^-70 |r|;
-//    tq's evaluation (z, rh z, Q within 1.001u, the product) 4.001 u |tq| with |tq| < 2^-14.2 |r|,
-//    2^-65.19 |r|; trl's rounding 2^-67.19 |r|; the first order in rl, (1 + tan^2 rh) rl, taken
-//    as rl: 2^-65.6 |r|.  In all below 2^-64.15 |r|.
+//    tq's evaluation (z, rh z, Q within 2.001u by Estrin's scheme, the product) 5.001 u |tq| with
+//    |tq| < 2^-14.2 |r|, 2^-64.87 |r|; trl's rounding 2^-67.19 |r|; the first order in rl,
+//    (1 + tan^2 rh) rl, taken as rl: 2^-65.6 |r|.  In all below 2^-63.97 |r|.
 //  - N = S + C tan r and D = C - S tan r as trig_first_part's hi + lo, with (P, Q) = (S, C) and
 //    (C, -S): Q rh = t + te and P + t = hi + e1 exactly (|P| >= sin(pi/128) > 1.89 |Q tan r|
 //    where P is not 0), lo = (e1 + te) + (Pl + Ql rh) + Q trl.  With M = |P| + |Q rh| (the
-//    scale, within 2^-12 of |P| + |Q tan r|): tan r's error 2^-64.15 M, Q trl's rounding and
+//    scale, within 2^-12 of |P| + |Q tan r|): tan r's error 2^-63.97 M, Q trl's rounding and
 //    Ql trl's omission 2^-67.19 M each, the sum's last rounding 2^-67.19 M, the table 2^-105 M:
-//    below 2^-63.65 M; the reduction's error moves N and D by at most 1.0002 times its own.
-//  - the quotient as tan_first's was: N and D renormalized (exact fast two-sums), qh = nh rc,
-//    rc = 1/dh rounded, qh dh = ph + pl exactly, nh - ph exact (Sterbenz), ql = R rc within
-//    36 u^2 < 2^-97.8 |qh| of N / D - qh; |tan a - N / D| <= (eN + |tan a| eD) / |D| (1 + 2^-60)
+//    below 2^-63.55 M; the reduction's error moves N and D by at most 1.0002 times its own.
+//  - the quotient: N and D renormalized (exact fast two-sums), qh = nh / dh rounded, rc = 1/dh
+//    rounded; the remainder nh - qh dh, below u |nh|, exactly (qh dh =
+//    ph + pl, nh - ph exact by Sterbenz) or by one fused multiply-add (2.01 u^2 |nh|); R = it
+//    + nl - qh dl, below 6u |nh|, with its roundings (18 u^2 |nh|), R rc (2u |R / dh|) and dl in
+//    second order (u |R / D|): ql is within 36 u^2 < 2^-97.8 |qh| of N / D - qh; |tan a - N / D| <= (eN + |tan a| eD) / |D| (1 + 2^-60)
 //    for eN, eD the bounds of N and D.
 // err = (2^-62 (MN + |qh| MD) + 1.001 (1 + |qh|) abs_err) |rc| + 2^-96 |qh|: twice the bound
 // (abs_err being twice the reduction's, |rc| within 2^-52 of 1/|D|), with the roundings of err
@@ -174,30 +176,40 @@ PRNGCORE_EXACT_INLINE bool tan_first(double x, double &y)
     const double rh = rh_v[0], rl = rl_v[0];
     const double abs_err = __builtin_fabs(kd[0]) * (4 * t::kPiWideStepError);
     const double z = rh * rh;
-    D pq = D{62.0 / 2835};
-    pq = mul_add(pq, D{z}, 17.0 / 315);
-    pq = mul_add(pq, D{z}, 2.0 / 15);
-    pq = mul_add(pq, D{z}, 1.0 / 3);
-    const double trl = rl + (rh * z) * pq[0];
+    // Q by Estrin's scheme, two steps deep where Horner's is three: (1/3 + 2z/15) + z^2 (17/315 +
+    // 62z/2835).
+    const D qa = mul_add(D{2.0 / 15}, D{z}, 1.0 / 3);
+    const D qb = mul_add(D{62.0 / 2835}, D{z}, 17.0 / 315);
+    const D pq = mul_add(qb, D{z * z}, qa[0]);
+    // The late terms by fused multiply-adds where the level has them, a rounding and a step
+    // fewer: each bound below counts the product's rounding and the sum's.
+    const double trl = mul_add(D{rh * z}, pq, rl)[0];
     const t::SinCosRow &row = t::kSinCos[k[0] & (t::kSinCosSteps - 1)];
     const double s = row.sin_hi, sl = row.sin_lo, c = row.cos_hi, cl = row.cos_lo;
     D te, ue, e1, e2;
     const D tn = two_prod(D{c}, D{rh}, te);
     const D n_hi = fast_two_sum(D{s}, tn, e1);
-    const double n_lo = ((e1[0] + te[0]) + (sl + cl * rh)) + c * trl;
+    const double n_lo = mul_add(D{c}, D{trl}, (e1[0] + te[0]) + (sl + cl * rh))[0];
     const D td = two_prod(D{-s}, D{rh}, ue);
     const D d_hi = fast_two_sum(D{c}, td, e2);
-    const double d_lo = ((e2[0] + ue[0]) + (cl - sl * rh)) - s * trl;
+    const double d_lo = mul_add(D{-s}, D{trl}, (e2[0] + ue[0]) + (cl - sl * rh))[0];
     const double mn = __builtin_fabs(s) + __builtin_fabs(tn[0]);
     const double md = __builtin_fabs(c) + __builtin_fabs(td[0]);
     D nl, dl;
     const D nh = fast_two_sum(n_hi, D{n_lo}, nl);
     const D dh = fast_two_sum(d_hi, D{d_lo}, dl);
+    // qh by its own division, beside rc, for ql: a step shorter than nh rc.
     const double rc = 1.0 / dh[0];
-    const D qh = nh * rc;
+    const D qh = nh / dh;
+#if defined(__FMA__)
+    // nh - qh dh rounded once, a remainder below 2.01u |nh|: within 2.01 u^2 |nh| of itself.
+    const double rem = __builtin_fma(-qh[0], dh[0], nh[0]);
+#else
     D pl;
     const D ph = two_prod(qh, dh, pl);
-    const double ql = ((((nh - ph) - pl) + nl)[0] - qh[0] * dl[0]) * rc;
+    const double rem = ((nh - ph) - pl)[0];
+#endif
+    const double ql = ((rem + nl[0]) - qh[0] * dl[0]) * rc;
     const double aq = __builtin_fabs(qh[0]);
     const double err = (0x1p-62 * (mn + aq * md) + 1.001 * (1.0 + aq) * abs_err) *
                            __builtin_fabs(rc) + 0x1p-96 * aq;
