@@ -18,12 +18,13 @@ namespace prngcore::exact {
 // |m d| <= 1.01 |hi|.  The difference is atan d = d + T, T = d^3 P(d^2) with P = -1/3 + w/5 -
 // w^2/7, three terms where atan_combined has five:
 //  - the remainder, alternating, below |d|^9 / 9 <= 2^-75.16 |d|;
-//  - T's evaluation: w = dh^2, dh w, P's coefficients and two Horner steps (|w P'| < 2^-17 |P|),
-//    the product, and dl's omission (dl < 2^-52 dh, 3u): within 7.01 u |T|, with |T| <= |d|^3 / 3
-//    (1 + 2^-17) < 2^-19.58 |d|, so 2^-69.77 |d|;
+//  - T's evaluation from dh alone: dh is within 2.01u of nh / D and nl / nh below u, so
+//    |d - dh| <= 3.02u |d| and dh^3 is within 9.07u of d^3; w = dh^2, dh w, P (1.26u, 1/3 being
+//    rounded: tools/atan_first.gappa) and the product add 4.26u: within 13.4 u |T|, with
+//    |T| <= |d|^3 / 3 (1 + 2^-17) < 2^-19.58 |d|, so 2^-68.83 |d|;
 //  - m T added last to lo: u |m T| < 2^-72.58 |m d|.
-// With |m d| <= 1.01 |hi| the whole is below 1.01 (2^-75.16 + 2^-69.77 + 2^-72.58) |hi| +
-// 2^-98.9 |hi| < 2^-69.5 |hi|; err is 2^-68 |hi|, over twice that with the roundings of lo -+ err
+// With |m d| <= 1.01 |hi| the whole is below 1.01 (2^-75.16 + 2^-68.83 + 2^-72.58) |hi| +
+// 2^-98.9 |hi| < 2^-68.69 |hi|; err is 2^-67 |hi|, over twice that with the roundings of lo -+ err
 // (each below u (|lo| + err) < 2^-72.4 |hi|, as |m T| < 2^-19.5 |hi|) added; err itself is exact.
 // ratio is ah / bh rounded, as atan_combined computes it, given by the caller where bh is 1.
 // tools/atan_first.sollya checks these numbers.
@@ -60,7 +61,7 @@ PRNGCORE_EXACT_INLINE double atan_first_combined(double ratio, double ah, double
     const D h1 = fast_two_sum(D{p0h}, D{m * row.hi}, l1);
     const D hi = fast_two_sum(h1, D{m} * dh, l2);
     lo = (l1[0] + l2[0] + p0l + m * row.lo + m * dl) + mt;
-    err = 0x1p-68 * __builtin_fabs(hi[0]);
+    err = 0x1p-67 * __builtin_fabs(hi[0]);
     return hi[0];
 }
 

@@ -34,16 +34,17 @@ constexpr double kTrigFirstHigh = 0x1p14;
 //    product add 2u: 3.001 u |c2| with |c2| <= z/2 (1 + 2^-16) < 2^-13.66, so 2^-65.07 |P|, and
 //    P c2's rounding u 2^-13.66 |P|: 2^-64.58 |P|.
 //  - s3 = (rh z) q(z), q = -1/6 + z/120 - z^2/5040 + z^3/362880: remainder below r^11/11! <
-//    2^-88 |r|; z, rh z, q (1.001u) and the product: 4.001 u |s3|, and Q s3's rounding u: with
-//    |Q s3| <= |Q r| r^2 / 6 < 2^-15.24 M, below 5.001 u 2^-15.24 M < 2^-65.9 M.
+//    2^-88 |r|; z, rh z, q (1.26u, 1/6 being rounded) and the product: 4.27 u |s3|, and Q s3's
+//    rounding u: with |Q s3| <= |Q r| r^2 / 6 < 2^-15.24 M, below 5.27 u 2^-15.24 M < 2^-65.8 M.
 //  - Sl (the table's 2^-106 |P| beside it) and Cl rh enter lo; Cl rl and the rest, below
 //    2^-104 M.  The sum: the small terms first (each below 2^-52 M, their roundings below
 //    2^-104 M), then P c2 (the partial sum below 2^-13.6 M) and Q s3 (|lo| < 2^-13.2 M): two
 //    roundings, below u (2^-13.6 + 2^-13.2) M < 2^-65.35 M.
-// The whole: below (2^-64.58 + 2^-65.9 + 2^-65.35 + 2^-66.6 + 2^-70) M < 2^-63.35 M.  err is
+// The whole: below (2^-64.58 + 2^-65.8 + 2^-65.35 + 2^-66.6 + 2^-70) M < 2^-63.29 M.  err is
 // 2^-62 (|Ph| + |t|) + abs_err (|Ph| + |t| >= M (1 - 2^-51)), over twice the bound with the
 // rounding of err and of lo -+ err (below u (|lo| + err) < 2^-66 M) to spare.
-// tools/trig_first.sollya checks each number above (the remainders sampled too).
+// tools/trig_first.sollya checks each number above (the remainders sampled too), and
+// tools/trig_first.gappa proves the polynomials' evaluation bounds (p's, q's, tan's Q's).
 PRNGCORE_EXACT_INLINE double trig_first_part(double ph, double pl, double qh, double ql,
                                              double rh, double rl, double c2, double s3,
                                              double abs_err, double &lo, double &err)
@@ -141,7 +142,7 @@ PRNGCORE_EXACT_INLINE bool cos_first(double x, double &y)
 // tan x, from tan a = (S + C tan r) / (C - S tan r), one polynomial where sin and cos take two:
 //  - tan r = rh + trl, trl = rl + tq, tq = (rh z) Q(z), Q = 1/3 + 2z/15 + 17z^2/315 + 62z^3/2835:
 //    the remainder (the Taylor tail, its coefficients' ratios below 0.406) below 2^-70 |r|;
-//    tq's evaluation (z, rh z, Q within 2.001u by Estrin's scheme, the product) 5.001 u |tq| with
+//    tq's evaluation (z, rh z, Q within 2.01u by Estrin's scheme, the product) 5.011 u |tq| with
 //    |tq| < 2^-14.2 |r|, 2^-64.87 |r|; trl's rounding 2^-67.19 |r|; the first order in rl,
 //    (1 + tan^2 rh) rl, taken as rl: 2^-65.6 |r|.  In all below 2^-63.97 |r|.
 //  - N = S + C tan r and D = C - S tan r as trig_first_part's hi + lo, with (P, Q) = (S, C) and
