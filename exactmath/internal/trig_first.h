@@ -144,7 +144,12 @@ PRNGCORE_EXACT_INLINE bool cos_first(double x, double &y)
 //    the remainder (the Taylor tail, its coefficients' ratios below 0.406) below 2^-70 |r|;
 //    tq's evaluation (z, rh z, Q within 2.01u by Estrin's scheme, the product) 5.011 u |tq| with
 //    |tq| < 2^-14.2 |r|, 2^-64.87 |r|; trl's rounding 2^-67.19 |r|; the first order in rl,
-//    (1 + tan^2 rh) rl, taken as rl: 2^-65.6 |r|.  In all below 2^-63.97 |r|.
+//    (1 + tan^2 rh) rl, taken as rl: 2^-65.6 |r| where |rl| <= u |rh|.  Here rh + rl is the
+//    short reduction's h + (e - k kPiWide3) without its last two-sum, within the same bound of r
+//    (that two-sum is exact), but |rl| <= u |rh| + 1.0001 |k| kPiWide3 only: the second part,
+//    times tan^2 rh < 1.0002 b^2, is below 2^-87.4 |k|, which abs_err holds twice (2^-86 |k|)
+//    beside the reduction's 4 |k| kPiWideStepError; its other effects (on trl's rounding, the
+//    fast two-sums' order) are below 2^-100 |k|.  In all below 2^-63.97 |r| and those.
 //  - N = S + C tan r and D = C - S tan r as trig_first_part's hi + lo, with (P, Q) = (S, C) and
 //    (C, -S): Q rh = t + te and P + t = hi + e1 exactly (|P| >= sin(pi/128) > 1.89 |Q tan r|
 //    where P is not 0), lo = (e1 + te) + (Pl + Ql rh) + Q trl.  With M = |P| + |Q rh| (the
@@ -172,10 +177,9 @@ PRNGCORE_EXACT_INLINE bool tan_first(double x, double &y)
     const D kd = round_to_whole(D{a * t::kInvPiStep}, k);
     D e;
     const D h = two_sum(D{a} - kd * t::kPiWide1, kd * -t::kPiWide2, e);
-    D rl_v;
-    const D rh_v = two_sum(h, e - kd * t::kPiWide3, rl_v);
-    const double rh = rh_v[0], rl = rl_v[0];
-    const double abs_err = __builtin_fabs(kd[0]) * (4 * t::kPiWideStepError);
+    // r = h + rl, not renormalized (a step shorter): see the bound above.
+    const double rh = h[0], rl = (e - kd * t::kPiWide3)[0];
+    const double abs_err = __builtin_fabs(kd[0]) * (4 * t::kPiWideStepError + 0x1p-86);
     const double z = rh * rh;
     // Q by Estrin's scheme, two steps deep where Horner's is three: (1/3 + 2z/15) + z^2 (17/315 +
     // 62z/2835).
