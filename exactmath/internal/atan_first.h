@@ -29,8 +29,8 @@ namespace prngcore::exact {
 // ratio is ah / bh rounded, as atan_combined computes it, given by the caller where bh is 1.
 // tools/atan_first.sollya checks these numbers.
 PRNGCORE_EXACT_INLINE double atan_first_combined(double ratio, double ah, double al, double bh,
-                                                 double p0h, double p0l, double m, double &lo,
-                                                 double &err)
+                                                 double bl, double p0h, double p0l, double m,
+                                                 double &lo, double &err)
 {
     using D = Lanes<1>::D;
     namespace t = tables;
@@ -41,17 +41,25 @@ PRNGCORE_EXACT_INLINE double atan_first_combined(double ratio, double ah, double
     D pe;
     const D p = two_prod(D{c}, D{bh}, pe);
     D nl;
-    const D nh = two_sum(D{ah} - p, D{al} - pe, nl);
+    const D nh = two_sum(D{ah} - p, D{al} - pe - c * bl, nl);
     D qe;
     const D q = two_prod(D{c}, D{ah}, qe);
     D se;
     const D den = two_sum(D{bh}, q, se);
-    const double den_lo = (se[0] + qe[0]) + c * al;
+    const double den_lo = ((se[0] + qe[0]) + c * al) + bl;
+    // One division: the remainder nh - dh den exactly, or by one fused multiply-add (below
+    // 2.01u |nh|, so within 2.01 u^2 |nh| of itself).  Divisions and square roots share one
+    // unit, which the one-value throughput waits on: none is added.
     const double rd = 1.0 / den[0];
     const D dh = nh * rd;
+#if defined(__FMA__)
+    const double rem = __builtin_fma(-dh[0], den[0], nh[0]);
+#else
     D pl;
     const D ph = two_prod(dh, den, pl);
-    const double dl = ((((nh - ph) - pl) + nl)[0] - dh[0] * den_lo) * rd;
+    const double rem = ((nh - ph) - pl)[0];
+#endif
+    const double dl = ((rem + nl[0]) - dh[0] * den_lo) * rd;
     const double w = dh[0] * dh[0];
     D poly = D{-1.0 / 7};
     poly = mul_add(poly, D{w}, 1.0 / 5);
@@ -98,7 +106,7 @@ PRNGCORE_EXACT_INLINE bool atan_first(double x, double &y)
     const bool inverted = ax > 1.0;
     double lo, err;
     const double hi = atan_first_combined(inverted ? 1.0 / ax : ax, inverted ? 1.0 : ax, 0.0,
-                                          inverted ? ax : 1.0,
+                                          inverted ? ax : 1.0, 0.0,
                                           inverted ? t::kHalfPiHi : 0.0,
                                           inverted ? t::kHalfPiLo : 0.0, inverted ? -1.0 : 1.0,
                                           lo, err);
@@ -107,33 +115,46 @@ PRNGCORE_EXACT_INLINE bool atan_first(double x, double &y)
     return ok;
 }
 
-// acos x into y where the first stage decides it: acos_fast's u = sqrt((1 - |x|) / (1 + |x|))
-// as uh + ul within 2^-101.4 |u| (its proof), then 2 atan u or pi - 2 atan u, whose error moves
-// the result by at most 2^-101.4 |y|, within the slack of err.  |x| > 1 and NaN are declined.
+// acos x into y where the first stage decides it: acos x = 2 atan u for x >= 0 and pi - 2 atan u
+// for x < 0, u = sqrt(N / D), N = 1 - |x|, D = 1 + |x| (acos_fast's), with atan u = atan(v / D),
+// v = sqrt(N D): no division before the square root, and one beside it, 1 / (N D) rounded.  N = nh + nl and D = dh + dl exactly (fast two-sums, 1 >= |x|); N D = pp + pl' exactly
+// by a two-product, plus nh dl + nl dh (within 2^-104 N D, nl dl below that); vh = sqrt(pp)
+// rounded, and vl = (pp - vh^2 + the low parts) / (2 vh) through 1 / (2 vh) ~ vh / (2 pp),
+// within 6u of itself: vl below 2^-52 vh, so v = vh + vl within 2^-101.5 |v|.  The combined
+// step takes ah + al = v and bh + bl = D, its numerator's low part al - pe - c bl rounded
+// (below 3u^2 |v|, so 3u^2 |t| in t and 2^-103 of the result), its ratio vh / dh as vh nh
+// / pp: within 6u of t, so |t - c| <= 2^-9 (1 + 2^-41.4) and its bounds hold.  The errors in t
+// (2^-101.5 relative, and that absolute) move 2 atan t by at most that relative to it, which
+// err leaves room for.  x = 1 gives +0 exactly, x = -1 kPiHi; |x| > 1 and NaN are declined.
 PRNGCORE_EXACT_INLINE bool acos_first(double x, double &y)
 {
     using D = Lanes<1>::D;
     namespace t = tables;
     const double a = __builtin_fabs(x);
-    if (!(a <= 1.0)) [[unlikely]]
-        return false;
+    if (!(a < 1.0)) [[unlikely]] {
+        if (a != 1.0)
+            return false;
+        y = x > 0.0 ? 0.0 : t::kPiHi;
+        return true;
+    }
     D nl, dl;
     const D nh = fast_two_sum(D{1.0}, D{-a}, nl);
     const D dh = fast_two_sum(D{1.0}, D{a}, dl);
-    const double rq = 1.0 / dh[0];
-    const D qh = nh * rq;
-    D pl;
-    const D ph = two_prod(qh, dh, pl);
-    const double ql = ((((nh - ph) - pl) + nl)[0] - qh[0] * dl[0]) * rq;
-    const D uh = square_root(qh);
+    D ppl;
+    const D pp = two_prod(nh, dh, ppl);
+    // 1 / (N D), beside the square root: 1/D = N / (N D) and 1 / (2 vh) = vh / (2 N D) from it.
+    const double rnd = 1.0 / pp[0];
+    const double rdd = nh[0] * rnd;
+    const double plow = ppl[0] + (nh[0] * dl[0] + nl[0] * dh[0]);
+    const D vh = square_root(pp);
     D sl;
-    const D s = two_prod(uh, uh, sl);
-    const double ul = ((((qh - s) - sl)[0]) + ql) / ((uh[0] == 0.0 ? 1.0 : uh[0]) * 2.0);
+    const D s = two_prod(vh, vh, sl);
+    const double vl = ((((pp - s) - sl)[0]) + plow) * (0.5 * vh[0] * rnd);
     const bool negative = x < 0.0;
     double lo, err;
-    const double hi = atan_first_combined(uh[0], uh[0], ul, 1.0, negative ? t::kPiHi : 0.0,
-                                          negative ? t::kPiLo : 0.0, negative ? -2.0 : 2.0, lo,
-                                          err);
+    const double hi = atan_first_combined(vh[0] * rdd, vh[0], vl, dh[0], dl[0],
+                                          negative ? t::kPiHi : 0.0, negative ? t::kPiLo : 0.0,
+                                          negative ? -2.0 : 2.0, lo, err);
     return atan_first_round(hi, lo, err, y);
 }
 
