@@ -26,7 +26,8 @@ namespace prngcore::exact {
 // With |m d| <= 1.01 |hi| the whole is below 1.01 (2^-75.16 + 2^-68.83 + 2^-72.58) |hi| +
 // 2^-98.9 |hi| < 2^-68.69 |hi|; err is 2^-67 |hi|, over twice that with the roundings of lo -+ err
 // (each below u (|lo| + err) < 2^-72.4 |hi|, as |m T| < 2^-19.5 |hi|) added; err itself is exact.
-// ratio is ah / bh rounded, as atan_combined computes it, given by the caller where bh is 1.
+// ratio is ah / bh rounded, as atan_combined computes it (atan), or within 6u of it (acos);
+// bl is 0 (atan) or D's low part (acos), whose numerator's rounded low part acos_first counts.
 // tools/atan_first.sollya checks these numbers.
 PRNGCORE_EXACT_INLINE double atan_first_combined(double ratio, double ah, double al, double bh,
                                                  double bl, double p0h, double p0l, double m,
@@ -117,15 +118,16 @@ PRNGCORE_EXACT_INLINE bool atan_first(double x, double &y)
 
 // acos x into y where the first stage decides it: acos x = 2 atan u for x >= 0 and pi - 2 atan u
 // for x < 0, u = sqrt(N / D), N = 1 - |x|, D = 1 + |x| (acos_fast's), with atan u = atan(v / D),
-// v = sqrt(N D): no division before the square root, and one beside it, 1 / (N D) rounded.  N = nh + nl and D = dh + dl exactly (fast two-sums, 1 >= |x|); N D = pp + pl' exactly
-// by a two-product, plus nh dl + nl dh (within 2^-104 N D, nl dl below that); vh = sqrt(pp)
-// rounded, and vl = (pp - vh^2 + the low parts) / (2 vh) through 1 / (2 vh) ~ vh / (2 pp),
-// within 6u of itself: vl below 2^-52 vh, so v = vh + vl within 2^-101.5 |v|.  The combined
-// step takes ah + al = v and bh + bl = D, its numerator's low part al - pe - c bl rounded
-// (below 3u^2 |v|, so 3u^2 |t| in t and 2^-103 of the result), its ratio vh / dh as vh nh
-// / pp: within 6u of t, so |t - c| <= 2^-9 (1 + 2^-41.4) and its bounds hold.  The errors in t
-// (2^-101.5 relative, and that absolute) move 2 atan t by at most that relative to it, which
-// err leaves room for.  x = 1 gives +0 exactly, x = -1 kPiHi; |x| > 1 and NaN are declined.
+// v = sqrt(N D): no division before the square root, and one beside it, 1 / (N D) rounded.
+// N = nh + nl and D = dh + dl exactly (fast two-sums, 1 >= |x|); N D = pp + pl' exactly by a
+// two-product, plus nh dl + nl dh (within 2^-104 N D, nl dl below that); vh = sqrt(pp) rounded,
+// and vl = (pp - vh^2 + the low parts) / (2 vh) through 1 / (2 vh) ~ vh / (2 pp), within 6u of
+// itself: vl below 2^-52 vh, so v = vh + vl within 2^-101.5 |v|.  The combined step takes
+// ah + al = v and bh + bl = D, its numerator's low part al - pe - c bl rounded (below 3u^2 |v|,
+// so 3u^2 |t| in t and 2^-103 of the result), its ratio vh / dh as vh nh / pp: within 6u of t,
+// so |t - c| <= 2^-9 (1 + 2^-41.4) and its bounds hold.  The errors in t (2^-101.5 relative,
+// and that absolute) move 2 atan t by at most that relative to it, which err leaves room for.
+// x = 1 gives +0 exactly, x = -1 kPiHi; |x| > 1 and NaN are declined.
 PRNGCORE_EXACT_INLINE bool acos_first(double x, double &y)
 {
     using D = Lanes<1>::D;

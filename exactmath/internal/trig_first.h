@@ -157,11 +157,11 @@ PRNGCORE_EXACT_INLINE bool cos_first(double x, double &y)
 //    Ql trl's omission 2^-67.19 M each, the sum's last rounding 2^-67.19 M, the table 2^-105 M:
 //    below 2^-63.55 M; the reduction's error moves N and D by at most 1.0002 times its own.
 //  - the quotient: N and D renormalized (exact fast two-sums), qh = nh / dh rounded, rc = 1/dh
-//    rounded; the remainder nh - qh dh, below u |nh|, exactly (qh dh =
-//    ph + pl, nh - ph exact by Sterbenz) or by one fused multiply-add (2.01 u^2 |nh|); R = it
-//    + nl - qh dl, below 6u |nh|, with its roundings (18 u^2 |nh|), R rc (2u |R / dh|) and dl in
-//    second order (u |R / D|): ql is within 36 u^2 < 2^-97.8 |qh| of N / D - qh; |tan a - N / D| <= (eN + |tan a| eD) / |D| (1 + 2^-60)
-//    for eN, eD the bounds of N and D.
+//    rounded; the remainder nh - qh dh, below u |nh|, exactly (qh dh = ph + pl, nh - ph exact
+//    by Sterbenz) or by one fused multiply-add (2.01 u^2 |nh|); R = it + nl - qh dl, below
+//    6u |nh|, with its roundings (18 u^2 |nh|), R rc (2u |R / dh|) and dl in second order
+//    (u |R / D|): ql is within 36 u^2 < 2^-97.8 |qh| of N / D - qh; and
+//    |tan a - N / D| <= (eN + |tan a| eD) / |D| (1 + 2^-60) for eN, eD the bounds of N and D.
 // err = (2^-62 (MN + |qh| MD) + 1.001 (1 + |qh|) abs_err) |rc| + 2^-96 |qh|: twice the bound
 // (abs_err being twice the reduction's, |rc| within 2^-52 of 1/|D|), with the roundings of err
 // and lo -+ err to spare.  cos near 0 makes err large (the test declines); dh = 0 would make
