@@ -150,9 +150,20 @@ void CLibrary(benchmark::State &state, Which f)
 // and large arguments, spread evenly in logarithm from 10^4 to 10^300; lngamma's whole numbers
 // k + 1 of Poisson candidates k, spread evenly in logarithm from 12 to 10^6; slopes for atan
 // and cosines for acos.
-enum Arguments { kRadii, kExponents, kTrigSmall, kTrigMedium, kTrigLarge, kWholeNumbers, kSlopes, kCosines };
+// Then the trigonometric functions on [-pi/4, pi/4], [-6.29, 6.29] and (2 pi, 2^14] (the short
+// reduction's whole range), atan on |x| evenly in logarithm over [2^-30, 2^-4] and [16, 2^60]
+// and uniform on [-4, 4], and acos within 2^-44 to 2^-4 of +-1, evenly in logarithm.
+enum Arguments { kRadii, kExponents, kTrigSmall, kTrigMedium, kTrigLarge, kWholeNumbers, kSlopes, kCosines,
+                 kTrigQuarter, kTrigPeriod, kTrigShort, kSlopesSmall, kSlopesMedium, kSlopesLarge,
+                 kCosinesNearOne };
 const char *const kRangeNames[] = {"(0, 1]", "[-30, 30]", "[-10, 10]", "(2 pi, 1e4]",
-                                   "[1e4, 1e300]", "k + 1, k in [12, 1e6]", "slopes", "[-1, 1]"};
+                                   "[1e4, 1e300]", "k + 1, k in [12, 1e6]", "slopes", "[-1, 1]",
+                                   "[-pi/4, pi/4]", "[-6.29, 6.29]", "(2 pi, 2^14]",
+                                   "|x| in [2^-30, 2^-4]", "[-4, 4]", "|x| in [16, 2^60]",
+                                   "1 - |x| in [2^-44, 2^-4]"};
+
+// v with the sign of the draw's lowest bit.
+double signed_by(double v, uint64_t draw) { return draw & 1 ? -v : v; }
 
 // A candidate k from 12 to 10^6, evenly in logarithm for u on [0, 1), and lngamma's k + 1.
 double candidate_plus_one(double u)
@@ -177,6 +188,13 @@ std::vector<double> one_value_arguments(Arguments kind)
             : kind == kTrigLarge   ? std::pow(10.0, 4.0 + 296.0 * u)
             : kind == kSlopes      ? slope(u, g())
             : kind == kCosines     ? 2.0 * u - 1.0
+            : kind == kTrigQuarter ? (-1.0 + 2.0 * u) * 0.7853981633974483
+            : kind == kTrigPeriod  ? -6.29 + 12.58 * u
+            : kind == kTrigShort   ? std::nextafter(kTwoPi, 1e4) + (0x1p14 - kTwoPi) * u
+            : kind == kSlopesSmall ? signed_by(std::exp2(-30.0 + 26.0 * u), g())
+            : kind == kSlopesMedium ? -4.0 + 8.0 * u
+            : kind == kSlopesLarge ? signed_by(std::exp2(4.0 + 56.0 * u), g())
+            : kind == kCosinesNearOne ? signed_by(1.0 - std::exp2(-44.0 + 40.0 * u), g())
                                    : candidate_plus_one(u);
     }
     return x;
@@ -215,6 +233,19 @@ constexpr OneValuePair kOneValuePairs[] = {
     {prngcore_lngamma, "prngcore_lngamma", c_lgamma, "lgamma", kWholeNumbers},
     {prngcore_atan, "prngcore_atan", c_atan, "atan", kSlopes},
     {prngcore_acos, "prngcore_acos", c_acos, "acos", kCosines},
+    {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigQuarter},
+    {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigQuarter},
+    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigQuarter},
+    {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigPeriod},
+    {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigPeriod},
+    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigPeriod},
+    {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigShort},
+    {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigShort},
+    {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigShort},
+    {prngcore_atan, "prngcore_atan", c_atan, "atan", kSlopesSmall},
+    {prngcore_atan, "prngcore_atan", c_atan, "atan", kSlopesMedium},
+    {prngcore_atan, "prngcore_atan", c_atan, "atan", kSlopesLarge},
+    {prngcore_acos, "prngcore_acos", c_acos, "acos", kCosinesNearOne},
 };
 
 std::string one_value_row(const char *function, Arguments kind)

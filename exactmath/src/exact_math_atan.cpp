@@ -8,6 +8,8 @@
 
 #include <prngcore/internal/levels.h>
 
+#include <atomic>
+
 #if defined(__FAST_MATH__)
 #error "the exact maths must be built without -ffast-math"
 #endif
@@ -30,7 +32,40 @@ AtanKernels atan_kernels_at(int level)
     });
 }
 
-AtanKernels best_atan_kernels() { return atan_kernels_at(prngcore::detail::kBestLevel); }
+// The one-value forms' kernels, resolved at the first call and kept, as exact_math.cpp's: a load
+// and an indirect call after that, where asking for the level each call cost several times the
+// function.  Every thread that resolves stores a pointer to the same constant row, so relaxed
+// order suffices.
+#if defined(PRNGCORE_X86_SIMD)
+constexpr AtanKernels kAtanAvx512 = {avx512::atan_n, avx512::acos_n, avx2::atan1, avx2::acos1};
+constexpr AtanKernels kAtanAvx2 = {avx2::atan_n, avx2::acos_n, avx2::atan1, avx2::acos1};
+#endif
+constexpr AtanKernels kAtanPlain = {plain::atan_n, plain::acos_n, plain::atan1, plain::acos1};
+
+std::atomic<const AtanKernels *> best_atan_resolved{nullptr};
+
+[[gnu::noinline]] const AtanKernels &resolve_best_atan()
+{
+    const AtanKernels *k = prngcore::detail::with_level(
+        prngcore::detail::kBestLevel, [](auto l) -> const AtanKernels * {
+#if defined(PRNGCORE_X86_SIMD)
+            if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
+                return &kAtanAvx512;
+            else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
+                return &kAtanAvx2;
+#endif
+            (void)l;
+            return &kAtanPlain;
+        });
+    best_atan_resolved.store(k, std::memory_order_relaxed);
+    return *k;
+}
+
+inline const AtanKernels &best_atan_kernels()
+{
+    const AtanKernels *k = best_atan_resolved.load(std::memory_order_relaxed);
+    return k ? *k : resolve_best_atan();
+}
 
 }  // namespace
 }  // namespace prngcore::exact
@@ -39,8 +74,8 @@ using namespace prngcore::exact;
 
 extern "C" {
 
-// As the other one-value forms: to nearest already (almost always), a probe of the mode and the
-// kernel; in another mode the same kernel under the guard, out of line.
+// As the other one-value forms: to nearest already (almost always), a probe of the mode and a
+// tail call of the resolved kernel; in another mode the same kernel under the guard, out of line.
 [[gnu::noinline]] static double atan_guarded(double x)
 {
     RoundToNearest nearest;

@@ -6,6 +6,7 @@
 
 #include <exactmath/internal/accurate_atan.h>
 #include <exactmath/internal/atan_fast.h>
+#include <exactmath/internal/atan_first.h>
 #include <exactmath/internal/lanes.h>
 
 namespace prngcore::exact {
@@ -103,18 +104,28 @@ PRNGCORE_EXACT_INLINE void map_atan_array(const double *x, double *y, long n)
     void atan_n(const double *x, double *y, long n) { map_atan_array<W, AtanOp>(x, y, n); } \
     void acos_n(const double *x, double *y, long n) { map_atan_array<W, AcosOp>(x, y, n); }
 
-#define PRNGCORE_EXACT_ATAN_ONE_VALUE_KERNELS                                                \
-    double atan1(double x)                                                                 \
+#define PRNGCORE_EXACT_ATAN_ONE_VALUE_KERNELS                                              \
+    [[gnu::noinline]] static double atan1_rest(double x)                                   \
     {                                                                                      \
         double y;                                                                          \
         map_atan_lanes<1, AtanOp>(&x, &y);                                                 \
         return y;                                                                          \
     }                                                                                      \
-    double acos1(double x)                                                                 \
+    double atan1(double x)                                                                 \
+    {                                                                                      \
+        double y;                                                                          \
+        return atan_first(x, y) ? y : atan1_rest(x);                                       \
+    }                                                                                      \
+    [[gnu::noinline]] static double acos1_rest(double x)                                   \
     {                                                                                      \
         double y;                                                                          \
         map_atan_lanes<1, AcosOp>(&x, &y);                                                 \
         return y;                                                                          \
+    }                                                                                      \
+    double acos1(double x)                                                                 \
+    {                                                                                      \
+        double y;                                                                          \
+        return acos_first(x, y) ? y : acos1_rest(x);                                       \
     }
 
 }  // namespace prngcore::exact

@@ -13,6 +13,7 @@
 #include <exactmath/internal/log1p_fast.h>
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/trig_fast.h>
+#include <exactmath/internal/trig_first.h>
 
 namespace prngcore::exact {
 
@@ -142,7 +143,8 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     }
 
 // The one-value forms of one level, defined in its source file by this: one lane, with the
-// fused multiply-adds of the level's flags where it has them.
+// fused multiply-adds of the level's flags where it has them; sin, cos and tan try their first
+// stage (trig_first.h) and take the rest out of line.
 #define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
     double log1(double x)                                                                  \
     {                                                                                      \
@@ -156,11 +158,16 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
         return y;                                                                          \
     }                                                                                      \
-    double tan1(double x)                                                                  \
+    [[gnu::noinline]] static double tan1_rest(double x)                                    \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::tan>(&x, &y, nullptr);                                      \
         return y;                                                                          \
+    }                                                                                      \
+    double tan1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        return tan_first(x, y) ? y : tan1_rest(x);                                         \
     }                                                                                      \
     double sincos1(double x, double *c)                                                    \
     {                                                                                      \
@@ -168,17 +175,27 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         map_lanes<1, Function::sincos>(&x, &s, c);                                         \
         return s;                                                                          \
     }                                                                                      \
-    double sin1(double x)                                                                  \
+    [[gnu::noinline]] static double sin1_rest(double x)                                    \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::sin>(&x, &y, nullptr);                                      \
         return y;                                                                          \
     }                                                                                      \
-    double cos1(double x)                                                                  \
+    double sin1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        return sin_first(x, y) ? y : sin1_rest(x);                                         \
+    }                                                                                      \
+    [[gnu::noinline]] static double cos1_rest(double x)                                    \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::cos>(&x, &y, nullptr);                                      \
         return y;                                                                          \
+    }                                                                                      \
+    double cos1(double x)                                                                  \
+    {                                                                                      \
+        double y;                                                                          \
+        return cos_first(x, y) ? y : cos1_rest(x);                                         \
     }                                                                                      \
     double log1p1(double x)                                                                \
     {                                                                                      \
