@@ -8,10 +8,12 @@
 
 #include <exactmath/internal/accurate.h>
 #include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/exp_first.h>
 #include <exactmath/internal/expm1_fast.h>
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/log1p_fast.h>
 #include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/log_first.h>
 #include <exactmath/internal/trig_fast.h>
 
 namespace prngcore::exact {
@@ -146,12 +148,20 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
 #define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
     double log1(double x)                                                                  \
     {                                                                                      \
+        bool decided;                                                                      \
+        const double first = log_first(x, decided);                                        \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
         double y;                                                                          \
         map_lanes<1, Function::log>(&x, &y, nullptr);                                      \
         return y;                                                                          \
     }                                                                                      \
     double exp1(double x)                                                                  \
     {                                                                                      \
+        bool decided;                                                                      \
+        const double first = exp_first(x, decided);                                        \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
         double y;                                                                          \
         map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
         return y;                                                                          \
