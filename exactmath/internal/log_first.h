@@ -24,6 +24,34 @@ constexpr double kLogFirstQ[6] = {-0x1p-1,
 // ln 2 - kLn2Hi, rounded: within 2^-142 + 2^-97 of it.
 constexpr double kLn2MidLo = tables::kLn2Mid + tables::kLn2Lo;
 
+// E log 2 + L + log(1 + z) for z = zh + zl, the row's L and E, rounded where err decides it:
+// log_first's evaluation below, and log1p_first's (log1p_first.h), with |zh| <= 2^-8 + 2^-52,
+// |zl| <= 2^-53 and zl = 0 or |zl| <= u |zh| where L = 0.
+PRNGCORE_EXACT_INLINE double log_first_of_reduced(double zh, double zl, double big_e,
+                                                  const tables::LogRow &row, bool &decided)
+{
+    using D = Lanes<1>::D;
+    namespace t = tables;
+    const double z2 = zh * zh;
+    double q = first_mul_add(kLogFirstQ[5], zh, kLogFirstQ[4]);
+    q = first_mul_add(q, zh, kLogFirstQ[3]);
+    q = first_mul_add(q, zh, kLogFirstQ[2]);
+    q = first_mul_add(q, zh, kLogFirstQ[1]);
+    q = first_mul_add(q, zh, kLogFirstQ[0]);
+
+    D e0, e1;
+    const D h0 = fast_two_sum(D{big_e * t::kLn2Hi}, D{row.minus_log_hi}, e0);
+    const D hi = fast_two_sum(h0, D{zh}, e1);
+    const double rest = (e0[0] + e1[0] + first_mul_add(big_e, kLn2MidLo, row.minus_log_lo)) +
+                        first_mul_add(-zl, zh, zl);
+    const D lo{first_mul_add(z2, q, rest)};
+    const D err{first_mul_add(z2, 0x1p-49, 0x1p-80)};
+    Lanes<1>::I ok = ~Lanes<1>::I{};
+    const D y = round_checked(hi, lo, err, ok);
+    decided = ok[0] != 0;
+    return y[0];
+}
+
 // log x for positive normal x, in doubles; decided false elsewhere, and where the bound does
 // not decide the rounding (the caller then takes the double-double path).  As log_fast_normal:
 // x = 2^e m, the bucket's r, L = l_hi + l_lo and E, log x = E log 2 + L + log(1 + z) with
@@ -41,8 +69,8 @@ constexpr double kLn2MidLo = tables::kLn2Mid + tables::kLn2Lo;
 //  - proportional to zh^2 (call it B zh^2): d1's |zl| zh^2 part, 2^-52.99; q against q*,
 //    2^-54.6 |q*| <= 2^-55.59 (|q*| <= 0.502); q's evaluation, 2^-52.9 of it (Gappa, fused and
 //    not): 2^-53.9; z2 = zh^2 and t = z2 q rounded, 2.0001 u |q|; t's sum, u |t|.  B < 2^-51.3.
-//  - proportional to |hi| (A |hi|): E kLn2MidLo, 1075 (2^-142 + 2^-97 + u 2^-43.9) < 2^-86.9
-//    (case A only), over 0.346 |E|: 2^-95; L's 2^-106 |L| <= 2^-105 |hi|; d1's zl^2 / 2 below
+//  - proportional to |hi| (A |hi|): E kLn2MidLo, |E| (2^-142 + 2^-96.9 + u 2^-43.9) (case A
+//    only), over 0.346 |E|: 2^-95; L's 2^-106 |L| <= 2^-105 |hi|; d1's zl^2 / 2 below
 //    2^-106.8, 2^-97.8 |hi| (case B; zl = 0 in C; in A far less); zl - zl zh rounded,
 //    u 2^-52.9 = 2^-96.8 |hi| in B; the four sums before t, of terms below 2^-42.4 |hi| (A) or
 //    2^-50.9 < 2^-41.8 |hi| (B), below 4 u 2^-41.7 |hi| = 2^-92.7 |hi|; the last sum's share
@@ -68,27 +96,9 @@ PRNGCORE_EXACT_INLINE double log_first(double x, bool &decided)
     const D m = bits<D>((bits<U>(D{x}) & kMantissa) | kOne);
     const double big_e = static_cast<double>(static_cast<int>(biased) - 1023) + row.halved;
 
-    D zl_v;
-    const double zh = (two_prod(m, D{row.r}, zl_v) - 1.0)[0];
-    const double zl = zl_v[0];
-    const double z2 = zh * zh;
-    double q = first_mul_add(kLogFirstQ[5], zh, kLogFirstQ[4]);
-    q = first_mul_add(q, zh, kLogFirstQ[3]);
-    q = first_mul_add(q, zh, kLogFirstQ[2]);
-    q = first_mul_add(q, zh, kLogFirstQ[1]);
-    q = first_mul_add(q, zh, kLogFirstQ[0]);
-
-    D e0, e1;
-    const D h0 = fast_two_sum(D{big_e * t::kLn2Hi}, D{row.minus_log_hi}, e0);
-    const D hi = fast_two_sum(h0, D{zh}, e1);
-    const double rest = (e0[0] + e1[0] + first_mul_add(big_e, kLn2MidLo, row.minus_log_lo)) +
-                        first_mul_add(-zl, zh, zl);
-    const D lo{first_mul_add(z2, q, rest)};
-    const D err{first_mul_add(z2, 0x1p-49, 0x1p-80)};
-    Lanes<1>::I ok = ~Lanes<1>::I{};
-    const D y = round_checked(hi, lo, err, ok);
-    decided = ok[0] != 0;
-    return y[0];
+    D zl;
+    const double zh = (two_prod(m, D{row.r}, zl) - 1.0)[0];
+    return log_first_of_reduced(zh, zl[0], big_e, row, decided);
 }
 
 }  // namespace prngcore::exact

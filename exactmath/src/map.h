@@ -12,6 +12,7 @@
 #include <exactmath/internal/expm1_fast.h>
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/log1p_fast.h>
+#include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/log_first.h>
 #include <exactmath/internal/trig_fast.h>
@@ -144,16 +145,27 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     }
 
 // The one-value forms of one level, defined in its source file by this: one lane, with the
-// fused multiply-adds of the level's flags where it has them.
+// fused multiply-adds of the level's flags where it has them; log, exp and log1p try their first
+// stage in doubles (*_first.h) and take the lanes' path, out of line, where it does not decide.
 #define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
+    [[gnu::noinline]] static double log1_later(double x)                                   \
+    {                                                                                      \
+        double y;                                                                          \
+        map_lanes<1, Function::log>(&x, &y, nullptr);                                      \
+        return y;                                                                          \
+    }                                                                                      \
     double log1(double x)                                                                  \
     {                                                                                      \
         bool decided;                                                                      \
         const double first = log_first(x, decided);                                        \
         if (decided) [[likely]]                                                            \
             return first;                                                                  \
+        return log1_later(x);                                                              \
+    }                                                                                      \
+    [[gnu::noinline]] static double exp1_later(double x)                                   \
+    {                                                                                      \
         double y;                                                                          \
-        map_lanes<1, Function::log>(&x, &y, nullptr);                                      \
+        map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
         return y;                                                                          \
     }                                                                                      \
     double exp1(double x)                                                                  \
@@ -162,9 +174,7 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         const double first = exp_first(x, decided);                                        \
         if (decided) [[likely]]                                                            \
             return first;                                                                  \
-        double y;                                                                          \
-        map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
-        return y;                                                                          \
+        return exp1_later(x);                                                              \
     }                                                                                      \
     double tan1(double x)                                                                  \
     {                                                                                      \
@@ -190,11 +200,19 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         map_lanes<1, Function::cos>(&x, &y, nullptr);                                      \
         return y;                                                                          \
     }                                                                                      \
-    double log1p1(double x)                                                                \
+    [[gnu::noinline]] static double log1p1_later(double x)                                 \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::log1p>(&x, &y, nullptr);                                    \
         return y;                                                                          \
+    }                                                                                      \
+    double log1p1(double x)                                                                \
+    {                                                                                      \
+        bool decided;                                                                      \
+        const double first = log1p_first(x, decided);                                      \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
+        return log1p1_later(x);                                                            \
     }                                                                                      \
     double expm11(double x)                                                                \
     {                                                                                      \

@@ -4,6 +4,7 @@
 #include "first_stage_variants.h"
 
 #include <exactmath/internal/exp_first.h>
+#include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_first.h>
 
 static_assert(prngcore::exact::kFirstFused, "compile this file with fused multiply-adds");
@@ -14,6 +15,7 @@ const Variant kFused = {
     "fused",
     [](double x, double &y) { bool d; y = prngcore::exact::log_first(x, d); return d; },
     [](double x, double &y) { bool d; y = prngcore::exact::exp_first(x, d); return d; },
+    [](double x, double &y) { bool d; y = prngcore::exact::log1p_first(x, d); return d; },
 };
 
 }  // namespace first_stage

@@ -3,6 +3,7 @@
 #include "first_stage_variants.h"
 
 #include <exactmath/internal/exp_first.h>
+#include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_first.h>
 
 namespace first_stage {
@@ -11,6 +12,7 @@ const Variant kPlain = {
     "plain",
     [](double x, double &y) { bool d; y = prngcore::exact::log_first(x, d); return d; },
     [](double x, double &y) { bool d; y = prngcore::exact::exp_first(x, d); return d; },
+    [](double x, double &y) { bool d; y = prngcore::exact::log1p_first(x, d); return d; },
 };
 
 const Variant *fused()

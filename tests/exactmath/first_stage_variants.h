@@ -10,6 +10,7 @@ struct Variant {
     const char *name;
     bool (*log)(double x, double &y);
     bool (*exp)(double x, double &y);
+    bool (*log1p)(double x, double &y);
 };
 
 extern const Variant kPlain;

@@ -1,4 +1,4 @@
-// The one-value first stages of log and exp (exactmath/internal/*_first.h), called directly in
+// The one-value first stages of log, exp and log1p (exactmath/internal/*_first.h), called directly in
 // both their variants (plain and fused): right whenever they decide, on random arguments and on
 // the published hardest-to-round ones; declining every argument whose value lies too near a
 // rounding boundary for their bound (so that the later stages get it), and those later stages
@@ -47,6 +47,14 @@ const Function kFunctions[] = {
          const double u = uniform(g);
          return g() % 2 ? 60.0 * u - 30.0 : 1460.0 * u - 746.0;
      }},
+    {"log1p", mpfr_oracle::log1p, mpfr_log1p, prngcore_log1p, &first_stage::Variant::log1p,
+     [](std::mt19937_64 &g) {
+         const double u = uniform(g);
+         const uint64_t which = g() % 4;
+         return which == 0 ? (u - 0.5) * 0x1p-7                  // near 0
+                : which == 1 ? 2.0 * u - 1.0                        // (-1, 1)
+                             : std::exp2(1100.0 * u - 60.0) - 1.0;  // up to every exponent
+     }},
 };
 
 std::vector<double> hard_list(const char *name)
@@ -68,8 +76,8 @@ std::vector<double> hard_list(const char *name)
 }
 
 // Whether f(x) lies within 2^-40 of an ulp of a midpoint between two doubles: every first stage's
-// err exceeds twice that (log's is at least 2^-80 for a value below 2^10, exp's 2^-59.41 of its
-// table value), so it must decline such an x if its bound holds.
+// err exceeds twice that (log's and log1p's are at least 2^-80 for a value below 2^10, exp's
+// 2^-59.41 of its table value), so it must decline such an x if its bound holds.
 bool near_a_midpoint(const Function &f, double x)
 {
     const double y = f.oracle(x);
