@@ -38,13 +38,16 @@ constexpr double kLn2StepRest = -0x1.c610ca86c3899p-44;
 // So |th + lo - T e^r*| < 2^-60.45 th fused and 2^-59.85 th unfused; err = 2^-59.41 th and
 // 2^-58.83 th are more than twice that.  th + lo rounds once, to the test's result, which scales
 // exactly by 2^(k >> 7) (the result is normal).  About one in 60 goes on fused (2 err / ulp).
-PRNGCORE_EXACT_INLINE double exp_first(double x, bool &decided)
+// exp_first's evaluation, which expm1_first (expm1_first.h) shares: for |x| <= 708,
+// e^x = 2^(k >> 7) (th + lo) within the bound below of th, and rh, r2 and tail = r2 q(rh).
+struct ExpFirstParts {
+    int64_t k;
+    double th, lo, rh, r2, tail;
+};
+
+PRNGCORE_EXACT_INLINE ExpFirstParts exp_first_parts(double x)
 {
     namespace t = tables;
-    if (!(__builtin_fabs(x) <= 708.0)) [[unlikely]] {
-        decided = false;  // beyond 708, infinite or NaN: the later stages' cases
-        return x;
-    }
     const double shifted = x * t::kInvLn2Step + kRoundMagic;
     const int64_t k = bits<int64_t>(shifted) - bits<int64_t>(kRoundMagic);
     const double kd = shifted - kRoundMagic;
@@ -59,10 +62,26 @@ PRNGCORE_EXACT_INLINE double exp_first(double x, bool &decided)
     const t::ExpRow &row = t::kExp2[k & (t::kExpSteps - 1)];
     const double th = row.hi;
     const double lo = first_mul_add(th, rh, first_mul_add(th, tail, first_mul_add(row.lo, rh, row.lo)));
-    const double err = (kFirstFused ? 0x1.8p-60 : 0x1.2p-59) * th;
-    const double below = th + (lo - err), above = th + (lo + err);
+    return {k, th, lo, rh, r2, tail};
+}
+
+// 2^(k >> 7), for k >> 7 from -1022 to 1023.
+PRNGCORE_EXACT_INLINE double exp_first_scale(int64_t k)
+{
+    return bits<double>(static_cast<uint64_t>((k >> 7) + 1023) << 52);
+}
+
+PRNGCORE_EXACT_INLINE double exp_first(double x, bool &decided)
+{
+    if (!(__builtin_fabs(x) <= 708.0)) [[unlikely]] {
+        decided = false;  // beyond 708, infinite or NaN: the later stages' cases
+        return x;
+    }
+    const ExpFirstParts p = exp_first_parts(x);
+    const double err = (kFirstFused ? 0x1.8p-60 : 0x1.2p-59) * p.th;
+    const double below = p.th + (p.lo - err), above = p.th + (p.lo + err);
     decided = below == above;
-    return below * bits<double>(static_cast<uint64_t>((k >> 7) + 1023) << 52);
+    return below * exp_first_scale(p.k);
 }
 
 }  // namespace prngcore::exact

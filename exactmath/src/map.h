@@ -10,6 +10,7 @@
 #include <exactmath/internal/exp_fast.h>
 #include <exactmath/internal/exp_first.h>
 #include <exactmath/internal/expm1_fast.h>
+#include <exactmath/internal/expm1_first.h>
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/log1p_fast.h>
 #include <exactmath/internal/log1p_first.h>
@@ -145,7 +146,7 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     }
 
 // The one-value forms of one level, defined in its source file by this: one lane, with the
-// fused multiply-adds of the level's flags where it has them; log, exp and log1p try their first
+// fused multiply-adds of the level's flags where it has them; log, exp, log1p and expm1 try their first
 // stage in doubles (*_first.h) and take the lanes' path, out of line, where it does not decide.
 #define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
     [[gnu::noinline]] static double log1_later(double x)                                   \
@@ -214,11 +215,19 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
             return first;                                                                  \
         return log1p1_later(x);                                                            \
     }                                                                                      \
-    double expm11(double x)                                                                \
+    [[gnu::noinline]] static double expm11_later(double x)                                 \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::expm1>(&x, &y, nullptr);                                    \
         return y;                                                                          \
+    }                                                                                      \
+    double expm11(double x)                                                                \
+    {                                                                                      \
+        bool decided;                                                                      \
+        const double first = expm1_first(x, decided);                                      \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
+        return expm11_later(x);                                                            \
     }
 
 }  // namespace prngcore::exact

@@ -4,6 +4,7 @@
 #include "first_stage_variants.h"
 
 #include <exactmath/internal/exp_first.h>
+#include <exactmath/internal/expm1_first.h>
 #include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_first.h>
 
@@ -16,6 +17,7 @@ const Variant kFused = {
     [](double x, double &y) { bool d; y = prngcore::exact::log_first(x, d); return d; },
     [](double x, double &y) { bool d; y = prngcore::exact::exp_first(x, d); return d; },
     [](double x, double &y) { bool d; y = prngcore::exact::log1p_first(x, d); return d; },
+    [](double x, double &y) { bool d; y = prngcore::exact::expm1_first(x, d); return d; },
 };
 
 }  // namespace first_stage

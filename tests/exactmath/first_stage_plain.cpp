@@ -3,6 +3,7 @@
 #include "first_stage_variants.h"
 
 #include <exactmath/internal/exp_first.h>
+#include <exactmath/internal/expm1_first.h>
 #include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_first.h>
 
@@ -13,6 +14,7 @@ const Variant kPlain = {
     [](double x, double &y) { bool d; y = prngcore::exact::log_first(x, d); return d; },
     [](double x, double &y) { bool d; y = prngcore::exact::exp_first(x, d); return d; },
     [](double x, double &y) { bool d; y = prngcore::exact::log1p_first(x, d); return d; },
+    [](double x, double &y) { bool d; y = prngcore::exact::expm1_first(x, d); return d; },
 };
 
 const Variant *fused()

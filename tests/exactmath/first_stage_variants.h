@@ -11,6 +11,7 @@ struct Variant {
     bool (*log)(double x, double &y);
     bool (*exp)(double x, double &y);
     bool (*log1p)(double x, double &y);
+    bool (*expm1)(double x, double &y);
 };
 
 extern const Variant kPlain;

@@ -1,4 +1,4 @@
-// The one-value first stages of log, exp and log1p (exactmath/internal/*_first.h), called directly in
+// The one-value first stages of log, exp, log1p and expm1 (exactmath/internal/*_first.h), called directly in
 // both their variants (plain and fused): right whenever they decide, on random arguments and on
 // the published hardest-to-round ones; declining every argument whose value lies too near a
 // rounding boundary for their bound (so that the later stages get it), and those later stages
@@ -29,6 +29,10 @@ struct Function {
     bool (*first_stage::Variant::*stage)(double, double &);
     // A random argument over the range the stage covers and a little beyond.
     double (*argument)(std::mt19937_64 &g);
+    // The least share of those it should decide.
+    double decides;
+    // From here up its err exceeds twice 2^-40 of an ulp of the value (see near_a_midpoint).
+    double near_from;
 };
 
 double uniform(std::mt19937_64 &g) { return static_cast<double>(g() >> 11) * 0x1p-53; }
@@ -41,12 +45,14 @@ const Function kFunctions[] = {
          return which == 0 ? 1.0 + (u - 0.5) * 0x1p-7       // near 1
                 : which == 1 ? u                              // (0, 1)
                              : std::exp2(2100.0 * u - 1050.0);  // every exponent, subnormals too
-     }},
+     },
+     0.9, -INFINITY},
     {"exp", mpfr_oracle::exp, mpfr_exp, prngcore_exp, &first_stage::Variant::exp,
      [](std::mt19937_64 &g) {
          const double u = uniform(g);
          return g() % 2 ? 60.0 * u - 30.0 : 1460.0 * u - 746.0;
-     }},
+     },
+     0.9, -INFINITY},
     {"log1p", mpfr_oracle::log1p, mpfr_log1p, prngcore_log1p, &first_stage::Variant::log1p,
      [](std::mt19937_64 &g) {
          const double u = uniform(g);
@@ -54,7 +60,17 @@ const Function kFunctions[] = {
          return which == 0 ? (u - 0.5) * 0x1p-7                  // near 0
                 : which == 1 ? 2.0 * u - 1.0                        // (-1, 1)
                              : std::exp2(1100.0 * u - 60.0) - 1.0;  // up to every exponent
-     }},
+     },
+     0.9, -INFINITY},
+    {"expm1", mpfr_oracle::expm1, mpfr_expm1, prngcore_expm1, &first_stage::Variant::expm1,
+     [](std::mt19937_64 &g) {
+         const double u = uniform(g);
+         const uint64_t which = g() % 4;
+         return which == 0 ? (u - 0.5) * 0x1p-6                  // k = 0 and its edges
+                : which == 1 ? 2.0 * u - 1.0                        // [-1, 1]
+                             : 60.0 * u - 30.0;
+     },
+     0.75, 0.01},
 };
 
 std::vector<double> hard_list(const char *name)
@@ -77,7 +93,8 @@ std::vector<double> hard_list(const char *name)
 
 // Whether f(x) lies within 2^-40 of an ulp of a midpoint between two doubles: every first stage's
 // err exceeds twice that (log's and log1p's are at least 2^-80 for a value below 2^10, exp's
-// 2^-59.41 of its table value), so it must decline such an x if its bound holds.
+// 2^-59.41 of its table value, expm1's 2^-58.83 of 2^K th > e^x - 1 for x above 0.01, where
+// k > 0), so it must decline such an x if its bound holds.
 bool near_a_midpoint(const Function &f, double x)
 {
     const double y = f.oracle(x);
@@ -132,7 +149,7 @@ TEST_P(FirstStage, RightWheneverItDecidesOnRandomArguments)
                               << ", not " << want;
         }
         EXPECT_EQ(wrong, 0) << v->name << " " << f.name;
-        EXPECT_GT(decided, kCount * 9 / 10) << v->name << " " << f.name;
+        EXPECT_GT(decided, kCount * f.decides) << v->name << " " << f.name;
     }
 }
 
@@ -149,7 +166,7 @@ TEST_P(FirstStage, DeclinesTheHardestToRoundAndTheLaterStagesGetThemRight)
     long near_count = 0;
     for (size_t i = 0; i < xs.size(); ++i) {
         want[i] = f.oracle(xs[i]);
-        near[i] = near_a_midpoint(f, xs[i]);
+        near[i] = xs[i] >= f.near_from && near_a_midpoint(f, xs[i]);
         near_count += near[i];
     }
     EXPECT_GT(near_count, 100) << f.name << ": the list should hold arguments hard to round to nearest";
