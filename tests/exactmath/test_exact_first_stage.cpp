@@ -15,6 +15,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct Function {
     // From here up its err exceeds twice 2^-40 of an ulp of the value (see near_a_midpoint).
     double near_from;
 };
+
+void PrintTo(const Function &f, std::ostream *os) { *os << f.name; }
 
 double uniform(std::mt19937_64 &g) { return static_cast<double>(g() >> 11) * 0x1p-53; }
 
