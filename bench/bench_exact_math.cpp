@@ -149,15 +149,18 @@ void CLibrary(benchmark::State &state, Which f)
 // (0, 1] for log, [-30, 30] for exp, and for sine, cosine and tangent [-10, 10], (2 pi, 10^4]
 // and large arguments, spread evenly in logarithm from 10^4 to 10^300; lngamma's whole numbers
 // k + 1 of Poisson candidates k, spread evenly in logarithm from 12 to 10^6; slopes for atan
-// and cosines for acos.
+// and cosines for acos; log over every exponent, exp over nearly its whole range, log1p on
+// (-1, 1) and expm1 on [-30, 30].
 // Then the trigonometric functions on [-pi/4, pi/4], [-6.29, 6.29] and (2 pi, 2^14] (the short
 // reduction's whole range), atan on |x| evenly in logarithm over [2^-30, 2^-4] and [16, 2^60]
 // and uniform on [-4, 4], and acos within 2^-44 to 2^-4 of +-1, evenly in logarithm.
 enum Arguments { kRadii, kExponents, kTrigSmall, kTrigMedium, kTrigLarge, kWholeNumbers, kSlopes, kCosines,
+                 kLogWide, kExpWide, kLog1pArguments, kExpm1Arguments,
                  kTrigQuarter, kTrigPeriod, kTrigShort, kSlopesSmall, kSlopesMedium, kSlopesLarge,
                  kCosinesNearOne };
 const char *const kRangeNames[] = {"(0, 1]", "[-30, 30]", "[-10, 10]", "(2 pi, 1e4]",
                                    "[1e4, 1e300]", "k + 1, k in [12, 1e6]", "slopes", "[-1, 1]",
+                                   "2^[-1000, 1000]", "[-700, 700]", "(-1, 1)", "[-30, 30]",
                                    "[-pi/4, pi/4]", "[-6.29, 6.29]", "(2 pi, 2^14]",
                                    "|x| in [2^-30, 2^-4]", "[-4, 4]", "|x| in [16, 2^60]",
                                    "1 - |x| in [2^-44, 2^-4]"};
@@ -188,6 +191,10 @@ std::vector<double> one_value_arguments(Arguments kind)
             : kind == kTrigLarge   ? std::pow(10.0, 4.0 + 296.0 * u)
             : kind == kSlopes      ? slope(u, g())
             : kind == kCosines     ? 2.0 * u - 1.0
+            : kind == kLogWide     ? std::exp2(-1000.0 + 2000.0 * u)
+            : kind == kExpWide     ? -700.0 + 1400.0 * u
+            : kind == kLog1pArguments ? std::nextafter(-1.0, 0.0) + 2.0 * u
+            : kind == kExpm1Arguments ? -30.0 + 60.0 * u
             : kind == kTrigQuarter ? (-1.0 + 2.0 * u) * 0.7853981633974483
             : kind == kTrigPeriod  ? -6.29 + 12.58 * u
             : kind == kTrigShort   ? std::nextafter(kTwoPi, 1e4) + (0x1p14 - kTwoPi) * u
@@ -208,6 +215,8 @@ double c_tan(double x) { return std::tan(x); }
 double c_lgamma(double x) { return std::lgamma(x); }
 double c_atan(double x) { return std::atan(x); }
 double c_acos(double x) { return std::acos(x); }
+double c_log1p(double x) { return std::log1p(x); }
+double c_expm1(double x) { return std::expm1(x); }
 
 // Ours and the C library's function, by name, and their arguments.
 struct OneValuePair {
@@ -233,6 +242,10 @@ constexpr OneValuePair kOneValuePairs[] = {
     {prngcore_lngamma, "prngcore_lngamma", c_lgamma, "lgamma", kWholeNumbers},
     {prngcore_atan, "prngcore_atan", c_atan, "atan", kSlopes},
     {prngcore_acos, "prngcore_acos", c_acos, "acos", kCosines},
+    {prngcore_log, "prngcore_log", c_log, "log", kLogWide},
+    {prngcore_exp, "prngcore_exp", c_exp, "exp", kExpWide},
+    {prngcore_log1p, "prngcore_log1p", c_log1p, "log1p", kLog1pArguments},
+    {prngcore_expm1, "prngcore_expm1", c_expm1, "expm1", kExpm1Arguments},
     {prngcore_sin, "prngcore_sin", c_sin, "sin", kTrigQuarter},
     {prngcore_cos, "prngcore_cos", c_cos, "cos", kTrigQuarter},
     {prngcore_tan, "prngcore_tan", c_tan, "tan", kTrigQuarter},

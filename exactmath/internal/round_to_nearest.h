@@ -10,8 +10,9 @@ namespace prngcore::exact {
 
 // Whether the arithmetic this code does rounds to nearest.  Where doubles are SSE2 arithmetic,
 // by two additions in that arithmetic: 1 + 3/4 ulp rounds up and 1 + 1/4 ulp down to nearest,
-// both up upward, both down downward and toward zero.  The operands pass through an empty asm
-// so that the compiler cannot fold them; volatile keeps each probe where it is written.  About
+// both up upward, both down downward and toward zero: the two differ in that mode alone, one
+// comparison.  The operands pass through an empty asm so that the compiler cannot fold them;
+// volatile keeps each probe where it is written.  About
 // a cycle of throughput, where reading the SSE control register (stmxcsr, microcoded) cost
 // about 1.7 ns a call on AMD Zen 4, and fegetround, which also reads the x87 control word,
 // about 9 ns.
@@ -20,7 +21,7 @@ inline bool rounds_to_nearest()
 #if defined(__SSE2_MATH__)
     double one = 1.0, three_quarters = 0x1.8p-53, quarter = 0x1p-54;
     __asm__ volatile("" : "+x"(one), "+x"(three_quarters), "+x"(quarter));
-    return one + three_quarters != 1.0 && one + quarter == 1.0;
+    return one + three_quarters != one + quarter;
 #else
     return std::fegetround() == FE_TONEAREST;
 #endif

@@ -8,10 +8,14 @@
 
 #include <exactmath/internal/accurate.h>
 #include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/exp_first.h>
 #include <exactmath/internal/expm1_fast.h>
+#include <exactmath/internal/expm1_first.h>
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/log1p_fast.h>
+#include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/log_first.h>
 #include <exactmath/internal/trig_fast.h>
 #include <exactmath/internal/trig_first.h>
 
@@ -143,20 +147,37 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
     }
 
 // The one-value forms of one level, defined in its source file by this: one lane, with the
-// fused multiply-adds of the level's flags where it has them; sin, cos and tan try their first
-// stage (trig_first.h) and take the rest out of line.
+// fused multiply-adds of the level's flags where it has them; log, exp, log1p, expm1, sin, cos
+// and tan try their first stage in doubles (*_first.h) and take the lanes' path, out of line,
+// where it does not decide.
 #define PRNGCORE_EXACT_ONE_VALUE_KERNELS                                                     \
-    double log1(double x)                                                                  \
+    [[gnu::noinline]] static double log1_rest(double x)                                   \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::log>(&x, &y, nullptr);                                      \
         return y;                                                                          \
     }                                                                                      \
-    double exp1(double x)                                                                  \
+    double log1(double x)                                                                  \
+    {                                                                                      \
+        bool decided;                                                                      \
+        const double first = log_first(x, decided);                                        \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
+        return log1_rest(x);                                                              \
+    }                                                                                      \
+    [[gnu::noinline]] static double exp1_rest(double x)                                   \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::exp>(&x, &y, nullptr);                                      \
         return y;                                                                          \
+    }                                                                                      \
+    double exp1(double x)                                                                  \
+    {                                                                                      \
+        bool decided;                                                                      \
+        const double first = exp_first(x, decided);                                        \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
+        return exp1_rest(x);                                                              \
     }                                                                                      \
     [[gnu::noinline]] static double tan1_rest(double x)                                    \
     {                                                                                      \
@@ -197,17 +218,33 @@ PRNGCORE_EXACT_INLINE void map_array(const double *x, double *y, double *c, long
         double y;                                                                          \
         return cos_first(x, y) ? y : cos1_rest(x);                                         \
     }                                                                                      \
-    double log1p1(double x)                                                                \
+    [[gnu::noinline]] static double log1p1_rest(double x)                                 \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::log1p>(&x, &y, nullptr);                                    \
         return y;                                                                          \
     }                                                                                      \
-    double expm11(double x)                                                                \
+    double log1p1(double x)                                                                \
+    {                                                                                      \
+        bool decided;                                                                      \
+        const double first = log1p_first(x, decided);                                      \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
+        return log1p1_rest(x);                                                            \
+    }                                                                                      \
+    [[gnu::noinline]] static double expm11_rest(double x)                                 \
     {                                                                                      \
         double y;                                                                          \
         map_lanes<1, Function::expm1>(&x, &y, nullptr);                                    \
         return y;                                                                          \
+    }                                                                                      \
+    double expm11(double x)                                                                \
+    {                                                                                      \
+        bool decided;                                                                      \
+        const double first = expm1_first(x, decided);                                      \
+        if (decided) [[likely]]                                                            \
+            return first;                                                                  \
+        return expm11_rest(x);                                                            \
     }
 
 }  // namespace prngcore::exact
