@@ -477,4 +477,7 @@ void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mea
 }
 #endif
 
+/* The counting laws: hypergeometric, multivariate hypergeometric, logarithmic series, Zipf. */
+#include <prngcore/samplers_counting.h>
+
 #endif /* PRNGCORE_SAMPLERS_H */

@@ -1,0 +1,76 @@
+// The multivariate hypergeometric fill, NumPy's two methods: 'marginals' by successive
+// hypergeometrics (internal/counting.h), 'count' by drawing items one at a time.
+#include "internal/counting.h"
+#include "internal/fill.h"
+
+namespace {
+
+namespace counting = prngcore::counting;
+
+// One variate by 'count' into x[0..k): `draw` items of the urn (colors, total items), each
+// r = prngcore_bounded(remaining - 1), the colour whose running sum of what remains first
+// exceeds r; x counts them, or what stays behind when `behind`.  left[0..k) is scratch.
+void count_variate(uint64_t *mt, int *mti, const int64_t *colors, long k, int64_t total,
+                   int64_t draw, bool behind, int64_t *x)
+{
+    for (long j = 0; j < k; ++j)
+        x[j] = behind ? colors[j] : 0;
+    int64_t remaining = total;
+    // Each drawn item leaves the urn: with `behind` x holds what remains, so that x is the urn.
+    // Otherwise the urn is colors - x.
+    for (int64_t i = 0; i < draw; ++i, --remaining) {
+        uint64_t r = prngcore_bounded(mt, mti, static_cast<uint64_t>(remaining - 1));
+        long j = 0;
+        for (;; ++j) {
+            const uint64_t in_urn = static_cast<uint64_t>(behind ? x[j] : colors[j] - x[j]);
+            if (r < in_urn)
+                break;
+            r -= in_urn;
+        }
+        x[j] += behind ? -1 : 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
+                                                         const int64_t *colors, long k,
+                                                         int64_t nsample, int method, int64_t *x,
+                                                         long n)
+{
+    if (k < 0 || (method != PRNGCORE_MVHG_MARGINALS && method != PRNGCORE_MVHG_COUNT))
+        return -1;
+    int64_t total = 0;
+    const int64_t limit = method == PRNGCORE_MVHG_MARGINALS ? int64_t{1} << 31 : INT64_MAX;
+    for (long j = 0; j < k; ++j) {
+        if (colors[j] < 0 || colors[j] > limit - total)
+            return -1;
+        total += colors[j];
+    }
+    if (method == PRNGCORE_MVHG_MARGINALS && total >= limit)
+        return -1;
+    if (nsample < 0 || nsample > total)
+        return -1;
+    if (method == PRNGCORE_MVHG_COUNT) {
+        const bool behind = nsample > total - nsample;
+        for (long i = 0; i < n; ++i)
+            count_variate(mt, mti, colors, k, total, behind ? total - nsample : nsample, behind,
+                          x + i * k);
+        return 0;
+    }
+    prngcore::table::Guard nearest;
+    counting::StateSource src{mt, mti};
+    for (long i = 0; i < n; ++i) {
+        int64_t *v = x + i * k, rest = total, left = nsample;
+        for (long j = 0; j < k; ++j) {
+            rest -= colors[j];
+            // The last colour with items (rest = 0) takes what is left: setup's constant.
+            const int64_t c = left == 0 ? 0
+                              : counting::hypergeometric_value(
+                                    counting::hypergeometric_setup(colors[j], rest, left), src);
+            v[j] = c;
+            left -= c;
+        }
+    }
+    return 0;
+}
