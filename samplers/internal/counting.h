@@ -53,37 +53,37 @@ inline constexpr double kHalfLog2Pi = 0.9189385332046728;
 // Stirling's correction lnGamma(z) - ((z - 1/2) log z - z + log(2 pi) / 2), z >= 65.
 inline double stirling_tail(double z)
 {
+    // 1/12, 1/360 and 1/1260 rounded, as literals: under -frounding-math the compiler would divide.
     const double r = 1.0 / z, r2 = r * r;
-    return r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260)));
+    return r * (0x1.5555555555555p-4 - r2 * (0x1.6c16c16c16c17p-9 - r2 * 0x1.a01a01a01a01ap-11));
 }
 
-inline double log_factorial(int64_t k)
+// lnGamma(t) = log((t - 1)!) for a whole t >= 1, log t given where t > 64: the table up to 64,
+// else Stirling's series.
+inline double log_gamma_whole(double t, double log_t)
 {
-    if (k < 64)
-        return kLogFactorial[k];
-    const double z = static_cast<double>(k) + 1.0;
-    return (z - 0.5) * prngcore_log(z) - z + kHalfLog2Pi + stirling_tail(z);
+    if (t <= 64.0)
+        return kLogFactorial[static_cast<int>(t) - 1];
+    return (t - 0.5) * log_t - t + kHalfLog2Pi + stirling_tail(t);
 }
 
-// log((x + d)!) - log(x!) for x, x + d >= 0, without the cancellation of two large terms: from
-// the smaller argument z = min + 1 up by e = |d| >= 0, (z - 1/2) log1p(e / z) + e (log(z + e) - 1)
-// plus the corrections' difference, whose error is about 25 e 2^-53 (below 64 the table and
-// log_factorial, error about 21 (e + 64) 2^-53).
+// log((x + d)!) - log(x!) for whole x, x + d >= 0, from z = x + 1, log_z = log(z), w = z + d and
+// l1 = log1p(d / z) (so log w = log_z + l1): where z and w are above 64,
+// (w - 1/2) l1 + d (log_z - 1) plus the corrections' difference, free of the cancellation of
+// two terms of size z log z (error about 25 |d| 2^-53 where |d| << z, which is where the ratio
+// of uniforms can accept); else lnGamma(w) - lnGamma(z), the table below 65.
+inline double log_factorial_step(double z, double log_z, double tail_z, double d, double l1)
+{
+    const double w = z + d;
+    if (z > 64.0 && w > 64.0)
+        return (w - 0.5) * l1 + d * (log_z - 1.0) + (stirling_tail(w) - tail_z);
+    return log_gamma_whole(w, log_z + l1) - log_gamma_whole(z, log_z);
+}
+
 inline double log_factorial_step(int64_t x, int64_t d)
 {
-    const bool down = d < 0;
-    const int64_t lo = down ? x + d : x, e = down ? -d : d;
-    double r;
-    if (e == 0)
-        return 0.0;
-    if (lo < 64) {
-        r = log_factorial(lo + e) - kLogFactorial[lo];
-    } else {
-        const double z = static_cast<double>(lo) + 1.0, de = static_cast<double>(e), w = z + de;
-        r = (z - 0.5) * prngcore_log1p(de / z) + de * (prngcore_log(w) - 1.0) +
-            (stirling_tail(w) - stirling_tail(z));
-    }
-    return down ? -r : r;
+    const double z = static_cast<double>(x) + 1.0, dd = static_cast<double>(d);
+    return log_factorial_step(z, prngcore_log(z), stirling_tail(z), dd, prngcore_log1p(dd / z));
 }
 
 // ---- hypergeometric --------------------------------------------------------------------------
@@ -97,6 +97,10 @@ struct Hypergeometric {
     double p0;            // inversion: P(K = 0)
     double a, s;          // ratio of uniforms: centre mean + 1/2 and width
     int64_t mode;
+    // log(P(k) / P(mode)) = -sum_i log((x_i + step_sign_i d)! / x_i!), d = k - mode, over the four
+    // factorials of the law's denominator at the mode, x_i = mode, g - mode, m - mode,
+    // b - m + mode: z_i = x_i + 1 and log(z_i).
+    double z[4], log_z[4], step_sign[4], inv_z[4], tail_z[4];
 };
 
 // Inversion below this mean of K, from 0 up: at most about mean + 1 steps.
@@ -137,15 +141,31 @@ inline Hypergeometric hypergeometric_setup(int64_t good, int64_t bad, int64_t ns
     // g <= N / 2, N < 2 10^9).
     h.mode = static_cast<int64_t>(static_cast<uint64_t>(h.m + 1) * static_cast<uint64_t>(h.g + 1) /
                                   static_cast<uint64_t>(n + 2));
+    const int64_t x[4] = {h.mode, h.g - h.mode, h.m - h.mode, h.b - h.m + h.mode};
+    for (int i = 0; i < 4; ++i) {
+        h.z[i] = static_cast<double>(x[i]) + 1.0;
+        h.log_z[i] = prngcore_log(h.z[i]);
+        h.inv_z[i] = 1.0 / h.z[i];
+        h.tail_z[i] = stirling_tail(h.z[i]);
+        h.step_sign[i] = i == 0 || i == 3 ? 1.0 : -1.0;
+    }
     return h;
 }
 
-// log(P(K = k) / P(K = mode)).
-inline double hypergeometric_log_ratio(const Hypergeometric &h, int64_t k)
+// The arguments of the four log1p of log(P(k) / P(mode)): step_sign_i d / z_i.
+inline void hypergeometric_log1p_args(const Hypergeometric &h, double d, double *y)
 {
-    const int64_t M = h.mode, d = k - M;
-    return -(log_factorial_step(M, d) + log_factorial_step(h.g - M, -d) +
-             log_factorial_step(h.m - M, -d) + log_factorial_step(h.b - h.m + M, d));
+    for (int i = 0; i < 4; ++i)
+        y[i] = (h.step_sign[i] * d) * h.inv_z[i];
+}
+
+// log(P(k) / P(mode)) from d = k - mode and l1[i] = log1p of hypergeometric_log1p_args' y[i].
+inline double hypergeometric_log_ratio(const Hypergeometric &h, double d, const double *l1)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+        sum += log_factorial_step(h.z[i], h.log_z[i], h.tail_z[i], h.step_sign[i] * d, l1[i]);
+    return -sum;
 }
 
 template <class Src>
@@ -170,17 +190,22 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
         break;
     }
     case Hypergeometric::ratio_of_uniforms: {
-        // Candidates of two draws: u = 1 - unit (in (0, 1]), v = 2 unit - 1, x = a + s v / u,
+        // Candidates of two draws: u = 1 - unit (in (0, 1]), v = unit - 1/2, x = a + s v / u,
         // k = floor(x), taken when 0 <= x < hi + 1 and 2 log(u) <= log(P(k) / P(mode)).
         const double top = static_cast<double>(h.hi) + 1.0;
         for (;;) {
             const double u = 1.0 - unit(src());
-            const double v = 2.0 * unit(src()) - 1.0;
+            const double v = unit(src()) - 0.5;
             const double x = h.a + h.s * v / u;
             if (!(x >= 0.0 && x < top))
                 continue;
             k = static_cast<int64_t>(x);
-            if (2.0 * prngcore_log(u) <= hypergeometric_log_ratio(h, k))
+            const double d = static_cast<double>(k - h.mode);
+            double l1[4];
+            hypergeometric_log1p_args(h, d, l1);
+            for (double &y : l1)
+                y = prngcore_log1p(y);
+            if (2.0 * prngcore_log(u) <= hypergeometric_log_ratio(h, d, l1))
                 break;
         }
         break;

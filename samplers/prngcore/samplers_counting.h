@@ -23,7 +23,7 @@ extern "C" {
  * (N = good + bad); m = 0 or a colour of none draws nothing.  Mean of K below 12: inversion from
  * 0 up, one draw (P(0) = exp of log-factorial steps, then P(k + 1) = P(k) (g - k)(m - k) /
  * ((k + 1)(b - m + k + 1))).  Else Stadlober's (1989) ratio of uniforms, two draws a candidate:
- * u = 1 - unit, v = 2 unit - 1, k = floor(mean + 1/2 + s v / u) with s = 2 sqrt(2/e)
+ * u = 1 - unit, v = unit - 1/2, k = floor(mean + 1/2 + s v / u) with s = 2 sqrt(2/e)
  * sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and 2 log u <= log(P(k) /
  * P(mode)), the log-factorials by a table below 64 and Stirling's series above (about 25 |k -
  * mode| 2^-53 in the exponent).

@@ -1,6 +1,6 @@
 // The table's `hypergeometric`: inversion for small means, Stadlober's ratio of uniforms above
 // (internal/counting.h); the C functions prngcore_hypergeometric*.
-#include "../internal/counting.h"
+#include "../internal/counting_blocks.h"
 #include "../internal/fill.h"
 
 namespace {
@@ -19,7 +19,7 @@ back; m = 0 or g = 0 draws nothing. For a mean m g / N of K below 12:
 inversion from 0 up, one draw, P(0) from log-factorials, then
 P(k + 1) = P(k) (g - k)(m - k) / ((k + 1)(b - m + k + 1)). Else
 Stadlober's (1989) ratio of uniforms, two draws a candidate: u = 1 - unit,
-v = 2 unit - 1, k = floor(mean + 1/2 + s v / u) with s = 2 sqrt(2/e)
+v = unit - 1/2, k = floor(mean + 1/2 + s v / u) with s = 2 sqrt(2/e)
 sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and
 2 log(u) <= log(P(k) / P(mode)), the log-factorials from a table below
 64 and Stirling's series above, as differences free of cancellation.
@@ -86,9 +86,7 @@ void row_fill(uint64_t *mt, int *mti, const double *p, double *x, long n)
     }
     Guard nearest;
     const counting::Hypergeometric h = counting::hypergeometric_setup(good, bad, nsample);
-    counting::StateSource src{mt, mti};
-    for (long i = 0; i < n; ++i)
-        x[i] = static_cast<double>(counting::hypergeometric_value(h, src));
+    counting::hypergeometric_fill_any(mt, mti, h, x, n);
 }
 
 consteval Sampler hypergeometric_row()
@@ -138,9 +136,7 @@ extern "C" void prngcore_hypergeometric_fill(uint64_t *mt, int *mti, int64_t goo
     }
     Guard nearest;
     const counting::Hypergeometric h = counting::hypergeometric_setup(good, bad, nsample);
-    counting::StateSource src{mt, mti};
-    for (long i = 0; i < n; ++i)
-        x[i] = counting::hypergeometric_value(h, src);
+    counting::hypergeometric_fill_any(mt, mti, h, x, n);
 }
 
 extern "C" int64_t prngcore_hypergeometric_of(uint64_t (*next)(void *), void *context,

@@ -1,6 +1,6 @@
 // The table's `logseries`: Kemp's method LK for the logarithmic series (internal/counting.h);
 // the C functions prngcore_logseries*.
-#include "../internal/counting.h"
+#include "../internal/counting_blocks.h"
 #include "../internal/fill.h"
 
 namespace {
@@ -49,9 +49,12 @@ void row_fill(uint64_t *mt, int *mti, const double *p, double *x, long n)
     }
     Guard nearest;
     const counting::Logseries c = counting::logseries_setup(p[0]);
-    counting::StateSource src{mt, mti};
-    for (long i = 0; i < n; ++i)
-        x[i] = counting::logseries_value(c, src);
+    if (n == 1) {  // one value: the scalar functions, without a block's overhead
+        counting::StateSource src{mt, mti};
+        x[0] = counting::logseries_value(c, src);
+        return;
+    }
+    counting::logseries_fill_blocks(mt, mti, c, x, n);
 }
 
 consteval Sampler logseries_row()
@@ -100,9 +103,7 @@ extern "C" void prngcore_logseries_fill(uint64_t *mt, int *mti, double p, int64_
     }
     Guard nearest;
     const counting::Logseries c = counting::logseries_setup(p);
-    counting::StateSource src{mt, mti};
-    for (long i = 0; i < n; ++i)
-        x[i] = static_cast<int64_t>(counting::logseries_value(c, src));
+    counting::logseries_fill_blocks(mt, mti, c, x, n);
 }
 
 extern "C" int64_t prngcore_logseries_of(uint64_t (*next)(void *), void *context, double p)

@@ -1,6 +1,6 @@
 // The table's `zipf`: Devroye's rejection for Zipf's law below 2^63 (internal/counting.h); the
 // C functions prngcore_zipf*.
-#include "../internal/counting.h"
+#include "../internal/counting_blocks.h"
 #include "../internal/fill.h"
 
 namespace {
@@ -51,9 +51,12 @@ void row_fill(uint64_t *mt, int *mti, const double *p, double *x, long n)
     }
     Guard nearest;
     const counting::Zipf c = counting::zipf_setup(p[0]);
-    counting::StateSource src{mt, mti};
-    for (long i = 0; i < n; ++i)
-        x[i] = counting::zipf_value(c, src);
+    if (n == 1) {  // one value: the scalar functions, without a block's overhead
+        counting::StateSource src{mt, mti};
+        x[0] = counting::zipf_value(c, src);
+        return;
+    }
+    counting::zipf_fill_blocks(mt, mti, c, x, n);
 }
 
 consteval Sampler zipf_row()
@@ -102,9 +105,7 @@ extern "C" void prngcore_zipf_fill(uint64_t *mt, int *mti, double a, int64_t *x,
     }
     Guard nearest;
     const counting::Zipf c = counting::zipf_setup(a);
-    counting::StateSource src{mt, mti};
-    for (long i = 0; i < n; ++i)
-        x[i] = static_cast<int64_t>(counting::zipf_value(c, src));
+    counting::zipf_fill_blocks(mt, mti, c, x, n);
 }
 
 extern "C" int64_t prngcore_zipf_of(uint64_t (*next)(void *), void *context, double a)
