@@ -136,8 +136,8 @@ bool refuse(const char *fault, const char *name)
 
 // An integer parameter (Param::integer) as NumPy's Generator takes it: an ndarray or a sequence
 // converted to int64 (an ndarray by the safe cast, whose TypeError it keeps), a 0-d result its
-// value; any other object through int() (NaN's ValueError, None's TypeError), a string refused
-// as Cython refuses it; beyond int64 OverflowError.  Kept as doubles for the row.
+// value; any other object through int() (NaN's ValueError, None's TypeError; a string int()
+// takes is then refused as NumPy refuses it); beyond int64 OverflowError.  Kept as doubles for the row.
 bool integer_parameter_of(PyObject *o, Parameter &p)
 {
     if (PyArray_Check(o) || (PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o))) {
@@ -156,13 +156,14 @@ bool integer_parameter_of(PyObject *o, Parameter &p)
         }
         return true;
     }
-    if (PyUnicode_Check(o) || PyBytes_Check(o)) {
-        PyErr_SetString(PyExc_TypeError, "an integer is required");
-        return false;
-    }
     PyObject *i = PyNumber_Long(o);
     if (i == nullptr)
         return false;
+    if (PyUnicode_Check(o) || PyBytes_Check(o)) {  // int() took it; NumPy's cast does not
+        Py_DECREF(i);
+        PyErr_SetString(PyExc_TypeError, "an integer is required");
+        return false;
+    }
     const long v = PyLong_AsLong(i);
     Py_DECREF(i);
     if (v == -1 && PyErr_Occurred())
