@@ -1,34 +1,37 @@
 // The multivariate hypergeometric fill, NumPy's two methods: 'marginals' by successive
 // hypergeometrics (internal/counting.h), 'count' by drawing items one at a time.
 #include "internal/counting.h"
+#include "internal/draws_ahead.h"
 #include "internal/fill.h"
+
+#include <prngcore/integers.hpp>
 
 namespace {
 
 namespace counting = prngcore::counting;
 
 // One variate by 'count' into x[0..k): `draw` items of the urn (colors, total items), each
-// r = prngcore_bounded(remaining - 1), the colour whose running sum of what remains first
-// exceeds r; x counts them, or what stays behind when `behind`.  left[0..k) is scratch.
-void count_variate(uint64_t *mt, int *mti, const int64_t *colors, long k, int64_t total,
-                   int64_t draw, bool behind, int64_t *x)
+// r = prngcore_bounded(remaining - 1)'s value (its algorithm over the draws ahead), the colour
+// whose running sum of what remains first exceeds r; x counts them, or what stays behind when
+// `behind`.
+template <class Draws>
+void count_variate(Draws &draws, const int64_t *colors, long k, int64_t total, int64_t draw,
+                   bool behind, int64_t *x)
 {
+    // x is the urn while drawing: each item drawn leaves it.
     for (long j = 0; j < k; ++j)
-        x[j] = behind ? colors[j] : 0;
+        x[j] = colors[j];
     int64_t remaining = total;
-    // Each drawn item leaves the urn: with `behind` x holds what remains, so that x is the urn.
-    // Otherwise the urn is colors - x.
     for (int64_t i = 0; i < draw; ++i, --remaining) {
-        uint64_t r = prngcore_bounded(mt, mti, static_cast<uint64_t>(remaining - 1));
+        uint64_t r = prngcore::integers_detail::bounded(draws, static_cast<uint64_t>(remaining - 1));
         long j = 0;
-        for (;; ++j) {
-            const uint64_t in_urn = static_cast<uint64_t>(behind ? x[j] : colors[j] - x[j]);
-            if (r < in_urn)
-                break;
-            r -= in_urn;
-        }
-        x[j] += behind ? -1 : 1;
+        while (r >= static_cast<uint64_t>(x[j]))
+            r -= static_cast<uint64_t>(x[j++]);
+        --x[j];
     }
+    if (!behind)
+        for (long j = 0; j < k; ++j)
+            x[j] = colors[j] - x[j];
 }
 
 }  // namespace
@@ -53,9 +56,10 @@ extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
         return -1;
     if (method == PRNGCORE_MVHG_COUNT) {
         const bool behind = nsample > total - nsample;
+        const int64_t draw = behind ? total - nsample : nsample;
+        prngcore_samplers::WordsAhead draws(mt, mti, n * draw);
         for (long i = 0; i < n; ++i)
-            count_variate(mt, mti, colors, k, total, behind ? total - nsample : nsample, behind,
-                          x + i * k);
+            count_variate(draws, colors, k, total, draw, behind, x + i * k);
         return 0;
     }
     prngcore::table::Guard nearest;

@@ -100,8 +100,48 @@ struct Hypergeometric {
     // log(P(k) / P(mode)) = -sum_i log((x_i + step_sign_i d)! / x_i!), d = k - mode, over the four
     // factorials of the law's denominator at the mode, x_i = mode, g - mode, m - mode,
     // b - m + mode: z_i = x_i + 1 and log(z_i).
-    double z[4], log_z[4], step_sign[4], inv_z[4], tail_z[4];
+    double z[4], step_sign[4], inv_z[4], tail_z[4];
+    mutable double log_z[4];    // log(z_i), found at the first candidate far from the mode
+    mutable bool logs = false;
 };
+
+inline void hypergeometric_logs(const Hypergeometric &h)
+{
+    if (!h.logs) {
+        for (int i = 0; i < 4; ++i)
+            h.log_z[i] = prngcore_log(h.z[i]);
+        h.logs = true;
+    }
+}
+
+// Within kProductSteps of the mode the ratio of uniforms' test is u u <= P(k) / P(mode), the
+// ratio the product of the pmf's ratios (about 4 |k - mode| 2^-53 relative); farther,
+// 2 log(u) <= log(P(k) / P(mode)) from the log-factorial steps.
+inline constexpr int64_t kProductSteps = 24;
+
+inline double hypergeometric_ratio_product(const Hypergeometric &h, int64_t k)
+{
+    const double g = static_cast<double>(h.g), m = static_cast<double>(h.m),
+                 c = static_cast<double>(h.b - h.m);
+    double r = 1.0;
+    if (k > h.mode) {
+        for (int64_t i = h.mode; i < k; ++i) {
+            const double di = static_cast<double>(i);
+            r *= ((g - di) * (m - di)) / ((di + 1.0) * (c + di + 1.0));
+        }
+    } else {
+        for (int64_t i = h.mode; i > k; --i) {
+            const double di = static_cast<double>(i);
+            r *= (di * (c + di)) / ((g - di + 1.0) * (m - di + 1.0));
+        }
+    }
+    return r;
+}
+
+inline bool near_mode(const Hypergeometric &h, int64_t k)
+{
+    return k - h.mode <= kProductSteps && h.mode - k <= kProductSteps;
+}
 
 // Inversion below this mean of K, from 0 up: at most about mean + 1 steps.
 inline constexpr double kHypergeometricInversionMean = 12.0;
@@ -127,8 +167,21 @@ inline Hypergeometric hypergeometric_setup(int64_t good, int64_t bad, int64_t ns
     const double N = static_cast<double>(n), mean = static_cast<double>(h.m) * static_cast<double>(h.g) / N;
     if (mean < kHypergeometricInversionMean) {
         h.method = Hypergeometric::inversion;
-        // P(K = 0) = C(b, m) / C(N, m) = (b! / (b - m)!) / (N! / (N - m)!)
-        h.p0 = prngcore_exp(log_factorial_step(h.b - h.m, h.m) - log_factorial_step(n - h.m, h.m));
+        // P(K = 0) = C(b, m) / C(N, m): the product of (b - i) / (N - i) over i < m, or of
+        // (N - m - i) / (N - i) over i < g, whichever is shorter, up to 64 factors (about 3 f
+        // 2^-53 relative); else (b! / (b - m)!) / (N! / (N - m)!) by log-factorial steps.
+        const int64_t f = h.m < h.g ? h.m : h.g;
+        if (f <= 64) {
+            const double top = static_cast<double>(h.m < h.g ? h.b : n - h.m);
+            double p = 1.0;
+            for (int64_t i = 0; i < f; ++i) {
+                const double di = static_cast<double>(i);
+                p *= (top - di) / (N - di);
+            }
+            h.p0 = p;
+        } else {
+            h.p0 = prngcore_exp(log_factorial_step(h.b - h.m, h.m) - log_factorial_step(n - h.m, h.m));
+        }
         return h;
     }
     h.method = Hypergeometric::ratio_of_uniforms;
@@ -144,7 +197,6 @@ inline Hypergeometric hypergeometric_setup(int64_t good, int64_t bad, int64_t ns
     const int64_t x[4] = {h.mode, h.g - h.mode, h.m - h.mode, h.b - h.m + h.mode};
     for (int i = 0; i < 4; ++i) {
         h.z[i] = static_cast<double>(x[i]) + 1.0;
-        h.log_z[i] = prngcore_log(h.z[i]);
         h.inv_z[i] = 1.0 / h.z[i];
         h.tail_z[i] = stirling_tail(h.z[i]);
         h.step_sign[i] = i == 0 || i == 3 ? 1.0 : -1.0;
@@ -191,7 +243,7 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
     }
     case Hypergeometric::ratio_of_uniforms: {
         // Candidates of two draws: u = 1 - unit (in (0, 1]), v = unit - 1/2, x = a + s v / u,
-        // k = floor(x), taken when 0 <= x < hi + 1 and 2 log(u) <= log(P(k) / P(mode)).
+        // k = floor(x), taken when 0 <= x < hi + 1 and u passes the test at k (near_mode).
         const double top = static_cast<double>(h.hi) + 1.0;
         for (;;) {
             const double u = 1.0 - unit(src());
@@ -200,6 +252,12 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
             if (!(x >= 0.0 && x < top))
                 continue;
             k = static_cast<int64_t>(x);
+            if (near_mode(h, k)) {
+                if (u * u <= hypergeometric_ratio_product(h, k))
+                    break;
+                continue;
+            }
+            hypergeometric_logs(h);
             const double d = static_cast<double>(k - h.mode);
             double l1[4];
             hypergeometric_log1p_args(h, d, l1);

@@ -53,14 +53,20 @@ void zipf_fill_blocks(uint64_t *mt, int *mti, const Zipf &z, Out *x, long n)
     }
 }
 
-// Hypergeometric by the ratio of uniforms: two draws a candidate, as hypergeometric_value.
+// Hypergeometric by the ratio of uniforms: two draws a candidate, as hypergeometric_value; the
+// logarithms only for the candidates far from the mode, gathered.
 template <class Out>
 void hypergeometric_fill_blocks(uint64_t *mt, int *mti, const Hypergeometric &h, Out *x, long n)
 {
     prngcore_samplers::WordsAhead src(mt, mti, 3 * n);
+    hypergeometric_logs(h);
     const double top = static_cast<double>(h.hi) + 1.0;
-    double lu[kCandidates], d[kCandidates], y[4][kCandidates];
-    bool in[kCandidates];
+    double u_of[kCandidates], lu[kCandidates], d[kCandidates], y[4][kCandidates];
+    int64_t k_of[kCandidates];
+    int far_at[kCandidates];  // candidate j's place among the far ones, -1 near, -2 outside
+    // Wide laws, where few candidates are near the mode: every candidate's logarithms, in a
+    // straight loop (the near ones still take the product's test).
+    const bool wide = h.s > 8.0 * kProductSteps;
     for (long i = 0; i < n;) {
         const uint64_t *u;
         const int nc = std::min(src.ahead(u) / 2, kCandidates);
@@ -68,27 +74,46 @@ void hypergeometric_fill_blocks(uint64_t *mt, int *mti, const Hypergeometric &h,
             x[i++] = static_cast<Out>(hypergeometric_value(h, src));
             continue;
         }
+        int nf = 0;
         for (int j = 0; j < nc; ++j) {
             const double uu = 1.0 - unit(u[2 * j]);
             const double vv = unit(u[2 * j + 1]) - 0.5;
             const double xx = h.a + h.s * vv / uu;
-            in[j] = xx >= 0.0 && xx < top;
-            d[j] = in[j] ? static_cast<double>(static_cast<int64_t>(xx) - h.mode) : 0.0;
-            lu[j] = uu;
+            u_of[j] = uu;
+            far_at[j] = -2;
+            if (!(xx >= 0.0 && xx < top))
+                continue;
+            k_of[j] = static_cast<int64_t>(xx);
+            far_at[j] = -1;
+            if (!wide && near_mode(h, k_of[j]))
+                continue;
+            far_at[j] = nf;
+            d[nf] = static_cast<double>(k_of[j] - h.mode);
+            lu[nf] = uu;
             double yj[4];
-            hypergeometric_log1p_args(h, d[j], yj);
+            hypergeometric_log1p_args(h, d[nf], yj);
             for (int q = 0; q < 4; ++q)
-                y[q][j] = yj[q];
+                y[q][nf] = yj[q];
+            ++nf;
         }
-        prngcore_log_n(lu, lu, nc);
-        for (int q = 0; q < 4; ++q)
-            prngcore_log1p_n(y[q], y[q], nc);
+        if (nf > 0) {
+            prngcore_log_n(lu, lu, nf);
+            for (int q = 0; q < 4; ++q)
+                prngcore_log1p_n(y[q], y[q], nf);
+        }
         int j = 0;
         while (j < nc && i < n) {
-            if (in[j]) {
-                const double l1[4] = {y[0][j], y[1][j], y[2][j], y[3][j]};
-                if (2.0 * lu[j] <= hypergeometric_log_ratio(h, d[j], l1))
-                    x[i++] = static_cast<Out>(h.offset + h.sign * (static_cast<int64_t>(d[j]) + h.mode));
+            const int f = far_at[j];
+            if (f != -2) {
+                bool taken;
+                if (f == -1 || near_mode(h, k_of[j])) {
+                    taken = u_of[j] * u_of[j] <= hypergeometric_ratio_product(h, k_of[j]);
+                } else {
+                    const double l1[4] = {y[0][f], y[1][f], y[2][f], y[3][f]};
+                    taken = 2.0 * lu[f] <= hypergeometric_log_ratio(h, d[f], l1);
+                }
+                if (taken)
+                    x[i++] = static_cast<Out>(h.offset + h.sign * k_of[j]);
             }
             ++j;
         }
