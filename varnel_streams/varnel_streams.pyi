@@ -148,6 +148,8 @@ class Generator:
     def multivariate_normal(self, mean: npt.ArrayLike, cov: npt.ArrayLike, size: _Size = ...,
                             check_valid: Literal["warn", "raise", "ignore"] = ..., tol: float = ..., *,
                             method: Literal["svd", "eigh", "cholesky"] = ...) -> npt.NDArray[np.float64]: ...
+    def multivariate_hypergeometric(self, colors: npt.ArrayLike, nsample: SupportsIndex, size: _Size = ...,
+                                    method: Literal["marginals", "count"] = ...) -> npt.NDArray[np.int64]: ...
 
     # The samplers' table's methods, one group of overloads a row: scalar parameters and
     # size=None give a Python scalar, an array parameter or a size an array, out= out itself.

@@ -21,12 +21,14 @@ extern "C" {
  * Taken: good, bad >= 0, good + bad <= 2^31, 0 <= nsample <= good + bad; else -1, drawing
  * nothing.  Reduced to K, the minority colour's count in m = min(nsample, N - nsample) items
  * (N = good + bad); m = 0 or a colour of none draws nothing.  Mean of K below 12: inversion from
- * 0 up, one draw (P(0) = exp of log-factorial steps, then P(k + 1) = P(k) (g - k)(m - k) /
- * ((k + 1)(b - m + k + 1))).  Else Stadlober's (1989) ratio of uniforms, two draws a candidate:
- * u = 1 - unit, v = unit - 1/2, k = floor(mean + 1/2 + s v / u) with s = 2 sqrt(2/e)
- * sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and 2 log u <= log(P(k) /
- * P(mode)), the log-factorials by a table below 64 and Stirling's series above (about 25 |k -
- * mode| 2^-53 in the exponent).
+ * 0 up, one draw (P(0) a product of at most 64 ratios, else exp of log-factorial steps, then
+ * P(k + 1) = P(k) (g - k)(m - k) / ((k + 1)(b - m + k + 1))).  Else Stadlober's (1989) ratio of
+ * uniforms, two draws a candidate: u = 1 - unit, v = unit - 1/2, k = floor(mean + 1/2 + s v / u)
+ * with s = 2 sqrt(2/e) sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and, within
+ * 24 of the mode, u^2 <= P(k) / P(mode) by the product of the pmf's ratios, farther
+ * 2 log u <= log(P(k) / P(mode)) by log-factorials (a table below 65, Stirling's series above;
+ * about 25 |k - mode| 2^-53 in the exponent).  The whole docstring of the Generator's method
+ * states it in full.
  */
 int64_t prngcore_hypergeometric(uint64_t *mt, int *mti, int64_t good, int64_t bad, int64_t nsample);
 void prngcore_hypergeometric_fill(uint64_t *mt, int *mti, int64_t good, int64_t bad,

@@ -16,13 +16,19 @@ Each unit below is (x >> 11) * 2**-53 of one 64-bit draw x. With
 N = ngood + nbad, the count K of the minority colour (g of them, b the
 others) among m = min(nsample, N - nsample) items is drawn and mapped
 back; m = 0 or g = 0 draws nothing. For a mean m g / N of K below 12:
-inversion from 0 up, one draw, P(0) from log-factorials, then
-P(k + 1) = P(k) (g - k)(m - k) / ((k + 1)(b - m + k + 1)). Else
+inversion from 0 up, one draw u = unit, k the first with u below
+P(0) + ... + P(k) (u less each term in turn), P(0) the product of
+(b - i) / (N - i) over i < m or of (N - m - i) / (N - i) over i < g,
+whichever is shorter, up to 64 factors (else exp of log-factorial steps),
+then P(k + 1) = P(k) (g - k)(m - k) / ((k + 1)(b - m + k + 1)). Else
 Stadlober's (1989) ratio of uniforms, two draws a candidate: u = 1 - unit,
 v = unit - 1/2, k = floor(mean + 1/2 + s v / u) with s = 2 sqrt(2/e)
-sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and
-2 log(u) <= log(P(k) / P(mode)), the log-factorials from a table below
-64 and Stirling's series above, as differences free of cancellation.
+sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and, within
+24 of the mode, u**2 <= P(k) / P(mode) as the product of the pmf's
+ratios; farther, 2 log(u) <= log(P(k) / P(mode)), the log-factorials
+from a table below 65 and Stirling's series (to z**-5) above, as
+differences from the mode's free of cancellation (about 25 |k - mode|
+2**-53 absolute in the exponent).
 
 Parameters
 ----------
