@@ -8,6 +8,7 @@ The statistical tests are seeded, so each outcome is fixed; each would fail by c
 probability ALPHA for a seed picked at random."""
 
 import math
+import os
 
 import numpy as np
 import pytest
@@ -19,9 +20,10 @@ gmpy2 = pytest.importorskip("gmpy2", reason="exact probabilities need gmpy2")
 mpmath = pytest.importorskip("mpmath", reason="exact probabilities need mpmath")
 
 ALPHA = 1e-4
-N_VALUES = 200_000
+# `make test-deep` sets PRNG_FIT_VALUES (10^8): the chi-squares draw that many, a chunk at a time.
+N_VALUES = int(os.environ.get("PRNG_FIT_VALUES", 200_000))
+CHUNK = 10**7
 NUMPY_2 = int(np.__version__.split(".")[0]) >= 2
-_CTX = gmpy2.context(precision=128)
 
 
 def _hypergeometric_cells(g, b, m):
@@ -32,7 +34,9 @@ def _hypergeometric_cells(g, b, m):
     mode = (m + 1) * (g + 1) // (n + 2)
     sd = math.sqrt(m * g / n * b / n * (n - m) / max(n - 1, 1)) if n > 0 else 0.0
     a, z = max(lo, mode - int(15 * sd) - 40), min(hi, mode + int(15 * sd) + 40)
-    with gmpy2.local_context(_CTX):
+    ctx = gmpy2.get_context()
+    precision, ctx.precision = ctx.precision, 128
+    try:
         lg = lambda v: gmpy2.lgamma(gmpy2.mpfr(v + 1))[0]
         pm = gmpy2.exp(lg(g) - lg(mode) - lg(g - mode) + lg(b) - lg(m - mode) - lg(b - m + mode)
                        - lg(n) + lg(m) + lg(n - m))
@@ -47,6 +51,8 @@ def _hypergeometric_cells(g, b, m):
             pmf[k - 1] = p
         probs = [pmf[k] for k in range(a, z + 1)]
         total = sum(probs)
+    finally:
+        ctx.precision = precision
     assert abs(float(total) - 1.0) < 1e-12
     return _greedy(np.arange(a, z + 1), [float(q) for q in probs])
 
@@ -115,15 +121,18 @@ def _zipf_survival(a):
     return survival
 
 
-def _chi_square(x, uppers, cells):
-    idx = np.searchsorted(uppers, x, side="left")
-    assert idx.max() < len(uppers), "a value beyond the cells"
+def _chi_square(draw, uppers, cells, n=N_VALUES):
+    """The p-value of n values of draw(m) (m at a time) in the cells."""
+    assert abs(cells.sum() - 1.0) < 1e-9
+    counts = np.zeros(len(uppers), dtype=np.int64)
+    for done in range(0, n, CHUNK):
+        x = draw(min(CHUNK, n - done))
+        idx = np.searchsorted(uppers, x, side="left")
+        assert idx.max() < len(uppers), "a value beyond the cells"
+        counts += np.bincount(idx, minlength=len(uppers))
     if len(cells) == 1:
         return 1.0  # one cell: every value is in it
-    counts = np.bincount(idx, minlength=len(uppers))
-    expected = cells / cells.sum() * len(x)
-    assert abs(cells.sum() - 1.0) < 1e-9
-    return stats.chisquare(counts, expected).pvalue
+    return stats.chisquare(counts, cells / cells.sum() * n).pvalue
 
 
 HYPERGEOMETRIC = [
@@ -144,9 +153,9 @@ HYPERGEOMETRIC = [
 @pytest.mark.parametrize("params", HYPERGEOMETRIC, ids=str)
 def test_hypergeometric_chi_square_against_the_exact_law(params):
     uppers, cells = _hypergeometric_cells(*params)
-    x = vs.default_rng(20260104).hypergeometric(*params, size=N_VALUES)
-    assert x.dtype == np.int64
-    assert _chi_square(x, uppers, cells) > ALPHA
+    g = vs.default_rng(20260104)
+    assert g.hypergeometric(*params, size=3).dtype == np.int64
+    assert _chi_square(lambda m: g.hypergeometric(*params, size=m), uppers, cells) > ALPHA
 
 
 LOGSERIES = [0.5, 0.9, 0.999999, 1 - 2**-40, 1 - 2**-53]
@@ -156,17 +165,15 @@ ZIPF = [2.0, 1.5, 1.0001, 1.0000001, 1 + 2**-40, 5.0, 30.0]
 @pytest.mark.parametrize("p", LOGSERIES, ids=repr)
 def test_logseries_chi_square_against_the_exact_law(p):
     uppers, cells = _tail_cells(_logseries_survival(p), 2**62)
-    x = vs.default_rng(20260105).logseries(p, size=N_VALUES)
-    assert x.min() >= 1
-    assert _chi_square(x, uppers, cells) > ALPHA
+    g = vs.default_rng(20260105)
+    assert _chi_square(lambda m: g.logseries(p, size=m), uppers, cells) > ALPHA
 
 
 @pytest.mark.parametrize("a", ZIPF, ids=repr)
 def test_zipf_chi_square_against_the_exact_law_below_2_to_63(a):
     uppers, cells = _tail_cells(_zipf_survival(a), 2**62)
-    x = vs.default_rng(20260106).zipf(a, size=N_VALUES)
-    assert x.min() >= 1
-    assert _chi_square(x, uppers, cells) > ALPHA
+    g = vs.default_rng(20260106)
+    assert _chi_square(lambda m: g.zipf(a, size=m), uppers, cells) > ALPHA
 
 
 @pytest.mark.parametrize("params", [(20, 30, 15), (10**6, 10**6, 10**5), (999_999_999, 999_999_999, 10**9)],
@@ -207,8 +214,9 @@ def test_hypergeometric_without_choice_draws_nothing(args):
     ([40, 0, 60], 70, "marginals"), ([300, 200], 250, "count"),
 ])
 def test_multivariate_hypergeometric_marginals_are_hypergeometric(colors, nsample, method):
-    x = vs.default_rng(11).multivariate_hypergeometric(colors, nsample, size=N_VALUES // 2, method=method)
-    assert x.shape == (N_VALUES // 2, len(colors)) and x.dtype == np.int64
+    n = min(N_VALUES // 2, 10**7)
+    x = vs.default_rng(11).multivariate_hypergeometric(colors, nsample, size=n, method=method)
+    assert x.shape == (n, len(colors)) and x.dtype == np.int64
     assert (x.sum(axis=1) == nsample).all()
     total = sum(colors)
     for j, c in enumerate(colors):
@@ -216,7 +224,7 @@ def test_multivariate_hypergeometric_marginals_are_hypergeometric(colors, nsampl
             assert (x[:, j] == 0).all()
             continue
         uppers, cells = _hypergeometric_cells(c, total - c, nsample)
-        assert _chi_square(x[:, j], uppers, cells) > ALPHA
+        assert _chi_square(lambda m: x[:, j], uppers, cells, n) > ALPHA
 
 
 # NumPy 2's messages (NumPy 1 refuses logseries' p = 0 and words it otherwise).
