@@ -80,6 +80,20 @@ inline double log_factorial_step(double z, double log_z, double tail_z, double d
     return log_gamma_whole(w, log_z + l1) - log_gamma_whole(z, log_z);
 }
 
+// log1p(y) for the ratio's steps: where |y| <= 2^-8 its series to y^8 in Horner's form (the
+// truncation below |y|^9 / 8 < 2^-75, below 2^-68 |y|; rounding about 2 ulps), else the
+// correctly rounded log1p.  Large populations take the series at every candidate near enough
+// to be taken.
+inline double log1p_series(double y)
+{
+    return y * (1.0 - y * (0.5 - y * (0x1.5555555555555p-2 - y * (0.25 - y * (0x1.999999999999ap-3 -
+                y * (0x1.5555555555555p-3 - y * (0x1.2492492492492p-3 - y * 0.125)))))));
+}
+
+inline bool log1p_by_series(double y) { return __builtin_fabs(y) <= 0x1p-8; }
+
+inline double log1p_step(double y) { return log1p_by_series(y) ? log1p_series(y) : prngcore_log1p(y); }
+
 inline double log_factorial_step(int64_t x, int64_t d)
 {
     const double z = static_cast<double>(x) + 1.0, dd = static_cast<double>(d);
@@ -101,8 +115,10 @@ struct Hypergeometric {
     // factorials of the law's denominator at the mode, x_i = mode, g - mode, m - mode,
     // b - m + mode: z_i = x_i + 1 and log(z_i).
     double z[4], step_sign[4], inv_z[4], tail_z[4];
-    mutable double log_z[4];    // log(z_i), found at the first candidate far from the mode
-    mutable bool logs = false;
+    // log(z_i), found at the first candidate that needs them; log_c = log((z_0 z_3) / (z_1 z_2)),
+    // the sum of the four d log(z_i) terms over d where every step is Stirling's.
+    mutable double log_z[4], log_c;
+    mutable bool logs = false, has_c = false;
 };
 
 inline void hypergeometric_logs(const Hypergeometric &h)
@@ -211,10 +227,29 @@ inline void hypergeometric_log1p_args(const Hypergeometric &h, double d, double 
         y[i] = (h.step_sign[i] * d) * h.inv_z[i];
 }
 
-// log(P(k) / P(mode)) from d = k - mode and l1[i] = log1p of hypergeometric_log1p_args' y[i].
+// log(P(k) / P(mode)) from d = k - mode and l1[i] = log1p_step of hypergeometric_log1p_args'
+// y[i].  Where all four steps are Stirling's (z_i, w_i > 64): -(sum_i ((w_i - 1/2) l1_i +
+// c(w_i) - c(z_i)) + d log_c), one logarithm a law; else step by step with log(z_i).
 inline double hypergeometric_log_ratio(const Hypergeometric &h, double d, const double *l1)
 {
+    bool stirling = true;
+    for (int i = 0; i < 4; ++i) {
+        const double w = h.z[i] + h.step_sign[i] * d;
+        stirling = stirling && h.z[i] > 64.0 && w > 64.0;
+    }
     double sum = 0.0;
+    if (stirling) {
+        if (!h.has_c) {
+            h.log_c = prngcore_log((h.z[0] * h.z[3]) / (h.z[1] * h.z[2]));
+            h.has_c = true;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const double w = h.z[i] + h.step_sign[i] * d;
+            sum += (w - 0.5) * l1[i] + (stirling_tail(w) - h.tail_z[i]);
+        }
+        return -(sum + d * h.log_c);
+    }
+    hypergeometric_logs(h);
     for (int i = 0; i < 4; ++i)
         sum += log_factorial_step(h.z[i], h.log_z[i], h.tail_z[i], h.step_sign[i] * d, l1[i]);
     return -sum;
@@ -257,12 +292,11 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
                     break;
                 continue;
             }
-            hypergeometric_logs(h);
             const double d = static_cast<double>(k - h.mode);
             double l1[4];
             hypergeometric_log1p_args(h, d, l1);
             for (double &y : l1)
-                y = prngcore_log1p(y);
+                y = log1p_step(y);
             if (2.0 * prngcore_log(u) <= hypergeometric_log_ratio(h, d, l1))
                 break;
         }

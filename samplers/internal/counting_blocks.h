@@ -59,10 +59,11 @@ template <class Out>
 void hypergeometric_fill_blocks(uint64_t *mt, int *mti, const Hypergeometric &h, Out *x, long n)
 {
     prngcore_samplers::WordsAhead src(mt, mti, 3 * n);
-    hypergeometric_logs(h);
     const double top = static_cast<double>(h.hi) + 1.0;
     double u_of[kCandidates], lu[kCandidates], d[kCandidates], y[4][kCandidates];
     int64_t k_of[kCandidates];
+    double series[kCandidates];
+    bool small[kCandidates];
     int far_at[kCandidates];  // candidate j's place among the far ones, -1 near, -2 outside
     // Wide laws, where few candidates are near the mode: every candidate's logarithms, in a
     // straight loop (the near ones still take the product's test).
@@ -98,8 +99,19 @@ void hypergeometric_fill_blocks(uint64_t *mt, int *mti, const Hypergeometric &h,
         }
         if (nf > 0) {
             prngcore_log_n(lu, lu, nf);
-            for (int q = 0; q < 4; ++q)
-                prngcore_log1p_n(y[q], y[q], nf);
+            // log1p_step: the array log1p, then the series where |y| <= 2^-8.
+            for (int q = 0; q < 4; ++q) {
+                int large = 0;
+                for (int f = 0; f < nf; ++f) {
+                    series[f] = log1p_series(y[q][f]);
+                    small[f] = log1p_by_series(y[q][f]);
+                    large += !small[f];
+                }
+                if (large > 0)
+                    prngcore_log1p_n(y[q], y[q], nf);
+                for (int f = 0; f < nf; ++f)
+                    y[q][f] = small[f] ? series[f] : y[q][f];
+            }
         }
         int j = 0;
         while (j < nc && i < n) {

@@ -27,8 +27,11 @@ sqrt(var + 1/2) + 3 - 2 sqrt(3/e), taken when k <= min(m, g) and, within
 24 of the mode, u**2 <= P(k) / P(mode) as the product of the pmf's
 ratios; farther, 2 log(u) <= log(P(k) / P(mode)), the log-factorials
 from a table below 65 and Stirling's series (to z**-5) above, as
-differences from the mode's free of cancellation (about 25 |k - mode|
-2**-53 absolute in the exponent).
+differences from the mode's free of cancellation: for the four factorials
+of the denominator at the mode, z_i = x_i + 1, w_i = z_i -+ d (d = k - mode),
+(w_i - 1/2) log1p(y_i) with y_i = (-+d) * (1 / z_i), log1p by its series to
+y**8 where |y_i| <= 2**-8, plus d log((z_0 z_3) / (z_1 z_2)) and Stirling's
+corrections (about 25 |k - mode| 2**-53 absolute in the exponent).
 
 Parameters
 ----------
