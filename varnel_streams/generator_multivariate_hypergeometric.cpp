@@ -135,7 +135,11 @@ PyObject *multivariate_hypergeometric(PyObject *self, PyObject *const *args, Py_
         return nullptr;
     }
     auto *x = static_cast<int64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(out)));
-    const bool without_lock = k > 0 && n * (k + nsample) >= kWithoutLock;
+    // Work about n (k + nsample), saturated: nsample may be near 2^63.
+    npy_intp work = 0;
+    const bool big = __builtin_add_overflow(static_cast<npy_intp>(k), static_cast<npy_intp>(nsample), &work) ||
+                     __builtin_mul_overflow(work, n, &work);
+    const bool without_lock = k > 0 && (big || work >= kWithoutLock);
     const bool ok = k == 0 || n == 0 || with_lock(L.get(), [&](Held *h) {
         run(without_lock, [&] {
             prngcore_multivariate_hypergeometric_fill(h->words, &h->counter, colors, k, nsample,
