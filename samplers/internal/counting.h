@@ -114,7 +114,10 @@ struct Hypergeometric {
     // log(P(k) / P(mode)) = -sum_i log((x_i + step_sign_i d)! / x_i!), d = k - mode, over the four
     // factorials of the law's denominator at the mode, x_i = mode, g - mode, m - mode,
     // b - m + mode: z_i = x_i + 1 and log(z_i).
-    double z[4], step_sign[4], inv_z[4], tail_z[4];
+    double z[4], step_sign[4];
+    // 1 / z_i and Stirling's correction at z_i, found at the first candidate far from the mode.
+    mutable double inv_z[4], tail_z[4];
+    mutable bool far = false;
     // log(z_i), found at the first candidate that needs them; log_c = log((z_0 z_3) / (z_1 z_2)),
     // the sum of the four d log(z_i) terms over d where every step is Stirling's.
     mutable double log_z[4], log_c;
@@ -213,8 +216,6 @@ inline Hypergeometric hypergeometric_setup(int64_t good, int64_t bad, int64_t ns
     const int64_t x[4] = {h.mode, h.g - h.mode, h.m - h.mode, h.b - h.m + h.mode};
     for (int i = 0; i < 4; ++i) {
         h.z[i] = static_cast<double>(x[i]) + 1.0;
-        h.inv_z[i] = 1.0 / h.z[i];
-        h.tail_z[i] = stirling_tail(h.z[i]);
         h.step_sign[i] = i == 0 || i == 3 ? 1.0 : -1.0;
     }
     return h;
@@ -223,6 +224,13 @@ inline Hypergeometric hypergeometric_setup(int64_t good, int64_t bad, int64_t ns
 // The arguments of the four log1p of log(P(k) / P(mode)): step_sign_i d / z_i.
 inline void hypergeometric_log1p_args(const Hypergeometric &h, double d, double *y)
 {
+    if (!h.far) {
+        for (int i = 0; i < 4; ++i) {
+            h.inv_z[i] = 1.0 / h.z[i];
+            h.tail_z[i] = stirling_tail(h.z[i]);
+        }
+        h.far = true;
+    }
     for (int i = 0; i < 4; ++i)
         y[i] = (h.step_sign[i] * d) * h.inv_z[i];
 }
