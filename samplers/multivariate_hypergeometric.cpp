@@ -6,6 +6,9 @@
 
 #include <prngcore/integers.hpp>
 
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 namespace counting = prngcore::counting;
@@ -34,6 +37,32 @@ void count_variate(Draws &draws, const int64_t *colors, long k, int64_t total, i
             x[j] = colors[j] - x[j];
 }
 
+// Urns of at most kRowItems items: 'count' over a row of their labels (colour j's colors[j]
+// items in index order), item i < draw swapping place i with i + prngcore_bounded(total - 1 - i)
+// (a partial Fisher-Yates shuffle) and counted by the label it brings; the swaps are undone in
+// reverse after, so that every variate starts from the same row.  No walk over the colours.
+constexpr int64_t kRowItems = int64_t{1} << 22;
+
+template <class Draws>
+void count_variate_row(Draws &draws, uint32_t *row, uint32_t *undo, const int64_t *colors,
+                       long k, int64_t total, int64_t draw, bool behind, int64_t *x)
+{
+    for (long j = 0; j < k; ++j)
+        x[j] = 0;
+    for (int64_t i = 0; i < draw; ++i) {
+        const int64_t j = i + static_cast<int64_t>(prngcore::integers_detail::bounded(
+                                  draws, static_cast<uint64_t>(total - 1 - i)));
+        undo[i] = static_cast<uint32_t>(j);
+        std::swap(row[i], row[j]);
+        ++x[row[i]];
+    }
+    for (int64_t i = draw; i-- > 0;)
+        std::swap(row[i], row[undo[i]]);
+    if (behind)
+        for (long j = 0; j < k; ++j)
+            x[j] = colors[j] - x[j];
+}
+
 }  // namespace
 
 extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
@@ -57,6 +86,27 @@ extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
     if (method == PRNGCORE_MVHG_COUNT) {
         const bool behind = nsample > total - nsample;
         const int64_t draw = behind ? total - nsample : nsample;
+        if (n <= 0 || draw == 0) {  // every variate the same, drawing nothing
+            for (long i = 0; i < n; ++i)
+                for (long j = 0; j < k; ++j)
+                    x[i * k + j] = behind ? colors[j] : 0;
+            return 0;
+        }
+        if (total <= kRowItems) {
+            auto *row = static_cast<uint32_t *>(std::malloc(static_cast<size_t>(total + draw) * sizeof(uint32_t)));
+            if (row == nullptr)
+                return -2;
+            for (long j = 0, at = 0; j < k; ++j)
+                for (int64_t c = 0; c < colors[j]; ++c)
+                    row[at++] = static_cast<uint32_t>(j);
+            {
+                prngcore_samplers::WordsAhead draws(mt, mti, n * draw);
+                for (long i = 0; i < n; ++i)
+                    count_variate_row(draws, row, row + total, colors, k, total, draw, behind, x + i * k);
+            }
+            std::free(row);
+            return 0;
+        }
         prngcore_samplers::WordsAhead draws(mt, mti, n * draw);
         for (long i = 0; i < n; ++i)
             count_variate(draws, colors, k, total, draw, behind, x + i * k);

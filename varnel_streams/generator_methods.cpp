@@ -249,9 +249,10 @@ PyMethodDef generator_methods[] = {
      "Counts of each colour among nsample items drawn without replacement from colors, int64 of "
      "shape size + (len(colors),) (prngcore_multivariate_hypergeometric_fill). 'marginals': each "
      "colour's count in index order by the hypergeometric of it against the colours after it, "
-     "the last colour with items taking what is left. 'count': the items one at a time, each a "
-     "bounded integer r below the items remaining (one draw a try) and the colour whose running "
-     "sum first exceeds r; above half the items, those left behind are drawn instead."},
+     "the last colour with items taking what is left. 'count': the items one at a time, each "
+     "from a bounded integer (one draw a try): up to 2^22 items a partial Fisher-Yates shuffle of "
+     "a row of their labels, undone after each variate; more, the colour whose running sum first "
+     "exceeds a bounded r; above half the items, those left behind are drawn instead."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -140,15 +140,18 @@ PyObject *multivariate_hypergeometric(PyObject *self, PyObject *const *args, Py_
     const bool big = __builtin_add_overflow(static_cast<npy_intp>(k), static_cast<npy_intp>(nsample), &work) ||
                      __builtin_mul_overflow(work, n, &work);
     const bool without_lock = k > 0 && (big || work >= kWithoutLock);
+    int status = 0;
     const bool ok = k == 0 || n == 0 || with_lock(L.get(), [&](Held *h) {
         run(without_lock, [&] {
-            prngcore_multivariate_hypergeometric_fill(h->words, &h->counter, colors, k, nsample,
-                                                      method, x, n);
+            status = prngcore_multivariate_hypergeometric_fill(h->words, &h->counter, colors, k,
+                                                               nsample, method, x, n);
         });
         return true;
     });
+    if (ok && status != 0)
+        PyErr_NoMemory();  // the only failure left: the count's row of labels (-2)
     Py_DECREF(Ocolors);
-    if (!ok) {
+    if (!ok || status != 0) {
         Py_DECREF(out);
         return nullptr;
     }

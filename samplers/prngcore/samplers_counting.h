@@ -63,10 +63,14 @@ int64_t prngcore_zipf_of(uint64_t (*next)(void *context), void *context, double 
  * nsample <= sum(colors), the sum below 2^31 for MARGINALS and below 2^63 for COUNT; else -1 and
  * nothing drawn.  MARGINALS: colour j's count is prngcore_hypergeometric(colors[j], rest_j,
  * left_j) in turn, rest_j the colours after j, left_j the items not yet counted; the last
- * colour with items takes what is left, drawing nothing.  COUNT: nsample items one at a time,
- * each by prngcore_bounded(remaining - 1) (one draw a try), r, then the colour whose running sum
- * of remaining counts first exceeds r, whose count drops by one; nsample above sum / 2 counts
- * the sum - nsample items left behind instead.  Returns 0.
+ * colour with items takes what is left, drawing nothing.  COUNT: d = min(nsample, sum - nsample)
+ * items are drawn (above sum / 2, those left behind are counted and taken from colors), one at
+ * a time, each from one prngcore_bounded value (one draw a try).  Sum up to 2^22: a row of the
+ * items' labels, colour j's colors[j] in index order; item i swaps place i with
+ * i + prngcore_bounded(sum - 1 - i) and counts the label it brings; the swaps are undone after
+ * each variate.  Larger sums: r = prngcore_bounded(remaining - 1), then the colour whose running
+ * sum of remaining counts first exceeds r, whose count drops by one.  Returns 0; -2 where the
+ * row's memory cannot be had (nothing drawn).
  */
 enum { PRNGCORE_MVHG_MARGINALS = 0, PRNGCORE_MVHG_COUNT = 1 };
 int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti, const int64_t *colors,

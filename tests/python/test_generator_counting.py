@@ -212,6 +212,7 @@ def test_hypergeometric_without_choice_draws_nothing(args):
 @pytest.mark.parametrize("colors, nsample, method", [
     ([5, 10, 15], 10, "marginals"), ([5, 10, 15], 10, "count"), ([5, 0, 15, 3], 20, "count"),
     ([40, 0, 60], 70, "marginals"), ([300, 200], 250, "count"),
+    ([3_000_000, 2_000_000], 1000, "count"),  # above 2^22 items: the walk over the colours
 ])
 def test_multivariate_hypergeometric_marginals_are_hypergeometric(colors, nsample, method):
     n = min(N_VALUES // 2, 10**7)
@@ -225,6 +226,40 @@ def test_multivariate_hypergeometric_marginals_are_hypergeometric(colors, nsampl
             continue
         uppers, cells = _hypergeometric_cells(c, total - c, nsample)
         assert _chi_square(lambda m: x[:, j], uppers, cells, n) > ALPHA
+
+
+@pytest.mark.parametrize("colors, nsample, method", [
+    ([5, 10, 15], 10, "marginals"), ([5, 10, 15], 20, "count"), ([3_000_000, 0, 2_000_000], 7, "count"),
+    ([3_000_000, 2_000_000], 4_999_990, "count"), ([0, 0], 0, "count"), ([], 0, "marginals"),
+])
+def test_multivariate_hypergeometric_fill_is_its_single_calls(colors, nsample, method):
+    a, b = vs.default_rng(13), vs.default_rng(13)
+    x = a.multivariate_hypergeometric(colors, nsample, size=(2, 3), method=method)
+    singles = [b.multivariate_hypergeometric(colors, nsample, method=method) for _ in range(6)]
+    assert np.array_equal(x.reshape(6, len(colors)), np.array(singles).reshape(6, len(colors)))
+    assert np.array_equal(a.bit_generator.state_array, b.bit_generator.state_array)
+
+
+def _multivariate_digest(seed):
+    import hashlib
+    g = vs.default_rng(seed)
+    h = hashlib.sha256()
+    for colors, nsample, method in [([5, 10, 15], 10, "marginals"), ([5, 10, 15], 20, "count"),
+                                    ([100] * 10, 300, "marginals"), ([100] * 10, 300, "count"),
+                                    ([10**6] * 5, 10**5, "marginals"),
+                                    ([3_000_000, 2_000_000], 1000, "count")]:
+        h.update(g.multivariate_hypergeometric(colors, nsample, size=101, method=method).tobytes())
+    h.update(g.bit_generator.state_array.tobytes())
+    return h.hexdigest()[:32]
+
+
+# Seeds 0, 5489 and 2**64 - 1, recorded from the x86-64 build, so that no value changes silently.
+MULTIVARIATE_DIGESTS = ['3c98889ecde6db532904f51a1e54b94d', 'acadd99877de06afe5febb277a222a02',
+                        '7eb4c923f54bf33a350aa91137b282c7']
+
+
+def test_multivariate_hypergeometric_digests():
+    assert [_multivariate_digest(s) for s in (0, 5489, 2**64 - 1)] == MULTIVARIATE_DIGESTS
 
 
 # NumPy 2's messages (NumPy 1 refuses logseries' p = 0 and words it otherwise).
