@@ -80,6 +80,27 @@ def workloads(n, mkl_state):
         shown = ", ".join([repr(a) for a in args] + ["n"])
         yield (f"`{method}({shown})`", lambda m=method, a=args: getattr(ours, m)(*a, n),
                lambda m=method, a=args: getattr(pcg, m)(*a, n), [])
+    # The counting laws (hypergeometric's inversion and ratio of uniforms, logseries near p = 1,
+    # zipf near a = 1) and the multivariate hypergeometric, n values a call (n // k variates of
+    # k counts, timed a count).
+    if hasattr(ours, "zipf"):
+        for method, args in [("hypergeometric", (20, 30, 15)), ("hypergeometric", (100, 200, 120)),
+                             ("hypergeometric", (10**6, 10**6, 10**5)),
+                             ("hypergeometric", (10**9 - 1, 10**9 - 1, 10**9)),
+                             ("logseries", (0.5,)), ("logseries", (0.999999,)),
+                             ("zipf", (2.0,)), ("zipf", (1.0001,))]:
+            shown = ", ".join([repr(a) for a in args] + ["n"])
+            peers = [] if mkl is None or not hasattr(mkl, method) else \
+                [(method, lambda m=method, a=args: getattr(mkl, m)(*a, n))]
+            yield (f"`{method}({shown})`", lambda m=method, a=args: getattr(ours, m)(*a, n),
+                   lambda m=method, a=args: getattr(pcg, m)(*a, n), peers)
+        for colors, nsample, method in [([5, 10, 15], 10, "marginals"), ([5, 10, 15], 10, "count"),
+                                        ([100] * 10, 300, "marginals"), ([100] * 10, 300, "count")]:
+            m = n // len(colors)
+            yield (f"`multivariate_hypergeometric({colors if len(colors) < 4 else '[100] * 10'}, "
+                   f"{nsample}, n // {len(colors)}, method={method!r})`",
+                   lambda c=colors, s=nsample, k=method, m=m: ours.multivariate_hypergeometric(c, s, m, k),
+                   lambda c=colors, s=nsample, k=method, m=m: pcg.multivariate_hypergeometric(c, s, m, k), [])
     # One value a call: the cost of the layer's parsing, checks and locks.
     yield ("`random()`", ours.random, pcg.random,
            mkl_calls(("random_sample", mkl and mkl.random_sample)))
@@ -125,7 +146,7 @@ def main(argv=None):
     rows = []
     for name, ours, numpy_call, mkl_calls in workloads(n, mkl and mkl[0]):
         times = best_times([ours, numpy_call] + [f for _, f in mkl_calls], rounds, budget)
-        per = n if name.endswith("n)`") or "pairs" in name else 1
+        per = n if name.endswith("n)`") or "pairs" in name or "n // " in name else 1
         ns = [t / per * 1e9 for t in times]
         cells = [name, f"{ns[0]:.2f}", f"{ns[1]:.2f}", f"{ns[1] / ns[0]:.2f}"]
         if mkl:

@@ -243,6 +243,16 @@ PyMethodDef generator_methods[] = {
      "Normal vectors mean + A z of shape size + (len(mean),), A A^T = cov by our own Cholesky or "
      "cyclic Jacobi in a fixed order (prngcore_multivariate_normal_factor), z standard normals "
      "in C order (prngcore_multivariate_normal_fill)."},
+    {"multivariate_hypergeometric", methods::as_function(methods::multivariate_hypergeometric),
+     methods::kFastKeywords,
+     "multivariate_hypergeometric($self, /, colors, nsample, size=None, method='marginals')\n--\n\n"
+     "Counts of each colour among nsample items drawn without replacement from colors, int64 of "
+     "shape size + (len(colors),) (prngcore_multivariate_hypergeometric_fill). 'marginals': each "
+     "colour's count in index order by the hypergeometric of it against the colours after it, "
+     "the last colour with items taking what is left. 'count': the items one at a time, each "
+     "from a bounded integer (one draw a try): up to 2^22 items a partial Fisher-Yates shuffle of "
+     "a row of their labels, undone after each variate; more, the colour whose running sum first "
+     "exceeds a bounded r; above half the items, those left behind are drawn instead."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -51,6 +51,8 @@ PyObject *permuted(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyOb
 PyObject *choice(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 PyObject *dirichlet(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
+PyObject *multivariate_hypergeometric(PyObject *self, PyObject *const *args, Py_ssize_t nargs,
+                                      PyObject *kwnames);
 
 }  // namespace methods
 }  // namespace streams

@@ -134,12 +134,53 @@ bool refuse(const char *fault, const char *name)
     return false;
 }
 
+// An integer parameter (Param::integer) as NumPy's Generator takes it: an ndarray or a sequence
+// converted to int64 (an ndarray by the safe cast, whose TypeError it keeps), a 0-d result its
+// value; any other object through int() (NaN's ValueError, None's TypeError; a string int()
+// takes is then refused as NumPy refuses it); beyond int64 OverflowError.  Kept as doubles for the row.
+bool integer_parameter_of(PyObject *o, Parameter &p)
+{
+    if (PyArray_Check(o) || (PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o))) {
+        PyObject *a = PyArray_FROM_OTF(o, NPY_INT64, NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED);
+        if (a == nullptr)
+            return false;
+        PyObject *d = PyArray_FROM_OTF(a, NPY_DOUBLE, NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST);
+        Py_DECREF(a);
+        if (d == nullptr)
+            return false;
+        if (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(d)) == 0) {
+            p.scalar = *static_cast<const double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(d)));
+            Py_DECREF(d);
+        } else {
+            p.array = reinterpret_cast<PyArrayObject *>(d);
+        }
+        return true;
+    }
+    PyObject *i = PyNumber_Long(o);
+    if (i == nullptr)
+        return false;
+    if (PyUnicode_Check(o) || PyBytes_Check(o)) {  // int() took it; NumPy's cast does not
+        Py_DECREF(i);
+        PyErr_SetString(PyExc_TypeError, "an integer is required");
+        return false;
+    }
+    const long v = PyLong_AsLong(i);
+    Py_DECREF(i);
+    if (v == -1 && PyErr_Occurred())
+        return false;
+    p.scalar = static_cast<double>(v);
+    return true;
+}
+
 // A parameter from its argument: a scalar (a Python number, a NumPy scalar or a 0-d array, as
 // NumPy's Generator takes it: through float()), or an array of doubles, checked in full.
 bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p)
 {
     p = Parameter{};
-    if (o == nullptr) {
+    if (o != nullptr && param.integer) {
+        if (!integer_parameter_of(o, p))
+            return false;
+    } else if (o == nullptr) {
         p.scalar = param.default_value;
     } else if (PyFloat_CheckExact(o)) {
         p.scalar = PyFloat_AS_DOUBLE(o);
@@ -282,7 +323,8 @@ bool check_faults(const Sampler &row, const Parameter *params)
         NpyIter_Deallocate(it);
     }
     if (worst != 0)
-        PyErr_SetString(PyExc_ValueError, row.faults[worst - 1]);
+        PyErr_SetString(PyExc_ValueError,
+                        (n > 0 && row.array_faults != nullptr ? row.array_faults : row.faults)[worst - 1]);
     return worst == 0;
 }
 

@@ -45,18 +45,22 @@ def laws():
         "vonmises": ((0.0, 2.0), stats.vonmises(2.0)),
         "noncentral_chisquare": ((3.0, 2.0), stats.ncx2(3.0, 2.0)),
         "noncentral_f": ((5.0, 10.0, 2.0), stats.ncf(5.0, 10.0, 2.0)),
+        "hypergeometric": ((20, 30, 15), stats.hypergeom(50, 20, 15)),
+        "logseries": ((0.9,), stats.logser(0.9)),
+        "zipf": ((2.5,), stats.zipf(2.5)),
         # Not rows of the table, but methods with a law to show.
         "integers": ((1, 7), stats.randint(1, 7)),
         "dirichlet": (([2.0, 3.0, 5.0],), stats.beta(2.0, 8.0)),
         "multivariate_normal": (([1.0, -1.0], [[2.0, 0.6], [0.6, 1.0]]), stats.norm(1.0, math.sqrt(2.0))),
+        "multivariate_hypergeometric": (([20, 10, 20], 15), stats.hypergeom(50, 20, 15)),
     }
 
 
 # The methods whose values are vectors: the picture shows their first component, whose law is
 # above (a Dirichlet's first component is Beta(alpha_0, sum - alpha_0); a normal's marginal is
-# normal).
-FIRST_COMPONENT = {"dirichlet", "multivariate_normal"}
-OTHER_METHODS = ["integers", "dirichlet", "multivariate_normal"]
+# normal; a multivariate hypergeometric's first count is hypergeometric against the rest).
+FIRST_COMPONENT = {"dirichlet", "multivariate_normal", "multivariate_hypergeometric"}
+OTHER_METHODS = ["integers", "dirichlet", "multivariate_normal", "multivariate_hypergeometric"]
 
 
 def draw_picture(name, params, law, path):

@@ -25,6 +25,9 @@ struct Param {
     double default_value;  // where `required`, no default: a typical value, for the tests alone
     Constraint constraint;
     bool required = false;  // NumPy's method has no default: a TypeError when it is missing
+    // NumPy's int64 parameter: a scalar through its __int__ (5.5 is 5, NaN a ValueError), an array
+    // cast safely to int64 (a float array is a TypeError); the row gets it as a double.
+    bool integer = false;
 };
 
 enum class Kind : unsigned char { fixed, per_value };
@@ -75,6 +78,9 @@ struct Sampler {
     // those are the state's next draws (n draws_num / draws_den of them, n rounded up to a
     // multiple of granule); the C functions' `_of` forms.
     void (*of)(const uint64_t *draws, const double *p, double *x, long n);
+    // NumPy's messages for `faults` where some parameter is an array (null: the same ones), e.g.
+    // "p < 0, p >= 1 or p contains NaNs" for a scalar's "... or p is NaN".
+    const char *const *array_faults;
 };
 
 // Every sampler, in the order of samplers.def.

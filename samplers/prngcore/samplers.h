@@ -479,5 +479,7 @@ void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mea
 
 /* The per-value samplers from a caller's draws, and more `_of` forms. */
 #include <prngcore/samplers_from.h>
+/* The counting laws: hypergeometric, multivariate hypergeometric, logarithmic series, Zipf. */
+#include <prngcore/samplers_counting.h>
 
 #endif /* PRNGCORE_SAMPLERS_H */

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -145,6 +147,47 @@ int main()
                 }
             }
         std::printf("table_%s_edges %016llx\n", s.name, static_cast<unsigned long long>(h.digest()));
+    }
+    // The counting laws at a table of their parameters, edges included (their rows' "any"
+    // parameters take only these), on every level.
+    struct Counting {
+        const char *name;
+        std::vector<std::array<double, 3>> sets;
+    };
+    const Counting counting[] = {
+        {"hypergeometric", {{20, 30, 15}, {100, 200, 45}, {5, 1000, 10}, {40, 60, 0}, {0, 50, 10},
+                            {50, 0, 10}, {1e9 - 1, 1e9 - 1, 1e9}, {1e9 - 1, 1, 5}, {1e6, 1e6, 1e5},
+                            {7, 9, 16}, {1000, 2000, 1500}}},
+        {"logseries", {{0.5}, {0.0}, {0.9}, {0.999999}, {0x1.fffffffffffffp-1}, {1e-300}}},
+        {"zipf", {{2.0}, {1.5}, {1.0000001}, {1.0 + 0x1p-52}, {5.0}, {1100.0}, {INFINITY}}},
+    };
+    for (const Counting &c : counting) {
+        const Sampler *s = nullptr;
+        for (int r = 0; r < kSamplerCount; ++r)
+            if (std::strcmp(kSamplers[r]->name, c.name) == 0)
+                s = kSamplers[r];
+        if (s == nullptr)
+            return 1;
+        Fnv h;
+        for (const auto &p : c.sets)
+            for (long n : {1L, 3L, 1000L}) {
+                Gen g = gen_at(311);
+                std::vector<double> x(n);
+                s->fill_at(PRNGCORE_LEVEL_SCALAR, g.mt, &g.mti, p.data(), x.data(), n);
+                for (const Level &l : all_levels()) {
+                    Gen gl = gen_at(311);
+                    std::vector<double> xl(n);
+                    s->fill_at(l.level, gl.mt, &gl.mti, p.data(), xl.data(), n);
+                    if (!same(g, x, gl, xl)) {
+                        std::fprintf(stderr, "table_digest: %s on level %s differs\n", s->name, l.name);
+                        return 1;
+                    }
+                }
+                for (double v : x)
+                    h.value(v);
+                h.state(g);
+            }
+        std::printf("table_%s_edges %016llx\n", c.name, static_cast<unsigned long long>(h.digest()));
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -19,6 +19,9 @@ TYPICAL = {
     "vonmises": (0.5, 2.0),
     "noncentral_chisquare": (3.0, 2.0),
     "noncentral_f": (5.0, 10.0, 2.0),
+    "hypergeometric": (20, 30, 15),  # NumPy's int64 parameters: ints
+    "logseries": (0.5,),
+    "zipf": (2.0,),
 }
 
 # Rows with a check across parameters (triangular: left <= mode <= right and left < right), where
@@ -27,6 +30,10 @@ TYPICAL = {
 # parameter may vary alone.
 ACROSS = {
     "triangular": [(-2.5, 0.25, 1e3 / 3), (0.5, 0.5, 2.5), (-1.0, 1.0, 1.0)],
+    "hypergeometric": [(100, 200, 45), (5, 1000, 10), (40, 60, 0)],
+    # Ranges of their own that no constraint names ("any", checked by the row's faults).
+    "logseries": [(0.9,), (0.0,), (0.999999,)],
+    "zipf": [(1.5,), (5.0,), (1.0001,)],
 }
 
 

@@ -45,6 +45,9 @@ EXPECTED = {
     'vonmises': ['717cfb0db3eeb7bc1a962a7a0772f410', 'cfabfbdef6ba3bacfcd29646a70b9f49', 'd8f85695df3cd32e9e1ae2d8dae5d7e6'],
     'noncentral_chisquare': ['887212c3d9355a3b0c93471666ada22f', 'fcc3e18ef338bdd908b377034a3e08da', 'e1681516a3fa3e67ca3fbd9e8c028c5d'],
     'noncentral_f': ['250b956442b085ed1fe1e855edb5527c', '49557ed572de5cf7e4eb3668431f3faa', '9be382e74583db27c36a2b8d1fd110a2'],
+    'hypergeometric': ['a7cada5c4f88e213f9b247e204494026', 'ae084751fa559f88a5ef7c4f03d630dd', '4fb849a813ee234b340c91fc2694a806'],
+    'logseries': ['fd417bcaf66b4b9cab4d3be3225f8c76', '96abdc8e158f6bbc6b28c6c8af461585', '3b30fba64b4ac761f4419249c1574d92'],
+    'zipf': ['effe06334d95b1d7b4abbf2e1bd63ff4', '142093da6c73957624cb2d4f9a798f82', '26503fff259e7649a7d7dee6d86fd75b'],
 }
 
 

@@ -100,6 +100,8 @@ def test_every_row_has_a_digest_line_and_no_other():
     # Then an edges line of each row of varying draws and real values (table_digest.cpp).
     lines = re.findall(r"^table_(\w+) [0-9a-f]{16}$", _read("tests", "digest", "expected.txt"), re.M)
     edges = [f"{r.name}_edges" for r in RECORDS if r.kind == "per_value" and r.result == "float64"]
+    # Then the counting laws' lines at their tables of parameters.
+    edges += [f"{n}_edges" for n in ("hypergeometric", "logseries", "zipf")]
     assert lines == NAMES + edges
 
 

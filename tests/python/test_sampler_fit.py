@@ -211,7 +211,19 @@ FIT_ROWS = {
     "vonmises": ((0.0, 2.0), lambda q, mu, kappa: stats.vonmises.ppf(q, kappa), None),
     "noncentral_chisquare": ((3.0, 2.0), lambda q, df, nc: stats.ncx2.ppf(q, df, nc), None),
     "noncentral_f": ((5.0, 10.0, 2.0), lambda q, d1, d2, nc: stats.ncf.ppf(q, d1, d2, nc), None),
+    "hypergeometric": ((100, 200, 45), None, lambda k, g, b, m: stats.hypergeom.cdf(k, g + b, g, m)),
+    "logseries": ((0.9,), None, lambda k, p: stats.logser.cdf(k, p)),
+    "zipf": ((2.5,), None, lambda k, a: stats.zipf.cdf(k, a)),
 }
+
+
+def _whole_top(cdf, params, n):
+    """The least k with cdf(k) >= 1 - 5 / n: where fewer than 5 values are expected beyond."""
+    hi = 1
+    while cdf(hi, *params) < 1 - 5.0 / n:
+        hi *= 2
+    ks = np.arange(hi + 1)
+    return int(np.searchsorted(cdf(ks, *params), 1 - 5.0 / n))
 
 
 # `make test-deep` sets PRNG_FIT_VALUES (10^8) for the run below: more values, in more cells,
@@ -236,10 +248,19 @@ def test_generator_method_chi_square_against_the_exact_law(name):
         assert stats.chisquare(counts).pvalue > 1e-4
         return
     # Whole numbers: a cell a value up to where fewer than 5 are expected, then the tail.
-    top = int(stats.poisson.ppf(1 - 5.0 / n, *params))
+    top = int(stats.poisson.ppf(1 - 5.0 / n, *params)) if name == "poisson" else _whole_top(cdf, params, n)
     expected = np.diff(np.concatenate([[0.0], cdf(np.arange(top + 1), *params), [1.0]])) * n
     counts = sum(np.bincount(np.minimum(getattr(g, name)(*params, size=m), top + 1), minlength=top + 2)
                  for m in chunks)
+    if name != "poisson":
+        # Laws of long tails: the cells from the first of fewer than 5 expected past the mode
+        # merged into one, and the cells of none expected (below the support) empty.
+        assert not counts[expected == 0].any()
+        keep = expected > 0
+        counts, expected = counts[keep], expected[keep]
+        j = int(np.argmax(expected)) + int(np.argmax(expected[np.argmax(expected):] < 5))
+        counts = np.append(counts[:j], counts[j:].sum())
+        expected = np.append(expected[:j], expected[j:].sum())
     assert counts.sum() == n and stats.chisquare(counts, expected).pvalue > 1e-4
 
 
