@@ -306,7 +306,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                         else
                             q[k] = call.params[k].scalar;
                     }
-                    const double v = row.single(mt, mti, q);
+                    const double v = (row.each != nullptr ? row.each : row.single)(mt, mti, q);
                     char *at = data[out_op] + i * stride[out_op];
                     if (call.typenum == NPY_INT64) {
                         const int64_t w = static_cast<int64_t>(v);

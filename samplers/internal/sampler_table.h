@@ -73,6 +73,9 @@ struct Sampler {
     // those are the state's next draws (n draws_num / draws_den of them, n rounded up to a
     // multiple of granule); the C functions' `_of` forms.
     void (*of)(const uint64_t *draws, const double *p, double *x, long n);
+    // One value whose parameters change from element to element (the arrays' path of the
+    // bindings); null: single.  Its values need not be single's (poisson: another method).
+    double (*each)(uint64_t *mt, int *mti, const double *p);
 };
 
 // Every sampler, in the order of samplers.def.
