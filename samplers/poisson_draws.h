@@ -112,6 +112,11 @@ constexpr double kEachInversionBelow = 10.0;
 struct EachConstants {
     double mean = -1.0;  // no mean yet (a NaN mean never matches, and is not cached)
     double exp_minus_mean = 0, log_mean = 0, a = 0, b = 0, inv_alpha = 0, v_r = 0;
+    // Below kEachInversionBelow: the search's sums F_0, F_1, ... while they change (cdf_size of
+    // them, up to kCdfSlots), the same sums the search makes, for a mean met again.
+    static constexpr int kCdfSlots = 64;
+    int cdf_size = 0;
+    double cdf[kCdfSlots];
 };
 
 EachConstants &each_constants(double mean);
@@ -127,6 +132,11 @@ inline double each_deviate(double mean, S &s)
     const EachConstants &c = each_constants(mean);
     if (mean < kEachInversionBelow) {
         const double u = static_cast<double>(s.next() >> 11) * 0x1p-53;
+        int j = 0;
+        while (j < c.cdf_size && u >= c.cdf[j])
+            ++j;
+        if (j < c.cdf_size)
+            return static_cast<double>(j);
         double p = c.exp_minus_mean, cdf = p, k = 0.0;
         while (u >= cdf) {
             k += 1.0;

@@ -36,6 +36,17 @@ EachConstants &each_constants(double mean)
     c.mean = mean;
     if (mean < kEachInversionBelow) {
         c.exp_minus_mean = prngcore_exp(-mean);
+        // The search's own sums, in its order, up to where it would stop.
+        double p = c.exp_minus_mean, cdf = p, k = 0.0;
+        c.cdf_size = 0;
+        while (c.cdf_size < EachConstants::kCdfSlots - 1) {
+            c.cdf[c.cdf_size++] = cdf;
+            k += 1.0;
+            p *= mean / k;
+            if (p < 0x1p-60 * cdf)
+                break;
+            cdf += p;
+        }
         return c;
     }
     c.log_mean = prngcore_log(mean);
