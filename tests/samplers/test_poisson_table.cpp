@@ -1,0 +1,134 @@
+// prngcore_poisson_table's tails, reached by choosing its first draw (the last unit of 2^64, or
+// the first): the counts drawn there against the exact law conditioned on the tail, by a
+// chi-square; and the edges of its means.  The bulk of the law is test_generator_poisson.py's.
+#include <prngcore/samplers.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The first draw given, the rest from a seeded std::mt19937_64.
+struct Draws {
+    uint64_t first;
+    bool used = false;
+    std::mt19937_64 rest;
+    static uint64_t next(void *p)
+    {
+        auto &d = *static_cast<Draws *>(p);
+        if (!d.used) {
+            d.used = true;
+            return d.first;
+        }
+        return d.rest();
+    }
+};
+
+std::map<long, long> tail_counts(double mean, uint64_t first, int n)
+{
+    std::map<long, long> counts;
+    std::mt19937_64 seeds(static_cast<uint64_t>(mean * 7) + first % 13);
+    for (int i = 0; i < n; ++i) {
+        Draws d{first, false, std::mt19937_64(seeds())};
+        counts[static_cast<long>(prngcore_poisson_table_of(Draws::next, &d, mean))]++;
+    }
+    return counts;
+}
+
+// The chi-square of the counts beyond `edge` (above it, or below it where `up` is false) against
+// p_k conditioned on them, in bins of at least 10 expected, over its degrees of freedom in
+// standard deviations: (chi2 - df) / sqrt(2 df).
+double tail_z(const std::map<long, long> &counts, long edge, bool up, double mean)
+{
+    // Weights relative to the count next to the edge, in long double.
+    std::vector<long double> w;
+    std::vector<long> observed;
+    long total = 0;
+    const long first = up ? edge + 1 : edge - 1;
+    long double weight = 1.0L, sum = 0.0L;
+    for (long k = first; up ? true : k >= 0; k += up ? 1 : -1) {
+        if (weight < 1e-30L * sum)
+            break;
+        w.push_back(weight);
+        sum += weight;
+        const auto it = counts.find(k);
+        observed.push_back(it == counts.end() ? 0 : it->second);
+        total += observed.back();
+        weight *= up ? static_cast<long double>(mean) / (k + 1) : k / static_cast<long double>(mean);
+    }
+    double chi2 = 0;
+    int bins = 0;
+    long double e = 0;
+    long o = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        e += total * w[i] / sum;
+        o += observed[i];
+        if (e >= 10 || i + 1 == w.size()) {
+            chi2 += static_cast<double>((o - e) * (o - e) / e);
+            ++bins;
+            e = 0;
+            o = 0;
+        }
+    }
+    const int df = bins - 1;
+    EXPECT_GE(df, 1);
+    return (chi2 - df) / std::sqrt(2.0 * df);
+}
+
+struct TailCase {
+    double mean;
+    bool upper;
+};
+
+class Tail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(Tail, FollowsTheLawConditionedOnIt)
+{
+    const TailCase c = GetParam();
+    const auto counts = tail_counts(c.mean, c.upper ? UINT64_MAX : 0, 100000);
+    // The tail starts past the table's end, which the tail's rejected trials give (rarely):
+    // every count lies beyond the table's mode side of it.
+    const long edge = c.upper ? counts.begin()->first : counts.rbegin()->first;
+    const double sd = std::sqrt(c.mean);
+    if (c.upper)
+        EXPECT_GT(edge, c.mean + 4 * sd) << "the tail begins within 4 sigma";
+    else
+        EXPECT_LT(edge, c.mean - 4 * sd) << "the tail begins within 4 sigma";
+    EXPECT_LT(std::fabs(tail_z(counts, edge, c.upper, c.mean)), 6.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Means, Tail,
+                         ::testing::Values(TailCase{0.5, true}, TailCase{3.5, true},
+                                           TailCase{40, true}, TailCase{40, false},
+                                           TailCase{1000, true}, TailCase{1000, false},
+                                           TailCase{1e6, true}, TailCase{1e6, false}),
+                         [](const auto &info) {
+                             return std::to_string(static_cast<long>(info.param.mean * 10)) +
+                                    (info.param.upper ? "_upper" : "_lower");
+                         });
+
+// A mean of 0 or far below 2^-64 has no tail that a draw can reach but by a trial of its exact
+// probability; the last unit gives 0 with the next draw's trial.
+TEST(PoissonTable, TinyMeansGiveZeroEvenAtTheLastUnit)
+{
+    for (double mean : {0.0, 1e-300, 4.9e-324}) {
+        Draws d{UINT64_MAX, false, std::mt19937_64(3)};
+        EXPECT_EQ(prngcore_poisson_table_of(Draws::next, &d, mean), 0.0) << mean;
+    }
+}
+
+// The first unit at a mean whose table starts at 0 is the count 0.
+TEST(PoissonTable, TheFirstUnitIsTheLeastCount)
+{
+    for (double mean : {1e-300, 0.5, 3.5, 12.0}) {
+        Draws d{0, false, std::mt19937_64(3)};
+        EXPECT_EQ(prngcore_poisson_table_of(Draws::next, &d, mean), 0.0) << mean;
+    }
+}
+
+}  // namespace
