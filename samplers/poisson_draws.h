@@ -89,10 +89,15 @@ inline double log_poisson(double k, double m, double log_m)
     if (d < 0.2 * half_sum && -d < 0.2 * half_sum) {
         const double v = (0.5 * d) / half_sum;
         const double v2 = v * v;
+        // v^(2j+1) times the rounded 1/(2j+1), while the sum changes (at most 16 terms: |v| <
+        // 0.1, each term below a hundredth of the one before).
+        static constexpr double kOdd[] = {1.0 / 3, 1.0 / 5, 1.0 / 7, 1.0 / 9, 1.0 / 11, 1.0 / 13,
+                                          1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23, 1.0 / 25,
+                                          1.0 / 27, 1.0 / 29, 1.0 / 31, 1.0 / 33};
         double s = 0.0, power = v;
-        for (double odd = 3.0;; odd += 2.0) {
+        for (double r : kOdd) {
             power *= v2;
-            const double next = s + power / odd;
+            const double next = s + power * r;
             if (next == s)
                 break;
             s = next;
@@ -119,17 +124,21 @@ struct EachConstants {
     double cdf[kCdfSlots];
 };
 
-EachConstants &each_constants(double mean);
+// This thread's constants, and their refresh for another mean.
+EachConstants &each_cache();
+void refresh(EachConstants &c, double mean);
 
 // prngcore_poisson_each's deviate from the draws of s, under the caller's rounding guard.
 template <class S>
-inline double each_deviate(double mean, S &s)
+inline double each_deviate(double mean, S &s, EachConstants &cache)
 {
     if (!(mean > 0.0) || mean == HUGE_VAL) {
         s.next();
         return mean == mean ? (mean > 0.0 ? mean : 0.0) : mean;
     }
-    const EachConstants &c = each_constants(mean);
+    if (cache.mean != mean)
+        refresh(cache, mean);
+    const EachConstants &c = cache;
     if (mean < kEachInversionBelow) {
         const double u = static_cast<double>(s.next() >> 11) * 0x1p-53;
         int j = 0;

@@ -5,6 +5,7 @@
 #include "internal/fill.h"
 #include "poisson_draws.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace prngcore_samplers::poisson_generator {
@@ -25,14 +26,13 @@ const double *log_factorials_small()
 }
 
 namespace {
-thread_local EachConstants each_cache;
+thread_local EachConstants each_constants;
 }
 
-EachConstants &each_constants(double mean)
+EachConstants &each_cache() { return each_constants; }
+
+void refresh(EachConstants &c, double mean)
 {
-    EachConstants &c = each_cache;
-    if (c.mean == mean)
-        return c;
     c.mean = mean;
     if (mean < kEachInversionBelow) {
         c.exp_minus_mean = prngcore_exp(-mean);
@@ -47,14 +47,13 @@ EachConstants &each_constants(double mean)
                 break;
             cdf += p;
         }
-        return c;
+        return;
     }
     c.log_mean = prngcore_log(mean);
     c.b = 0.931 + 2.53 * std::sqrt(mean);
     c.a = -0.059 + 0.02483 * c.b;
     c.inv_alpha = 1.1239 + 1.1328 / (c.b - 3.4);
     c.v_r = 0.9277 - 3.6224 / (c.b - 2.0);
-    return c;
 }
 
 }  // namespace prngcore_samplers::poisson_generator
@@ -65,12 +64,36 @@ extern "C" double prngcore_poisson_each(uint64_t *mt, int *mti, double mean)
 {
     prngcore::table::Guard nearest;
     Direct s{mt, mti};
-    return each_deviate(mean, s);
+    return each_deviate(mean, s, each_cache());
 }
 
 extern "C" double prngcore_poisson_each_of(uint64_t (*next)(void *context), void *context, double mean)
 {
     prngcore::table::Guard nearest;
     Callback s{next, context};
-    return each_deviate(mean, s);
+    return each_deviate(mean, s, each_cache());
+}
+
+extern "C" void prngcore_poisson_each_fill(uint64_t *mt, int *mti, const double *means, double *x, long n)
+{
+    if (n <= 0)
+        return;
+    prngcore::table::Guard nearest;
+    EachConstants &cache = each_cache();
+    constexpr long kBlock = 256;
+    uint64_t buf[2 * kBlock];
+    for (long done = 0; done < n;) {
+        const long m = std::min(kBlock, n - done);
+        // The draws the block's values take at least: two a PTRS deviate, one any other.
+        long ahead = 0;
+        for (long i = 0; i < m; ++i) {
+            const double mean = means[done + i];
+            ahead += mean >= kEachInversionBelow && mean < HUGE_VAL ? 2 : 1;
+        }
+        genrand64_int64n(mt, mti, buf, ahead);
+        Queued s{buf, 0, ahead, mt, mti};
+        for (long i = 0; i < m; ++i)
+            x[done + i] = each_deviate(means[done + i], s, cache);
+        done += m;
+    }
 }

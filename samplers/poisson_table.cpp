@@ -18,6 +18,7 @@ namespace {
 constexpr double kTableBelow = 0x1p20;
 // Each tail beyond the table holds at most this probability.
 constexpr double kTailMass = 0x1p-24;
+// So the table's entries (about 11.3 sqrt(mean) + 4) number below 2^16, the guide's type.
 
 struct Table {
     bool built = false;
@@ -28,7 +29,7 @@ struct Table {
     std::vector<uint64_t> last;
     // guide[t] the first entry whose units reach t << shift (from entry 1 up where the lower
     // tail has no units), so that the search starts there and moves up.
-    std::vector<uint32_t> guide;
+    std::vector<uint16_t> guide;  // entries < 2^16 below 2^20 (some 11,500)
     int shift = 64;
     // A tail's units hold this probability over their own (2^64 P / units), and the first ratio
     // of its walk outward.
@@ -107,7 +108,7 @@ void build(Table &t, double mean)
         t.last[i + 1] = covered - 1;
     }
     t.last[n + 1] = UINT64_MAX;
-    // 2^bits >= 2 (n + 2) guide slots.
+    // 2^bits >= 2 (n + 2) guide slots (n + 2 < 2^16: see kTableBelow).
     int bits = 4;
     while ((size_t{1} << bits) < 2 * (n + 2))
         ++bits;
@@ -118,7 +119,7 @@ void build(Table &t, double mean)
         const uint64_t from = static_cast<uint64_t>(s) << t.shift;
         while (t.last[entry] < from)
             ++entry;
-        t.guide[s] = entry;
+        t.guide[s] = static_cast<uint16_t>(entry);
     }
     t.mean = mean;
     t.built = true;
@@ -191,7 +192,7 @@ template <class S>
 double one(double mean, S &s)
 {
     if (!by_table(mean))
-        return each_deviate(mean, s);
+        return each_deviate(mean, s, each_cache());
     const Table &t = table_for(mean);
     return table_deviate(t, s.next(), s);
 }
@@ -229,8 +230,9 @@ extern "C" void prngcore_poisson_table_fill(uint64_t *mt, int *mti, double mean,
             const long m = std::min(kBlock / least, n - done);
             genrand64_int64n(mt, mti, buf, m * least);
             Queued s{buf, 0, m * least, mt, mti};
+            EachConstants &cache = each_cache();
             for (long i = 0; i < m; ++i)
-                x[done + i] = each_deviate(mean, s);
+                x[done + i] = each_deviate(mean, s, cache);
             done += m;
         }
         return;
@@ -241,12 +243,28 @@ extern "C" void prngcore_poisson_table_fill(uint64_t *mt, int *mti, double mean,
         const long m = std::min(kBlock, n - done);
         genrand64_int64n(mt, mti, buf, m);
         Queued s{buf, 0, m, mt, mti};
+        // The values of the block's own draws, one each, up to the first that falls in a tail:
+        // table_deviate's search, with the table's parts in registers.
+        const uint64_t *last = t.last.data();
+        const uint16_t *guide = t.guide.data();
+        const int shift = t.shift;
+        const uint32_t entries = static_cast<uint32_t>(t.last.size() - 2);
+        const double before = t.lo - 1.0;
+        double *to = x + done;
         long i = 0;
-        // The values of the block's own draws, while no tail has taken extra ones.
-        for (; i < m && s.pos == i; ++i)
-            x[done + i] = table_deviate(t, buf[s.pos++], s);
+        for (; i < m; ++i) {
+            const uint64_t u = buf[i];
+            uint32_t e = guide[u >> shift];
+            e += last[e] < u;
+            while (last[e] < u) [[unlikely]]
+                ++e;
+            if (e - 1 >= entries) [[unlikely]]
+                break;
+            to[i] = before + static_cast<double>(e);
+        }
+        s.pos = i;
         for (; i < m; ++i)
-            x[done + i] = table_deviate(t, s.next(), s);
+            to[i] = table_deviate(t, s.next(), s);
         done += m;
     }
 }

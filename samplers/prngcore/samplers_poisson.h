@@ -66,6 +66,10 @@ double prngcore_poisson_table_of(uint64_t (*next)(void *context), void *context,
  */
 double prngcore_poisson_each(uint64_t *mt, int *mti, double mean);
 
+/* n deviates of prngcore_poisson_each, x[i] of mean means[i]: exactly its values, draws and final
+ * state of n calls. */
+void prngcore_poisson_each_fill(uint64_t *mt, int *mti, const double *means, double *x, long n);
+
 /* prngcore_poisson_each from the caller's draws. */
 double prngcore_poisson_each_of(uint64_t (*next)(void *context), void *context, double mean);
 

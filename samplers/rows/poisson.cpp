@@ -58,6 +58,7 @@ consteval Sampler poisson_row()
     };
     s.pieces = 1;
     s.each = [](uint64_t *mt, int *mti, const double *p) { return prngcore_poisson_each(mt, mti, p[0]); };
+    s.each_fill = prngcore_poisson_each_fill;
     return s;
 }
 
