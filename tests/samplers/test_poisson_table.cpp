@@ -1,11 +1,14 @@
 // prngcore_poisson_table's tails, reached by choosing its first draw (the last unit of 2^64, or
 // the first): the counts drawn there against the exact law conditioned on the tail, by a
-// chi-square; and the edges of its means.  The bulk of the law is test_generator_poisson.py's.
+// chi-square; the edges of its means; its fills and prngcore_poisson_each_fill against single calls.  The bulk of the law is test_generator_poisson.py's.
+#include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -129,6 +132,61 @@ TEST(PoissonTable, TheFirstUnitIsTheLeastCount)
         Draws d{0, false, std::mt19937_64(3)};
         EXPECT_EQ(prngcore_poisson_table_of(Draws::next, &d, mean), 0.0) << mean;
     }
+}
+
+struct Core {
+    uint64_t mt[PRNGCORE_STATE_WORDS];
+    int mti;
+    explicit Core(int skip)
+    {
+        init_genrand64(41, mt, &mti);
+        for (int i = 0; i < skip; ++i)
+            genrand64_int64(mt, &mti);
+    }
+    bool operator==(const Core &o) const
+    {
+        return mti == o.mti && std::equal(std::begin(mt), std::end(mt), std::begin(o.mt));
+    }
+};
+
+bool same(const std::vector<double> &a, const std::vector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (a[i] != a[i] && b[i] != b[i])))
+            return false;
+    return true;
+}
+
+// The fills are their single calls in values, draws and state, about the blocks' ends, for
+// means on both sides of each method's ends (and the means an array may hold but the
+// Generator refuses: NaN, infinite, negative).
+TEST(PoissonTable, FillsAreTheirSingleCalls)
+{
+    for (double mean : {0.0, 1e-300, 0.5, 3.5, 12.0, 1e6, 0x1p20 - 0.5, 0x1p20, 3e9, 1e18})
+        for (long n : {1L, 2L, 255L, 256L, 257L, 511L, 512L, 513L, 1025L})
+            for (int skip : {0, 1, 311}) {
+                Core a(skip), b(skip);
+                std::vector<double> x(n), y(n);
+                prngcore_poisson_table_fill(a.mt, &a.mti, mean, x.data(), n);
+                for (long i = 0; i < n; ++i)
+                    y[i] = prngcore_poisson_table(b.mt, &b.mti, mean);
+                EXPECT_TRUE(same(x, y) && a == b) << mean << " " << n << " " << skip;
+            }
+    const double kinds[] = {0.0, 1e-300, 0.5, 3.5, 9.99, 10.0, 40.0, 1000.0, 1e6, 1e15, -1.0,
+                            NAN, HUGE_VAL};
+    for (long n : {1L, 13L, 255L, 256L, 257L, 600L})
+        for (int skip : {0, 1, 311}) {
+            std::vector<double> means(n), x(n), y(n);
+            for (long i = 0; i < n; ++i)
+                means[i] = kinds[(i * 7 + skip) % std::size(kinds)];
+            Core a(skip), b(skip);
+            prngcore_poisson_each_fill(a.mt, &a.mti, means.data(), x.data(), n);
+            for (long i = 0; i < n; ++i)
+                y[i] = prngcore_poisson_each(b.mt, &b.mti, means[i]);
+            EXPECT_TRUE(same(x, y) && a == b) << n << " " << skip;
+        }
 }
 
 }  // namespace
