@@ -108,9 +108,10 @@ void build(Table &t, double mean)
         t.last[i + 1] = covered - 1;
     }
     t.last[n + 1] = UINT64_MAX;
-    // 2^bits >= 2 (n + 2) guide slots (n + 2 < 2^16: see kTableBelow).
+    // 2^bits >= 4 (n + 2) guide slots (n + 2 < 2^16: see kTableBelow), the fastest of 1, 2, 4
+    // and 8 times at 3.5 to 2^20: a second comparison is rare, and the guide small enough.
     int bits = 4;
-    while ((size_t{1} << bits) < 2 * (n + 2))
+    while ((size_t{1} << bits) < 4 * (n + 2))
         ++bits;
     t.shift = 64 - bits;
     t.guide.assign(size_t{1} << bits, 0);
