@@ -114,13 +114,16 @@ void build(Table &t, double mean)
     while ((size_t{1} << bits) < 4 * (n + 2))
         ++bits;
     t.shift = 64 - bits;
-    t.guide.assign(size_t{1} << bits, 0);
-    uint32_t entry = low_units == 0 ? 1 : 0;
-    for (size_t s = 0; s < t.guide.size(); ++s) {
-        const uint64_t from = static_cast<uint64_t>(s) << t.shift;
-        while (t.last[entry] < from)
-            ++entry;
-        t.guide[s] = static_cast<uint16_t>(entry);
+    // Slot s starts at s 2^shift: entry e is the first to reach it where last[e - 1] < s 2^shift
+    // <= last[e], the slots from (last[e - 1] >> shift) + 1 to last[e] >> shift.
+    t.guide.resize(size_t{1} << bits);
+    size_t slot = 0;
+    for (size_t e = low_units == 0 ? 1 : 0; e < n + 2; ++e) {
+        const size_t to = static_cast<size_t>(t.last[e] >> t.shift) + 1;
+        if (to > slot) {
+            std::fill(t.guide.begin() + slot, t.guide.begin() + to, static_cast<uint16_t>(e));
+            slot = to;
+        }
     }
     t.mean = mean;
     t.built = true;

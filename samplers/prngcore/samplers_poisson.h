@@ -34,8 +34,8 @@ extern "C" {
  * draw; the mean is not checked otherwise (a negative mean gives 0, a NaN NaN, +inf +inf, each
  * from one draw).
  *
- * The table of the last mean is kept per thread: a change of mean builds it again (about 2
- * 10^-9 s a count of the table, some 10^4 counts at 2^20).
+ * The table of the last mean is kept per thread: a change of mean builds it again, about 3 ns a
+ * weight (some 25,000 weights at 2^20, 75 us; 46 at 3.5).  The values do not depend on it.
  */
 double prngcore_poisson_table(uint64_t *mt, int *mti, double mean);
 
