@@ -158,7 +158,8 @@ inline double each_deviate(double mean, S &s, EachConstants &cache)
     }
     for (;;) {
         const double U = static_cast<double>(s.next() >> 11) * 0x1p-53 - 0.5;
-        const double V = static_cast<double>(s.next() >> 11) * 0x1p-53;
+        // On (0, 1): a V of 0 would accept any candidate, however far.
+        const double V = (static_cast<double>(s.next() >> 11) + 0.5) * 0x1p-53;
         const double us = 0.5 - std::fabs(U);
         const double k = std::floor((2.0 * c.a / us + c.b) * U + mean + 0.43);
         if (us >= 0.07 && V <= c.v_r)

@@ -56,7 +56,7 @@ double prngcore_poisson_table_of(uint64_t (*next)(void *context), void *context,
  * the sequential search from 0 (p = e^-mean, then p *= mean / k, F += p, the first k with
  * u < F; it also ends where p falls below 2^-60 F): probabilities are resolved to 2^-53.
  * From 10 up: Hormann's transformed rejection with squeeze (PTRS), each round two draws u, v,
- * U = (u >> 11) 2^-53 - 1/2, V = (v >> 11) 2^-53, us = 1/2 - |U|, with
+ * U = (u >> 11) 2^-53 - 1/2, V = ((v >> 11) + 1/2) 2^-53, us = 1/2 - |U|, with
  * b = 0.931 + 2.53 sqrt(mean), a = -0.059 + 0.02483 b, 1/alpha = 1.1239 + 1.1328 / (b - 3.4),
  * v_r = 0.9277 - 3.6224 / (b - 2): k = floor((2a / us + b) U + mean + 0.43); k is taken where
  * us >= 0.07 and V <= v_r; the round is lost where k < 0 or (us < 0.013 and V > us); else k is
