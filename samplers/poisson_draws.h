@@ -118,15 +118,21 @@ struct EachConstants {
     double mean = -1.0;  // no mean yet (a NaN mean never matches, and is not cached)
     double exp_minus_mean = 0, log_mean = 0, a = 0, b = 0, inv_alpha = 0, v_r = 0;
     // Below kEachInversionBelow: the search's sums F_0, F_1, ... while they change (cdf_size of
-    // them, up to kCdfSlots), the same sums the search makes, for a mean met again.
+    // them, up to kCdfSlots), the same sums the search makes, made at the mean's second deviate
+    // in a row (means that change from element to element do not pay for them).
     static constexpr int kCdfSlots = 64;
     int cdf_size = 0;
+    bool met = false;
+    // From kEachInversionBelow up: log(mean), made at the first deviate that needs it.
+    bool has_log_mean = false;
     double cdf[kCdfSlots];
 };
 
-// This thread's constants, and their refresh for another mean.
+// This thread's constants, their refresh for another mean, and the parts made later.
 EachConstants &each_cache();
 void refresh(EachConstants &c, double mean);
+void make_cdf(EachConstants &c);
+void make_log_mean(EachConstants &c);
 
 // prngcore_poisson_each's deviate from the draws of s, under the caller's rounding guard.
 template <class S>
@@ -138,8 +144,11 @@ inline double each_deviate(double mean, S &s, EachConstants &cache)
     }
     if (cache.mean != mean)
         refresh(cache, mean);
-    const EachConstants &c = cache;
+    EachConstants &c = cache;
     if (mean < kEachInversionBelow) {
+        if (c.cdf_size == 0 && c.met) [[unlikely]]
+            make_cdf(c);
+        c.met = true;
         const double u = static_cast<double>(s.next() >> 11) * 0x1p-53;
         int j = 0;
         while (j < c.cdf_size && u >= c.cdf[j])
@@ -166,6 +175,8 @@ inline double each_deviate(double mean, S &s, EachConstants &cache)
             return k;
         if (k < 0.0 || (us < 0.013 && V > us))
             continue;
+        if (!c.has_log_mean) [[unlikely]]
+            make_log_mean(c);
         if (prngcore_log(V * c.inv_alpha / (c.a / (us * us) + c.b)) <= log_poisson(k, mean, c.log_mean))
             return k;
     }

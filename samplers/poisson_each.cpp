@@ -34,26 +34,37 @@ EachConstants &each_cache() { return each_constants; }
 void refresh(EachConstants &c, double mean)
 {
     c.mean = mean;
+    c.cdf_size = 0;
+    c.met = false;
+    c.has_log_mean = false;
     if (mean < kEachInversionBelow) {
         c.exp_minus_mean = prngcore_exp(-mean);
-        // The search's own sums, in its order, up to where it would stop.
-        double p = c.exp_minus_mean, cdf = p, k = 0.0;
-        c.cdf_size = 0;
-        while (c.cdf_size < EachConstants::kCdfSlots - 1) {
-            c.cdf[c.cdf_size++] = cdf;
-            k += 1.0;
-            p *= mean / k;
-            if (p < 0x1p-60 * cdf)
-                break;
-            cdf += p;
-        }
         return;
     }
-    c.log_mean = prngcore_log(mean);
     c.b = 0.931 + 2.53 * std::sqrt(mean);
     c.a = -0.059 + 0.02483 * c.b;
     c.inv_alpha = 1.1239 + 1.1328 / (c.b - 3.4);
     c.v_r = 0.9277 - 3.6224 / (c.b - 2.0);
+}
+
+void make_cdf(EachConstants &c)
+{
+    // The search's own sums, in its order, up to where it would stop.
+    double p = c.exp_minus_mean, cdf = p, k = 0.0;
+    while (c.cdf_size < EachConstants::kCdfSlots - 1) {
+        c.cdf[c.cdf_size++] = cdf;
+        k += 1.0;
+        p *= c.mean / k;
+        if (p < 0x1p-60 * cdf)
+            break;
+        cdf += p;
+    }
+}
+
+void make_log_mean(EachConstants &c)
+{
+    c.log_mean = prngcore_log(c.mean);
+    c.has_log_mean = true;
 }
 
 }  // namespace prngcore_samplers::poisson_generator
