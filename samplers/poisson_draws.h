@@ -126,6 +126,17 @@ struct EachConstants {
     // From kEachInversionBelow up: log(mean), made at the first deviate that needs it.
     bool has_log_mean = false;
     double cdf[kCdfSlots];
+    // p_k = e^(ln p_k) for the counts from memo_base up, the slot of count k tagged with the
+    // generation of the mean it was made for (a new one at each change of mean, never 0), so
+    // that a mean met again and again computes each count's once, and a change of mean empties
+    // the memo at no cost.  Used from a mean's second deviate in a row (`met`), below kMemoBelow
+    // (above it the candidates spread too wide for the window, and the memo only costs).
+    static constexpr int kMemoSlots = 4096;
+    static constexpr double kMemoBelow = 0x1p16;
+    uint32_t generation = 0;
+    double memo_base = 0;
+    uint32_t memo_generation[kMemoSlots] = {};
+    double memo[kMemoSlots];
 };
 
 // This thread's constants, their refresh for another mean, and the parts made later.
@@ -133,6 +144,26 @@ EachConstants &each_cache();
 void refresh(EachConstants &c, double mean);
 void make_cdf(EachConstants &c);
 void make_log_mean(EachConstants &c);
+
+// p_k = e^(ln p_k) for a whole k >= 0 and the constants' mean (>= 10), from the memo where its
+// window holds k and use_memo says (the same value either way).
+inline double poisson_probability(double k, EachConstants &c, bool use_memo)
+{
+    const double slot = k - c.memo_base;
+    if (use_memo && slot >= 0.0 && slot < EachConstants::kMemoSlots) {
+        const int j = static_cast<int>(slot);
+        if (c.memo_generation[j] != c.generation) {
+            if (!c.has_log_mean) [[unlikely]]
+                make_log_mean(c);
+            c.memo[j] = prngcore_exp(log_poisson(k, c.mean, c.log_mean));
+            c.memo_generation[j] = c.generation;
+        }
+        return c.memo[j];
+    }
+    if (!c.has_log_mean) [[unlikely]]
+        make_log_mean(c);
+    return prngcore_exp(log_poisson(k, c.mean, c.log_mean));
+}
 
 // prngcore_poisson_each's deviate from the draws of s, under the caller's rounding guard.
 template <class S>
@@ -145,10 +176,11 @@ inline double each_deviate(double mean, S &s, EachConstants &cache)
     if (cache.mean != mean)
         refresh(cache, mean);
     EachConstants &c = cache;
+    const bool met = c.met;
+    c.met = true;
     if (mean < kEachInversionBelow) {
-        if (c.cdf_size == 0 && c.met) [[unlikely]]
+        if (c.cdf_size == 0 && met) [[unlikely]]
             make_cdf(c);
-        c.met = true;
         const double u = static_cast<double>(s.next() >> 11) * 0x1p-53;
         int j = 0;
         while (j < c.cdf_size && u >= c.cdf[j])
@@ -175,9 +207,17 @@ inline double each_deviate(double mean, S &s, EachConstants &cache)
             return k;
         if (k < 0.0 || (us < 0.013 && V > us))
             continue;
+        // Below kMemoBelow against p_k itself (memoized for a repeated mean), from it up by
+        // the logarithms (the exponential of a far count costs more than the log of x).
+        const double x = V * c.inv_alpha / (c.a / (us * us) + c.b);
+        if (mean < EachConstants::kMemoBelow) {
+            if (x <= poisson_probability(k, c, met))
+                return k;
+            continue;
+        }
         if (!c.has_log_mean) [[unlikely]]
             make_log_mean(c);
-        if (prngcore_log(V * c.inv_alpha / (c.a / (us * us) + c.b)) <= log_poisson(k, mean, c.log_mean))
+        if (prngcore_log(x) <= log_poisson(k, mean, c.log_mean))
             return k;
     }
 }

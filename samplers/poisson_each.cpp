@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace prngcore_samplers::poisson_generator {
 
@@ -41,6 +42,13 @@ void refresh(EachConstants &c, double mean)
         c.exp_minus_mean = prngcore_exp(-mean);
         return;
     }
+    // After 2^32 - 1 changes of mean the generations come round again: all entries go.
+    if (++c.generation == 0) {
+        std::fill(std::begin(c.memo_generation), std::end(c.memo_generation), 0u);
+        c.generation = 1;
+    }
+    // Far below any count where the memo is not used: no slot is found.
+    c.memo_base = mean < EachConstants::kMemoBelow ? std::floor(mean) - EachConstants::kMemoSlots / 2 : -0x1p60;
     c.b = 0.931 + 2.53 * std::sqrt(mean);
     c.a = -0.059 + 0.02483 * c.b;
     c.inv_alpha = 1.1239 + 1.1328 / (c.b - 3.4);

@@ -60,8 +60,9 @@ double prngcore_poisson_table_of(uint64_t (*next)(void *context), void *context,
  * b = 0.931 + 2.53 sqrt(mean), a = -0.059 + 0.02483 b, 1/alpha = 1.1239 + 1.1328 / (b - 3.4),
  * v_r = 0.9277 - 3.6224 / (b - 2): k = floor((2a / us + b) U + mean + 0.43); k is taken where
  * us >= 0.07 and V <= v_r; the round is lost where k < 0 or (us < 0.013 and V > us); else k is
- * taken where log(V (1/alpha) / (a / us^2 + b)) <= log p_k, log p_k by the deviance
- * and Stirling's series (about 10^-14 absolutely).  About 2.2 draws a deviate from 10 up.
+ * taken where x = V (1/alpha) / (a / us^2 + b) <= p_k = exp(log p_k) below a mean of 2^16,
+ * where log(x) <= log p_k from 2^16 up; log p_k by the deviance and Stirling's series (about
+ * 10^-14 absolutely).  About 2.2 draws a deviate from 10 up.
  * A mean of 0 or below gives 0 from one draw, a NaN NaN, +inf +inf.
  */
 double prngcore_poisson_each(uint64_t *mt, int *mti, double mean);
