@@ -189,4 +189,22 @@ TEST(PoissonTable, FillsAreTheirSingleCalls)
         }
 }
 
+// The per-deviate method's memo of p_k for a mean met again gives the values computed afresh:
+// a fill of one mean against single calls each after a call of another mean (on a state of its
+// own), which empties the thread's constants.
+TEST(PoissonEach, TheMemoIsTheValuesComputedAfresh)
+{
+    for (double mean : {10.0, 12.0, 40.0, 1000.0, 30000.5, 65535.0}) {
+        const long n = 3000;
+        std::vector<double> means(n, mean), x(n), y(n);
+        Core a(5), b(5), other(0);
+        prngcore_poisson_each_fill(a.mt, &a.mti, means.data(), x.data(), n);
+        for (long i = 0; i < n; ++i) {
+            prngcore_poisson_each(other.mt, &other.mti, 7.75);
+            y[i] = prngcore_poisson_each(b.mt, &b.mti, mean);
+        }
+        EXPECT_TRUE(same(x, y) && a == b) << mean;
+    }
+}
+
 }  // namespace
