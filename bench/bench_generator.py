@@ -61,6 +61,16 @@ def workloads(n, mkl_state):
     yield ("`poisson(3.0, n)`", lambda: ours.poisson(3.0, n), lambda: pcg.poisson(3.0, n),
            mkl_calls(("PTPE", lambda: mkl.poisson(3.0, n, method="PTPE")),
                      ("POISNORM", lambda: mkl.poisson(3.0, n, method="POISNORM"))))
+    # Poisson at the means: a scalar mean (the CDF table, PTRS from 2^20 up) against
+    # mkl_random's POISNORM and PTPE, and an array of means (per deviate) against NumPy's.
+    for lam in (3.5, 40.0, 1000.0, 1e6):
+        yield (f"`poisson({lam:g}, n)`", lambda lam=lam: ours.poisson(lam, n),
+               lambda lam=lam: pcg.poisson(lam, n),
+               mkl_calls(("POISNORM", lambda lam=lam: mkl.poisson(lam, n, method="POISNORM")),
+                         ("PTPE", lambda lam=lam: mkl.poisson(lam, n, method="PTPE"))))
+        means = np.full(n, lam)
+        yield (f"`poisson(array of {lam:g}, n)`", lambda means=means: ours.poisson(means),
+               lambda means=means: pcg.poisson(means), mkl_calls())
     # The gamma family, where this Generator has it.
     if hasattr(ours, "standard_gamma"):
         for name, args in [("standard_gamma", (0.5,)), ("standard_gamma", (3.0,)),

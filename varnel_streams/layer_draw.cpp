@@ -297,6 +297,33 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                 } while (next(it));
                 return;
             }
+            if (row.each_fill != nullptr && row.nparams == 1 && param_op[0] >= 0) {
+                // The row's own fill over the parameter's values, a chunk at a time: the values,
+                // draws and state of `each` element by element.
+                do {
+                    const char *in = data[param_op[0]];
+                    char *out = data[out_op];
+                    const npy_intp in_stride = stride[param_op[0]], out_stride = stride[out_op];
+                    for (npy_intp done = 0; done < *size;) {
+                        const long m = static_cast<long>(std::min<npy_intp>(kStackChunk, *size - done));
+                        double q[kStackChunk], v[kStackChunk];
+                        for (long i = 0; i < m; ++i)
+                            std::memcpy(&q[i], in + (done + i) * in_stride, sizeof(double));
+                        row.each_fill(mt, mti, q, v, m);
+                        for (long i = 0; i < m; ++i) {
+                            char *at = out + (done + i) * out_stride;
+                            if (call.typenum == NPY_INT64) {
+                                const int64_t w = static_cast<int64_t>(v[i]);
+                                std::memcpy(at, &w, sizeof w);
+                            } else {
+                                std::memcpy(at, &v[i], sizeof v[i]);
+                            }
+                        }
+                        done += m;
+                    }
+                } while (next(it));
+                return;
+            }
             // Value by value (for wald, fixed draws without a base: its fill is n singles).
             do {
                 for (npy_intp i = 0; i < *size; ++i) {
@@ -307,7 +334,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                         else
                             q[k] = call.params[k].scalar;
                     }
-                    const double v = row.single(mt, mti, q);
+                    const double v = (row.each != nullptr ? row.each : row.single)(mt, mti, q);
                     char *at = data[out_op] + i * stride[out_op];
                     if (call.typenum == NPY_INT64) {
                         const int64_t w = static_cast<int64_t>(v);

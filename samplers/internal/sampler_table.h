@@ -81,6 +81,12 @@ struct Sampler {
     // NumPy's messages for `faults` where some parameter is an array (null: the same ones), e.g.
     // "p < 0, p >= 1 or p contains NaNs" for a scalar's "... or p is NaN".
     const char *const *array_faults;
+    // One value whose parameters change from element to element (the arrays' path of the
+    // bindings); null: single.  Its values need not be single's (poisson: another method).
+    double (*each)(uint64_t *mt, int *mti, const double *p);
+    // One-parameter rows with `each` (null otherwise): n values of each, x[i] of parameter
+    // p0[i], exactly the values, draws and final state of n calls.
+    void (*each_fill)(uint64_t *mt, int *mti, const double *p0, double *x, long n);
 };
 
 // Every sampler, in the order of samplers.def.

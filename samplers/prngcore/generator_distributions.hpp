@@ -1,6 +1,7 @@
 // The C++ distributions of the samplers' table that <random> lacks or defines otherwise: every
-// row of the Generator's but the normal, the standard exponential and Poisson (which are
-// <prngcore/distributions.hpp>'s), in the <random> style over any engine of 64-bit or 32-bit
+// row of the Generator's but the normal, the standard exponential and varnel's Poisson (which
+// are <prngcore/distributions.hpp>'s; the Generator's Poisson is generator_poisson_distribution),
+// in the <random> style over any engine of 64-bit or 32-bit
 // words, each one tag over the body of <prngcore/table_distribution.hpp>: over prngcore::mt64
 // exactly the values and final state of the C function prngcore_`name` (one value a call), in
 // every rounding mode; over another engine the values of the same algorithm from its draws.
@@ -349,6 +350,92 @@ using noncentral_f_distribution =
 template <class RealType = double>
 using vonmises_distribution =
     distributions_detail::table_distribution<distributions_detail::vonmises_tag, RealType>;
+
+
+// The Generator's Poisson deviates of a scalar mean, one at a time over any engine (see
+// prngcore::draw64): the values of prngcore_poisson_table (over mt64, its own draws; over another
+// engine, prngcore_poisson_table_of over the engine's), the table of the last mean kept per
+// thread.  varnel.poisson's are poisson_distribution's.  A deviate that IntType cannot hold (or a
+// NaN mean's) comes back as IntType's maximum.  The engine must not throw.
+template <class IntType = int>
+class generator_poisson_distribution {
+public:
+    using result_type = IntType;
+
+    class param_type {
+    public:
+        using distribution_type = generator_poisson_distribution;
+        explicit param_type(double mean = 1.0) : mean_(mean) {}
+        double mean() const { return mean_; }
+        friend bool operator==(const param_type &, const param_type &) = default;
+
+    private:
+        double mean_;
+    };
+
+    explicit generator_poisson_distribution(double mean = 1.0) : p_(mean) {}
+    explicit generator_poisson_distribution(const param_type &p) : p_(p) {}
+
+    double mean() const { return p_.mean(); }
+    param_type param() const { return p_; }
+    void param(const param_type &p) { p_ = p; }
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return std::numeric_limits<IntType>::max(); }
+    void reset() {}
+
+    template <full_word_engine G>
+    result_type operator()(G &g)
+    {
+        return (*this)(g, p_);
+    }
+
+    template <full_word_engine G>
+    result_type operator()(G &g, const param_type &p)
+    {
+        double d;
+        if constexpr (std::is_same_v<G, mt64>)
+            d = g.with_core_state(
+                [&](uint64_t *mt, int *mti) { return prngcore_poisson_table(mt, mti, p.mean()); });
+        else
+            d = prngcore_poisson_table_of(next_draw<G>, &g, p.mean());
+        constexpr double kCeiling = static_cast<double>(std::numeric_limits<IntType>::max());
+        return d < kCeiling ? static_cast<IntType>(d) : max();
+    }
+
+    friend bool operator==(const generator_poisson_distribution &x,
+                           const generator_poisson_distribution &y)
+    {
+        return x.p_ == y.p_;
+    }
+
+    // The mean as its bits in decimal, exact in every rounding mode.
+    template <class CharT, class Traits>
+    friend std::basic_ostream<CharT, Traits> &operator<<(std::basic_ostream<CharT, Traits> &os,
+                                                         const generator_poisson_distribution &d)
+    {
+        distributions_detail::write_values(os, d.mean());
+        return os;
+    }
+
+    template <class CharT, class Traits>
+    friend std::basic_istream<CharT, Traits> &operator>>(std::basic_istream<CharT, Traits> &is,
+                                                         generator_poisson_distribution &d)
+    {
+        double mean;
+        if (distributions_detail::read_values(is, mean))
+            d.p_ = param_type(mean);
+        return is;
+    }
+
+private:
+    template <class G>
+    static uint64_t next_draw(void *g)
+    {
+        return draw64(*static_cast<G *>(g));
+    }
+
+    param_type p_;
+};
 
 }  // namespace prngcore
 

@@ -1,4 +1,5 @@
-// The table's `poisson`: prngcore_poisson's deviates, whose draws vary from value to value.
+// The table's `poisson`: prngcore_poisson_table's deviates for a scalar mean, prngcore_poisson_each's
+// over arrays of means; their draws vary from value to value.
 #include "../internal/fill.h"
 
 namespace {
@@ -7,8 +8,15 @@ using namespace prngcore::table;
 
 constexpr const char kDoc[] = R"(Draw samples from a Poisson distribution.
 
-The direct method (a product of uniform draws) below a mean of 12,
-rejection from a Lorentzian from 12 up; the draws vary from value to value.
+A scalar mean below 2**20: inversion of one 64-bit draw against a table
+of the CDF in units of 2**-64 (each probability within about 1e-11 of the
+exact one relatively, plus 2**-64), found through a guide of the draw's
+top bits; where the draw falls in a tail's units (each tail beyond the
+table holds at most 2**-24), further draws give the tail exactly.  From
+2**20 up, and over an array of means from 10 up, Hormann's transformed
+rejection (PTRS), two draws a round, about 2.2 a deviate; an array's means
+below 10 invert one draw by a sequential search from 0.  A mean of 0 gives
+0 from one draw.
 
 Parameters
 ----------
@@ -28,7 +36,7 @@ out : ndarray or scalar
     Drawn samples from the parameterized Poisson distribution.
 )";
 
-// prngcore_poisson and its fills guard the rounding mode themselves.
+// prngcore_poisson_table, prngcore_poisson_each and the fills guard the rounding mode themselves.
 consteval Sampler poisson_row()
 {
     Sampler s{};
@@ -37,18 +45,20 @@ consteval Sampler poisson_row()
     s.result = Result::int64;
     s.nparams = 1;
     s.params[0] = {"lam", 1.0, Constraint::poisson_lam};
-    s.single = [](uint64_t *mt, int *mti, const double *p) { return prngcore_poisson(mt, mti, p[0]); };
+    s.single = [](uint64_t *mt, int *mti, const double *p) { return prngcore_poisson_table(mt, mti, p[0]); };
     s.fill = [](uint64_t *mt, int *mti, const double *p, double *x, long n) {
-        prngcore_poisson_fill(mt, mti, p[0], x, n);
+        prngcore_poisson_table_fill(mt, mti, p[0], x, n);
     };
     s.draws_num = 0;
     s.draws_den = 1;
     s.granule = 1;
     s.doc = kDoc;
     s.fill_at = [](int level, uint64_t *mt, int *mti, const double *p, double *x, long n) {
-        prngcore_poisson_fill_at(level, mt, mti, p[0], x, n);
+        prngcore_poisson_table_fill_at(level, mt, mti, p[0], x, n);
     };
     s.pieces = 1;
+    s.each = [](uint64_t *mt, int *mti, const double *p) { return prngcore_poisson_each(mt, mti, p[0]); };
+    s.each_fill = prngcore_poisson_each_fill;
     return s;
 }
 

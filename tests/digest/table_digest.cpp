@@ -189,5 +189,40 @@ int main()
             }
         std::printf("table_%s_edges %016llx\n", c.name, static_cast<unsigned long long>(h.digest()));
     }
+    // The rows with a method of their own over arrays of parameters (`each`): their fills, then
+    // `each` value by value, at a table of one-parameter values from the edges up (poisson's
+    // means: 0, tiny, the ends of its methods, NumPy's largest).
+    for (int r = 0; r < kSamplerCount; ++r) {
+        const Sampler &s = *kSamplers[r];
+        if (s.each == nullptr || s.nparams != 1)
+            continue;
+        Fnv h;
+        for (double v : {0.0, 1e-300, 1e-9, 0.5, 3.5, 9.99, 10.0, 11.99, 12.0, 40.0, 1000.0, 1e6,
+                         0x1p20 - 0.5, 0x1p20, 1e9, 1e15, 0x1.ffffffe3b73a0p+62}) {
+            const double p[3] = {v, 0, 0};
+            for (long n : {1L, 3L, 1000L}) {
+                Gen g = gen_at(311);
+                std::vector<double> x(n);
+                s.fill_at(PRNGCORE_LEVEL_SCALAR, g.mt, &g.mti, p, x.data(), n);
+                for (const Level &l : all_levels()) {
+                    Gen gl = gen_at(311);
+                    std::vector<double> xl(n);
+                    s.fill_at(l.level, gl.mt, &gl.mti, p, xl.data(), n);
+                    if (!same(g, x, gl, xl)) {
+                        std::fprintf(stderr, "table_digest: %s on level %s differs\n", s.name, l.name);
+                        return 1;
+                    }
+                }
+                for (double v : x)
+                    h.value(v);
+                h.state(g);
+                Gen ge = gen_at(311);
+                for (long i = 0; i < n; ++i)
+                    h.value(s.each(ge.mt, &ge.mti, p));
+                h.state(ge);
+            }
+        }
+        std::printf("table_%s_each %016llx\n", s.name, static_cast<unsigned long long>(h.digest()));
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -24,7 +24,7 @@ EXPECTED = {
     'normal': ['c24ce7c638da5a9b0099113837566f3c', '1a14c96ab6aae81d3ef059e954d8b739', '5dad9ae6aedb11627c2416bf30f59f14'],
     'standard_exponential': ['fb3a23f4998f7d5a3da5425585b43ea1', '71c50becee3d1ed64da4f328a367e7fd', '2280125c1236cc8c035587b178fddad2'],
     'exponential': ['69a3d252b729f027dee9a5a83360f69d', 'b7d938ee029bbea42dea93e7fabf351b', '2ece2ab37c3e47b97eb1be32fc3cb5aa'],
-    'poisson': ['14814118b956bff01db764e43bbdfeaf', '1dd015df9d25b4b477ee116926ea5c60', 'ef491394a7106762b07d4771d2d012cf'],
+    'poisson': ['5eb7cdc8241ca6f1bf98707c589f9b1b', 'd8953ba424a355555aefc5a45645de86', '0882a10624317eb110c384133782f065'],
     'rayleigh': ['e67f4c49a8bbb5c410260da6ed93f2a6', '143468a3a6ba0ae76f31efea666e6e23', '68f891a0f062fbebdebbcd28905dd8f9'],
     'standard_gamma': ['77fcdc6222b4672758e42204166965c5', '8ce0b36b086c497ea50d241dcf1aeb51', '372ac9ae2b6b9e99db3cd2f67e09d37f'],
     'gamma': ['70485e9a564af5769c499d4cc9366316', '850a051e6ca92a4f3841b92667c5b70d', '28fdf8a475fced4dc7e8a85d47aaf134'],

@@ -97,12 +97,13 @@ def test_every_row_has_a_stub_and_a_docs_line(record):
 
 
 def test_every_row_has_a_digest_line_and_no_other():
-    # Then an edges line of each row of varying draws and real values (table_digest.cpp).
+    # Then an edges line of each row of varying draws and real values, then an `each` line of
+    # each row with a method of its own over arrays of parameters (table_digest.cpp).
     lines = re.findall(r"^table_(\w+) [0-9a-f]{16}$", _read("tests", "digest", "expected.txt"), re.M)
     edges = [f"{r.name}_edges" for r in RECORDS if r.kind == "per_value" and r.result == "float64"]
     # Then the counting laws' lines at their tables of parameters.
     edges += [f"{n}_edges" for n in ("hypergeometric", "logseries", "zipf")]
-    assert lines == NAMES + edges
+    assert lines == NAMES + edges + ["poisson_each"]
 
 
 # Values each kind of parameter takes, as the tests choose them by constraint.

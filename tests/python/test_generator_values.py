@@ -1,7 +1,8 @@
 """varnel_streams.Generator's values and states are its C functions'
 (<prngcore/samplers.h>, through ctypes) on the same state: one value, fills,
 out=, float32, and array parameters (each position's value is what the scalar
-fill with that position's parameters gives there; Poisson's one by one).  Then
+fill with that position's parameters gives there; Poisson's one by one, by
+prngcore_poisson_each).  Then
 the Generator's object behaviour: one stream with numpy.random.Generator on
 the same MT64, pickling and copies, spawn, repr, default_rng's inputs, and a
 thread that replaces out='s buffer during a long fill."""
@@ -36,7 +37,7 @@ C_FUNCTIONS = {
     "normal": ("prngcore_normal", "prngcore_normal_fill"),
     "standard_exponential": ("prngcore_exponential", "prngcore_exponential_fill"),
     "exponential": ("prngcore_exponential_scaled", "prngcore_exponential_scaled_fill"),
-    "poisson": ("prngcore_poisson", "prngcore_poisson_fill"),
+    "poisson": ("prngcore_poisson_table", "prngcore_poisson_table_fill"),
     "rayleigh": ("prngcore_rayleigh", "prngcore_rayleigh_fill"),
     # The rows named as their C functions.
     **{name: (f"prngcore_{name}", f"prngcore_{name}_fill") for name in [
@@ -47,6 +48,8 @@ C_FUNCTIONS = {
 # The C functions of integer values (int64_t), and their parameters' C types where not double.
 INT64_RESULTS = {"hypergeometric", "logseries", "zipf"}
 C_PARAMETERS = {"hypergeometric": ctypes.c_int64}
+# The rows whose array parameters take a method of their own, one value at a time.
+EACH_FUNCTIONS = {"poisson": "prngcore_poisson_each"}
 # Parameters each kind takes, other than the defaults.
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
          "poisson_lam": [40.0, 3.5, 0.0], "positive_or_nan": [2.5, 1.0 / 3, 0.75]}
@@ -61,6 +64,13 @@ def c_single(name, mt, params):
     f.restype = ctypes.c_int64 if name in INT64_RESULTS else ctypes.c_double
     f.argtypes = [_u64p, _intp] + [C_PARAMETERS.get(name, ctypes.c_double)] * len(params)
     return f(words(mt), counter_ptr(mt), *c_arguments(name, params))
+
+
+def c_each(name, mt, params):
+    f = getattr(core, EACH_FUNCTIONS[name])
+    f.restype = ctypes.c_double
+    f.argtypes = [_u64p, _intp] + [ctypes.c_double] * len(params)
+    return f(words(mt), counter_ptr(mt), *params)
 
 
 def c_fill(name, mt, params, n):
@@ -137,13 +147,14 @@ def test_out_and_float32_are_the_fill(name, n):
 def expected_broadcast(name, mt, params, shape):
     """What array parameters must give: a fixed row's value at each position is the scalar
     fill's there, with that position's parameters, from the same state; Poisson's values are
-    single deviates one by one in C order.  mt ends as the call must leave it."""
+    prngcore_poisson_each's deviates one by one in C order.  mt ends as the call must leave it."""
     cols = [np.broadcast_to(np.asarray(p, dtype=float), shape).ravel() for p in params]
     n = int(np.prod(shape))
     x = np.empty(n)
     if RECORDS[name].kind == "per_value":
+        one = c_each if name in EACH_FUNCTIONS else c_single
         for i in range(n):
-            x[i] = c_single(name, mt, [c[i] for c in cols])
+            x[i] = one(name, mt, [c[i] for c in cols])
         return x.reshape(shape)
     if n == 0:
         return x.reshape(shape)  # no draw

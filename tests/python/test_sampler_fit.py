@@ -264,6 +264,25 @@ def test_generator_method_chi_square_against_the_exact_law(name):
     assert counts.sum() == n and stats.chisquare(counts, expected).pvalue > 1e-4
 
 
+# Poisson over an array of means (its own method, prngcore_poisson_each), at means on both sides
+# of its methods' end at 10, the same way; `make test-deep` runs it too (the name matches).
+@pytest.mark.parametrize("lam", [3.5, 40.0, 1000.0])
+def test_generator_method_chi_square_against_the_exact_law_of_poisson_over_arrays(lam):
+    import varnel_streams
+
+    n = FIT_VALUES
+    g = varnel_streams.default_rng(20261231)
+    chunks = [min(FIT_CHUNK, n - k) for k in range(0, n, FIT_CHUNK)]
+    # A cell below `low`, a cell a value up to `top`, a cell above, each of 5 expected or more.
+    low, top = int(stats.poisson.ppf(5.0 / n, lam)), int(stats.poisson.ppf(1 - 5.0 / n, lam))
+    below = stats.poisson.cdf(np.arange(low - 1, top + 1), lam)
+    expected = np.diff(np.concatenate([[0.0], below, [1.0]])) * n
+    counts = sum(np.bincount(np.clip(g.poisson(np.full(m, lam)) - low + 1, 0, top - low + 2),
+                             minlength=top - low + 3) for m in chunks)
+    cells = expected > 0  # no cell below 0
+    assert counts.sum() == n and stats.chisquare(counts[cells], expected[cells]).pvalue > 1e-4
+
+
 # The gamma family through varnel_streams.Generator: a chi-square of 2 10^5 values in 50
 # cells of equal probability under scipy's law, at a table of parameters with their edges.
 vs = pytest.importorskip("varnel_streams")

@@ -65,6 +65,7 @@ struct Library {
     std::function<Values(const std::vector<uint64_t> &draws, long n)> of;
     std::function<long(long n)> draws;  // how many draws n values take (Poisson: -1, not fixed)
     double poisson_mean = 0;
+    double (*poisson_of)(uint64_t (*)(void *), void *, double) = prngcore_poisson_of;
 };
 
 template <class T>
@@ -134,6 +135,17 @@ Library of_poisson(double mean)
             nullptr, [](long) { return -1L; }, mean};
 }
 
+// The Generator's poisson row (prngcore_poisson_table).
+Library of_poisson_table(double mean)
+{
+    return {[mean](Core &c, long n) {
+                std::vector<double> x(n);
+                prngcore_poisson_table_fill(c.mt, &c.mti, mean, x.data(), n);
+                return as_values(x);
+            },
+            nullptr, [](long) { return -1L; }, mean, prngcore_poisson_table_of};
+}
+
 // A distribution's n values one at a time over an engine, type-erased.
 struct Case {
     const char *name;
@@ -189,6 +201,12 @@ std::vector<Case> cases()
         make_case("poisson(3.5)", poisson_distribution<>(3.5), of_poisson(3.5)),
         make_case("poisson(40)", poisson_distribution<long long>(40), of_poisson(40)),
         make_case("poisson(1e6)", poisson_distribution<long long>(1e6), of_poisson(1e6)),
+        make_case("generator poisson(3.5)", generator_poisson_distribution<>(3.5), of_poisson_table(3.5)),
+        make_case("generator poisson(1e-300)", generator_poisson_distribution<>(1e-300), of_poisson_table(1e-300)),
+        make_case("generator poisson(1e6)", generator_poisson_distribution<long long>(1e6),
+                  of_poisson_table(1e6)),
+        make_case("generator poisson(3e9)", generator_poisson_distribution<long long>(3e9),
+                  of_poisson_table(3e9)),
     };
 }
 
@@ -270,7 +288,7 @@ TEST_P(Distribution, OverStdMt19937IsTheLibraryOfItsPairedDraws)
             std::vector<long double> want;
             const double mean = c.library.poisson_mean;
             for (long i = 0; i < n; ++i)
-                want.push_back(static_cast<long double>(prngcore_poisson_of(next, &h, mean)));
+                want.push_back(static_cast<long double>(c.library.poisson_of(next, &h, mean)));
             EXPECT_TRUE(same_values(got, want));
         } else {
             std::vector<uint64_t> draws(k);
@@ -306,6 +324,7 @@ static_assert(takes_the_engines<prngcore::exponential_distribution<>>());
 static_assert(takes_the_engines<prngcore::scaled_exponential_distribution<>>());
 static_assert(takes_the_engines<prngcore::rayleigh_distribution<long double>>());
 static_assert(takes_the_engines<prngcore::poisson_distribution<>>());
+static_assert(takes_the_engines<prngcore::generator_poisson_distribution<>>());
 
 // Each fixed row's `_of` is its fill of the same draws, on defaults and other parameters, for
 // counts about the block and the pairs' ends; and takes the draws it says.
@@ -480,6 +499,7 @@ TEST(Streams, RoundTripTheParametersAndAKeptNormal)
     check_stream(scaled_exponential_distribution<float>(0.1f), 1);
     check_stream(exponential_distribution<>(0.1), 1);
     check_stream(poisson_distribution<>(0.1), 1);
+    check_stream(generator_poisson_distribution<>(0.1), 1);
     check_stream(normal_distribution<>(0.1, 0.3), 0);
     check_stream(normal_distribution<>(0.1, 0.3), 1);  // a kept value
     check_stream(normal_distribution<float>(0.1f, 0.3f), 1);

@@ -488,7 +488,7 @@ const Peer kPeers[] = {
          return c_fill(prngcore_exponential_scaled_fill, g, n, p[0]);
      }},
     {"poisson",
-     [](Gen &g, const Params &p, long n) { return c_fill(prngcore_poisson_fill, g, n, p[0]); },
+     [](Gen &g, const Params &p, long n) { return c_fill(prngcore_poisson_table_fill, g, n, p[0]); },
      nullptr},
 };
 
