@@ -104,6 +104,14 @@ const char *fault_of(double v, Constraint c)
         return v >= kPoissonLamMax ? "%s value too large" : nullptr;
     case Constraint::positive_or_nan:
         return v <= 0.0 ? "%s <= 0" : nullptr;
+    case Constraint::count:
+        return nullptr;  // the row's fault checks the range
+    case Constraint::probability:
+        return v >= 0.0 && v <= 1.0 ? nullptr : "%s < 0, %s > 1 or %s is NaN";
+    case Constraint::open_probability:
+        return v > 0.0 && v <= 1.0 ? nullptr : "%s <= 0, %s > 1 or %s contains NaNs";
+    case Constraint::positive_not_nan:
+        return v <= 0.0 ? "%s <= 0" : std::isnan(v) ? "%s must not be NaN" : nullptr;
     }
     return nullptr;
 }
@@ -124,14 +132,55 @@ ArrayFault array_fault_of(double v, Constraint c)
             return {"%s value too large", 2};
         return v < 0.0 ? ArrayFault{"%s < 0 or %s contains NaNs", 1} : ArrayFault{nullptr, 0};
     }
+    if (c == Constraint::probability)
+        return v >= 0.0 && v <= 1.0 ? ArrayFault{nullptr, 0} : ArrayFault{"%s < 0, %s > 1 or %s contains NaNs", 1};
+    if (c == Constraint::positive_not_nan && v <= 0.0)
+        return {"%s <= 0", 2};  // tested over the whole array before NaNs
     const char *fault = fault_of(v, c);
     return {fault, fault != nullptr ? 1 : 0};
 }
 
 bool refuse(const char *fault, const char *name)
 {
-    PyErr_Format(PyExc_ValueError, fault, name, name);
+    PyErr_Format(PyExc_ValueError, fault, name, name, name);
     return false;
+}
+
+// A count (binomial's n) as NumPy's Generator takes it: an array (0-d too) cast safely to
+// int64 (its TypeError for floats), a scalar by int() into a C long; then as doubles, exact to
+// 2^53 and the nearest above.
+bool count_of(PyObject *o, Parameter &p)
+{
+    if (PyArray_Check(o) || PyList_Check(o) || PyTuple_Check(o)) {
+        PyObject *a = PyArray_FROM_OTF(o, NPY_INT64, NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED);
+        if (a == nullptr)
+            return false;
+        PyObject *d = PyArray_Cast(reinterpret_cast<PyArrayObject *>(a), NPY_DOUBLE);
+        Py_DECREF(a);
+        if (d == nullptr)
+            return false;
+        if (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(d)) == 0) {
+            p.scalar = *static_cast<const double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(d)));
+            Py_DECREF(d);
+        } else {
+            p.array = reinterpret_cast<PyArrayObject *>(d);
+        }
+        return true;
+    }
+    PyObject *i = PyNumber_Long(o);
+    if (i == nullptr)
+        return false;
+    const long long v = PyLong_AsLongLong(i);
+    Py_DECREF(i);
+    if (v == -1 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
+        }
+        return false;
+    }
+    p.scalar = static_cast<double>(v);
+    return true;
 }
 
 // A parameter from its argument: a scalar (a Python number, a NumPy scalar or a 0-d array, as
@@ -139,6 +188,8 @@ bool refuse(const char *fault, const char *name)
 bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p)
 {
     p = Parameter{};
+    if (o != nullptr && param.constraint == Constraint::count)
+        return count_of(o, p);
     if (o == nullptr) {
         p.scalar = param.default_value;
     } else if (PyFloat_CheckExact(o)) {

@@ -80,7 +80,7 @@ void fill_values(const Sampler &row, const double *p, uint64_t *mt, int *mti, vo
         } else {
             int64_t *to = static_cast<int64_t *>(x) + done;
             for (long i = 0; i < m; ++i)
-                to[i] = static_cast<int64_t>(chunk[i]);
+                to[i] = chunk[i] < 0x1p63 ? static_cast<int64_t>(chunk[i]) : INT64_MAX;  // NumPy's cap
         }
         done += m;
     }
@@ -113,7 +113,7 @@ void fill_threaded(const Sampler &row, const double *p, uint64_t *mt, int *mti, 
 PyObject *scalar_result(double v, int typenum)
 {
     if (typenum == NPY_INT64)
-        return PyLong_FromLongLong(static_cast<long long>(v));
+        return PyLong_FromLongLong(v < 0x1p63 ? static_cast<long long>(v) : INT64_MAX);
     return PyFloat_FromDouble(typenum == NPY_FLOAT ? static_cast<double>(static_cast<float>(v)) : v);
 }
 
@@ -309,7 +309,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                     const double v = row.single(mt, mti, q);
                     char *at = data[out_op] + i * stride[out_op];
                     if (call.typenum == NPY_INT64) {
-                        const int64_t w = static_cast<int64_t>(v);
+                        const int64_t w = v < 0x1p63 ? static_cast<int64_t>(v) : INT64_MAX;
                         std::memcpy(at, &w, sizeof w);
                     } else {
                         std::memcpy(at, &v, sizeof v);

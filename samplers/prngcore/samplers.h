@@ -477,4 +477,6 @@ void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mea
 }
 #endif
 
+#include <prngcore/samplers_discrete.h>
+
 #endif /* PRNGCORE_SAMPLERS_H */

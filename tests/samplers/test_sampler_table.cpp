@@ -71,6 +71,14 @@ using Params = std::array<double, 3>;
         return std::signbit(v) || std::isnan(v) || v >= kPoissonLamMax;
     case Constraint::positive_or_nan:
         return v <= 0;
+    case Constraint::count:
+        return std::signbit(v) || v != std::floor(v);
+    case Constraint::probability:
+        return !(v >= 0 && v <= 1);
+    case Constraint::open_probability:
+        return !(v > 0 && v <= 1);
+    case Constraint::positive_not_nan:
+        return !(v > 0);
     }
     return true;
 }
@@ -89,6 +97,14 @@ std::vector<Params> param_sets(const Sampler &s)
         case Constraint::poisson_lam:
             return {40.0, 0.0, 3.5};
         case Constraint::positive_or_nan:
+            return {2.5, 1e-3, 1.0 / 3};
+        case Constraint::count:
+            return {1000.0, 0.0, 7.0};
+        case Constraint::probability:
+            return {0.75, 0.0, 1.0 / 3};
+        case Constraint::open_probability:
+            return {0.75, 1.0, 1.0 / 3};
+        case Constraint::positive_not_nan:
             return {2.5, 1e-3, 1.0 / 3};
         }
         return {};
