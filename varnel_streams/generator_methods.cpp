@@ -243,6 +243,12 @@ PyMethodDef generator_methods[] = {
      "Normal vectors mean + A z of shape size + (len(mean),), A A^T = cov by our own Cholesky or "
      "cyclic Jacobi in a fixed order (prngcore_multivariate_normal_factor), z standard normals "
      "in C order (prngcore_multivariate_normal_fill)."},
+    {"multinomial", methods::as_function(methods::multinomial), methods::kFastKeywords,
+     "multinomial($self, /, n, pvals, size=None)\n--\n\n"
+     "Multinomial counts of n trials with the chances pvals (the last the rest), of shape "
+     "size + (pvals.shape[-1],), size defaulting to the broadcast of n and pvals[..., :-1]: "
+     "conditional binomials, binomial(m, min(1, p_j / (1 - p_0 - ... - p_(j-1)))) in index "
+     "order, m the trials left, the last count the rest (prngcore_multinomial_fill)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -14,9 +14,10 @@ extern "C" {
 
 /* Binomial(n, p), n >= 0, 0 <= p <= 1 (NaN else).  With q = min(p, 1 - p) (p > 1/2: n minus
  * the deviate of 1 - p) and u = (x >> 11) 2^-53 of each 64-bit draw x: n = 0, p = 0 and p = 1
- * draw nothing; n q < 10, inversion (one draw u, f_0 = exp(n log1p(-q)), f_k = f_(k-1) (r ((n +
- * 1 - k) / k)), r = q / (1 - q), the least k with u - f_0 - ... - f_(k-1) < f_k; a new draw should
- * the rounded f_k run out first); n q >= 10, Hormann's BTRD (one draw, a second outside its
+ * draw nothing; n q < 30, inversion (one draw u, the least k with u < C_k = f_0 + ... + f_k
+ * summed in order, f_0 = exp(n log1p(-q)), f_k = f_(k-1) (r ((n + 1 - k) / k)), r = q / (1 - q),
+ * k <= n and f_k > 0; a new draw should u reach the last C_k); n q >= 30, Hormann's BTRD (one
+ * draw, a second outside its
  * triangle, from the start when refused).  n above 2^53 is taken as its nearest double.
  * _fill computes the setup once: the values, draws and final state of count single calls.
  * _of takes the caller's 64-bit draws, next(context) each (for the C++ distribution). */

@@ -1,4 +1,4 @@
-// The table's `binomial`: inversion below n min(p, 1 - p) of 10, Hormann's BTRD from 10 up
+// The table's `binomial`: inversion below n min(p, 1 - p) of 30, Hormann's BTRD from 10 up
 // (internal/binomial.h), the setup once a fill; the C functions prngcore_binomial*.
 #include "../internal/binomial.h"
 #include "../internal/draws_ahead.h"
@@ -41,15 +41,16 @@ constexpr const char kDoc[] = R"(Draw samples from a binomial distribution.
 
 With q = min(p, 1 - p) (p > 1/2 gives n minus the deviate of 1 - p),
 and u = (x >> 11) * 2**-53 of each 64-bit draw x: n = 0, p = 0 and
-p = 1 give 0, 0 and n without drawing. Below n * q = 10, inversion:
-one draw u, from which f_0 = exp(n * log1p(-q)), f_1, ... are taken
-in turn (f_k = f_(k-1) * (r * ((n + 1 - k) / k)), r = q / (1 - q))
-until u < f_k, which gives k (a new draw should the rounded f_k run out
-first). From n * q = 10 up, Hormann's (1993) BTRD, transformed
+p = 1 give 0, 0 and n without drawing. Below n * q = 30, inversion:
+one draw u, and the least k with u < C_k, C_k = f_0 + ... + f_k summed
+in order, f_0 = exp(n * log1p(-q)), f_k = f_(k-1) * (r * ((n + 1 - k) / k)),
+r = q / (1 - q), over k <= n with f_k > 0 (a new draw should u reach
+the last C_k). From n * q = 30 up, Hormann's (1993) BTRD, transformed
 rejection with decomposition: one draw, a second where the first is
-not in the triangle, the test by the product of ratios within 15 of
-the mode, else a squeeze and the exact logarithm of the ratio from
-Stirling's series (its tail from a table to k = 30, then four terms,
+not in the triangle, the test v <= f(k) / f(m): within 15 of the
+mode m products of f(i) / f(i - 1) = r * ((n + 1 - i) / i) taken
+outward from m (below m, v * f(m) / f(k) <= 1), else exp of the
+logarithm of the ratio from Stirling's series (its tail from a table to k = 30, then four terms,
 within 1e-16), from the start when refused. Each operation rounded to
 nearest, log, log1p and exp correctly rounded. n above 2**53 is taken
 as its nearest double.
@@ -140,13 +141,19 @@ extern "C" void prngcore_binomial_fill(uint64_t *mt, int *mti, int64_t n, double
             x[i] = s.value;
         return;
     }
-    double table[bin::kTable];
-    if (s.inversion)
-        bin::inversion_table(s, table);
-    // About 1.1 draws a value for BTRD, one for inversion.
-    prngcore_samplers::WordsAhead next(mt, mti, s.inversion ? count : count + count / 4);
-    for (long i = 0; i < count; ++i)
-        x[i] = bin::deviate(s, next, s.inversion ? table : nullptr);
+    if (s.inversion) {
+        const bin::InversionTable table(s);
+        prngcore_samplers::WordsAhead next(mt, mti, count);
+        for (long i = 0; i < count; ++i)
+            x[i] = bin::deviate(s, next, &table, nullptr, nullptr);
+    } else {
+        // About 1.4 draws a value.
+        const bin::NearTable near(s);
+        bin::FarMemo far(s, count);
+        bin::TriangleDraws next(mt, mti, s, count + count / 2);
+        for (long i = 0; i < count; ++i)
+            x[i] = next.deviate(near, far);
+    }
 }
 
 PRNGCORE_SAMPLER_ROW(binomial) = binomial_row();
