@@ -185,7 +185,7 @@ bool count_of(PyObject *o, Parameter &p)
 
 // A parameter from its argument: a scalar (a Python number, a NumPy scalar or a 0-d array, as
 // NumPy's Generator takes it: through float()), or an array of doubles, checked in full.
-bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p)
+bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p, bool as_arrays)
 {
     p = Parameter{};
     if (o != nullptr && param.constraint == Constraint::count)
@@ -199,8 +199,9 @@ bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p
         if (a == nullptr)
             return false;
         if (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(a)) == 0) {
+            const double v = *static_cast<const double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(a)));
             Py_DECREF(a);
-            p.scalar = PyFloat_AsDouble(o);
+            p.scalar = as_arrays ? v : PyFloat_AsDouble(o);
             if (p.scalar == -1.0 && PyErr_Occurred())
                 return false;
         } else {
@@ -423,7 +424,7 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
         }
     bool any_array = false;
     for (int k = 0; k < row.nparams; ++k) {
-        if (!parameter_of(slots[k], row.params[k], call.params[k]))
+        if (!parameter_of(slots[k], row.params[k], call.params[k], row.scalars_as_arrays))
             return nullptr;
         any_array = any_array || call.params[k].array != nullptr;
     }

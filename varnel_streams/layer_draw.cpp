@@ -295,6 +295,16 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                         row.map(reinterpret_cast<double *>(x_at + i * stride[out_op]), 1, q, s);
                     }
                 } while (next(it));
+                if (call.typenum == NPY_INT64 && !converted) {
+                    // Whole numbers in the doubles (geometric's), to int64 in place.
+                    char *at = static_cast<char *>(PyArray_DATA(x));
+                    for (npy_intp i = 0; i < n; ++i) {
+                        double v;
+                        std::memcpy(&v, at + i * 8, sizeof v);
+                        const int64_t w = v < 0x1p63 ? static_cast<int64_t>(v) : INT64_MAX;
+                        std::memcpy(at + i * 8, &w, sizeof w);
+                    }
+                }
                 return;
             }
             do {

@@ -80,6 +80,9 @@ struct Sampler {
     // those are the state's next draws (n draws_num / draws_den of them, n rounded up to a
     // multiple of granule); the C functions' `_of` forms.
     void (*of)(const uint64_t *draws, const double *p, double *x, long n);
+    // A scalar parameter is the value of its 0-d float64 array (a string parsed, None NaN), as
+    // NumPy's negative_binomial takes it; else through float(), as NumPy's other methods.
+    bool scalars_as_arrays = false;
 };
 
 // Every sampler, in the order of samplers.def.

@@ -83,6 +83,7 @@ consteval Sampler negative_binomial_row()
     s.pieces = 1;
     s.fault = negative_binomial_fault;
     s.faults = kFaults;
+    s.scalars_as_arrays = true;
     return s;
 }
 

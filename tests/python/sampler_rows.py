@@ -19,6 +19,9 @@ TYPICAL = {
     "vonmises": (0.5, 2.0),
     "noncentral_chisquare": (3.0, 2.0),
     "noncentral_f": (5.0, 10.0, 2.0),
+    "binomial": (10, 0.3),
+    "negative_binomial": (5.0, 0.5),
+    "geometric": (0.5,),
 }
 
 # Rows with a check across parameters (triangular: left <= mode <= right and left < right), where

@@ -14,7 +14,9 @@ from sampler_rows import defaults as row_defaults, other_sets, pool as row_pool
 
 RECORDS = {r.name: r for r in varnel_streams._samplers}
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
-         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3]}
+         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3],
+         "count": [1000, 7], "probability": [0.75, 1.0 / 3], "open_probability": [0.75, 1.0 / 3],
+         "positive_not_nan": [2.5, 1.0 / 3]}
 
 # Seeds 0, 5489 and 2**64 - 1.
 EXPECTED = {
@@ -45,6 +47,9 @@ EXPECTED = {
     'vonmises': ['717cfb0db3eeb7bc1a962a7a0772f410', 'cfabfbdef6ba3bacfcd29646a70b9f49', 'd8f85695df3cd32e9e1ae2d8dae5d7e6'],
     'noncentral_chisquare': ['887212c3d9355a3b0c93471666ada22f', 'fcc3e18ef338bdd908b377034a3e08da', 'e1681516a3fa3e67ca3fbd9e8c028c5d'],
     'noncentral_f': ['250b956442b085ed1fe1e855edb5527c', '49557ed572de5cf7e4eb3668431f3faa', '9be382e74583db27c36a2b8d1fd110a2'],
+    'binomial': ['3f3df9bfcae51387f9731db3786810f5', '3bb4796ff798fd75cabd1f5ea5d33bc5', '486b9ce4190303a7bc4d9746b0130ed6'],
+    'negative_binomial': ['c03e002565a53161e822d5cdf30028ea', '45d75fbf62df6ad2edc608cae3f3f5ec', '688468905ab258718baf278f31fccf46'],
+    'geometric': ['66d5b84f6368b381551302bc494e6257', 'ad5452ebcf64d6e307f4cb0add8a5fa2', '5affe9a7318019cfb7f71ff25ada361a'],
 }
 
 

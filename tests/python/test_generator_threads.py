@@ -16,7 +16,8 @@ ROWS = [("random", ()), ("standard_normal", ()), ("normal", (1.0, 2.0)), ("unifo
         ("gumbel", (1.0, 2.0)), ("weibull", (1.5,)), ("power", (2.0,)), ("standard_cauchy", ()),
         ("triangular", (-1.0, 0.25, 2.0)), ("pareto", (3.0,)), ("wald", (1.5, 2.0)),
         ("vonmises", (0.5, 2.0)), ("noncentral_chisquare", (3.0, 2.0)),
-        ("noncentral_f", (5.0, 10.0, 2.0))]
+        ("noncentral_f", (5.0, 10.0, 2.0)), ("binomial", (1000, 0.3)), ("negative_binomial", (5.0, 0.5)),
+        ("geometric", (0.25,))]
 TAKES_OUT = {r.name for r in vs._samplers if r.takes_dtype_and_out}
 NAMES = [r.name for r in vs._samplers]
 # Above the slices' shortest length (2^21 values) several times over, odd.

@@ -211,6 +211,10 @@ FIT_ROWS = {
     "vonmises": ((0.0, 2.0), lambda q, mu, kappa: stats.vonmises.ppf(q, kappa), None),
     "noncentral_chisquare": ((3.0, 2.0), lambda q, df, nc: stats.ncx2.ppf(q, df, nc), None),
     "noncentral_f": ((5.0, 10.0, 2.0), lambda q, d1, d2, nc: stats.ncf.ppf(q, d1, d2, nc), None),
+    # n q = 30: BTRD (inversion below; tests/python/test_generator_discrete.py has both, exactly).
+    "binomial": ((100, 0.3), None, lambda k, n, p: stats.binom.cdf(k, n, p)),
+    "negative_binomial": ((5.0, 0.5), None, lambda k, n, p: stats.nbinom.cdf(k, n, p)),
+    "geometric": ((0.25,), None, lambda k, p: stats.geom.cdf(k, p)),
 }
 
 
@@ -236,11 +240,16 @@ def test_generator_method_chi_square_against_the_exact_law(name):
         assert stats.chisquare(counts).pvalue > 1e-4
         return
     # Whole numbers: a cell a value up to where fewer than 5 are expected, then the tail.
-    top = int(stats.poisson.ppf(1 - 5.0 / n, *params))
+    if name == "poisson":
+        top = int(stats.poisson.ppf(1 - 5.0 / n, *params))
+    else:
+        top = int(np.searchsorted(cdf(np.arange(10**5), *params), 1 - 5.0 / n))
     expected = np.diff(np.concatenate([[0.0], cdf(np.arange(top + 1), *params), [1.0]])) * n
     counts = sum(np.bincount(np.minimum(getattr(g, name)(*params, size=m), top + 1), minlength=top + 2)
                  for m in chunks)
-    assert counts.sum() == n and stats.chisquare(counts, expected).pvalue > 1e-4
+    support = expected > 0  # geometric's starts at 1
+    assert counts.sum() == n and not counts[~support].any()
+    assert stats.chisquare(counts[support], expected[support]).pvalue > 1e-4
 
 
 # The gamma family through varnel_streams.Generator: a chi-square of 2 10^5 values in 50
