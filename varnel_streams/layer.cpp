@@ -134,8 +134,8 @@ ArrayFault array_fault_of(double v, Constraint c)
     }
     if (c == Constraint::probability)
         return v >= 0.0 && v <= 1.0 ? ArrayFault{nullptr, 0} : ArrayFault{"%s < 0, %s > 1 or %s contains NaNs", 1};
-    if (c == Constraint::positive_not_nan && v <= 0.0)
-        return {"%s <= 0", 2};  // tested over the whole array before NaNs
+    if (c == Constraint::positive_not_nan && v != v)
+        return {"%s must not be NaN", 2};  // tested over the whole array before the signs
     const char *fault = fault_of(v, c);
     return {fault, fault != nullptr ? 1 : 0};
 }

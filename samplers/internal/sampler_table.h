@@ -20,7 +20,7 @@ enum class Constraint : unsigned char {
             // row's fault's (binomial checks p first)
     probability,       // refused: < 0, > 1 or NaN ("p < 0, p > 1 or p is NaN"; -0.0 taken)
     open_probability,  // refused: <= 0 (so -0.0 too), > 1 or NaN ("p <= 0, p > 1 or p contains NaNs")
-    positive_not_nan,  // refused: <= 0 (-0.0 too) first, then NaN ("n must not be NaN")
+    positive_not_nan,  // refused: <= 0 (-0.0 too) or NaN ("n must not be NaN", over an array first)
 };
 
 // NumPy's largest Poisson mean: INT64_MAX - 10 sqrt(INT64_MAX), as a double (2^63 - 10 sqrt(2^63)
