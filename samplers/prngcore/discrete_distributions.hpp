@@ -7,6 +7,12 @@
 #ifndef PRNGCORE_DISCRETE_DISTRIBUTIONS_HPP
 #define PRNGCORE_DISCRETE_DISTRIBUTIONS_HPP
 
+// Under C++17 or older, one message that says what is needed, in place of the
+// errors the code below would give; a C++2a draft mode is let through.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) <= 201703L
+#error "<prngcore/discrete_distributions.hpp> needs C++20: compile with -std=c++20, or in CMake link prngcore::samplers, which asks for it"
+#else
+
 #include <prngcore/distributions.hpp>
 #include <prngcore/samplers_discrete.h>
 
@@ -248,4 +254,5 @@ private:
 
 }  // namespace prngcore
 
+#endif  // C++20
 #endif  // PRNGCORE_DISCRETE_DISTRIBUTIONS_HPP

@@ -52,7 +52,8 @@ run(${CXX} ${cxx_flags} ${WORK_DIR}/pc_threads.o ${flags} ${link_flags} -o ${WOR
 expect("${threads_c}" ${emulator} ${WORK_DIR}/pc_threads)
 # Under an older standard each C++ header stops with its one message, which
 # says what it needs, and the code it guards gives no errors of its own.
-foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp generator_distributions.hpp)
+foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp generator_distributions.hpp
+                        discrete_distributions.hpp)
   file(WRITE ${WORK_DIR}/cxx17_${header}.cpp "#include <prngcore/${header}>\n")
   execute_process(COMMAND ${CXX} -std=c++17 ${cxx_flags} -fsyntax-only ${flags}
                           ${WORK_DIR}/cxx17_${header}.cpp
