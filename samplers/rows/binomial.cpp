@@ -50,8 +50,9 @@ rejection with decomposition: one draw, a second where the first is
 not in the triangle, the test v <= f(k) / f(m): within 15 of the
 mode m products of f(i) / f(i - 1) = r * ((n + 1 - i) / i) taken
 outward from m (below m, v * f(m) / f(k) <= 1), else exp of the
-logarithm of the ratio from Stirling's series (its tail from a table to k = 30, then four terms,
-within 1e-16), from the start when refused. Each operation rounded to
+logarithm of the ratio from Stirling's series, each term bounded (its
+tail from a table to k = 30, then four terms, within 1e-16), from the
+start when refused. Each operation rounded to
 nearest, log, log1p and exp correctly rounded. n above 2**53 is taken
 as its nearest double.
 
