@@ -62,11 +62,24 @@ struct Scalars {
 };
 
 // n values of the sampler into x, as `typenum` (float32 from the doubles, int64 from the whole
-// numbers in them), in chunks where the type is not double: every chunk a piece of one fill.
+// numbers in them), float32 in chunks: every chunk a piece of one fill.
 void fill_values(const Sampler &row, const double *p, uint64_t *mt, int *mti, void *x, npy_intp n, int typenum)
 {
     if (typenum == NPY_DOUBLE) {
         row.fill(mt, mti, p, static_cast<double *>(x), static_cast<long>(n));
+        return;
+    }
+    if (typenum == NPY_INT64) {
+        // One fill into the output's own 8-byte items (a fill's setup once, as binomial's
+        // tables), then each whole double to int64 in place.
+        row.fill(mt, mti, p, static_cast<double *>(x), static_cast<long>(n));
+        char *at = static_cast<char *>(x);
+        for (npy_intp i = 0; i < n; ++i) {
+            double v;
+            std::memcpy(&v, at + i * 8, sizeof v);
+            const int64_t w = v < 0x1p63 ? static_cast<int64_t>(v) : INT64_MAX;  // NumPy's cap
+            std::memcpy(at + i * 8, &w, sizeof w);
+        }
         return;
     }
     double chunk[kStackChunk];
