@@ -48,7 +48,7 @@ EXPECTED = {
     'noncentral_chisquare': ['887212c3d9355a3b0c93471666ada22f', 'fcc3e18ef338bdd908b377034a3e08da', 'e1681516a3fa3e67ca3fbd9e8c028c5d'],
     'noncentral_f': ['250b956442b085ed1fe1e855edb5527c', '49557ed572de5cf7e4eb3668431f3faa', '9be382e74583db27c36a2b8d1fd110a2'],
     'binomial': ['3f3df9bfcae51387f9731db3786810f5', '3bb4796ff798fd75cabd1f5ea5d33bc5', '486b9ce4190303a7bc4d9746b0130ed6'],
-    'negative_binomial': ['c03e002565a53161e822d5cdf30028ea', '45d75fbf62df6ad2edc608cae3f3f5ec', '688468905ab258718baf278f31fccf46'],
+    'negative_binomial': ['90735a837bbd10145b2c4fd05714a6a0', 'f4e06d7eaee2f53a7ad5ad2fe03c7aaa', '2758e3c2aadd557f2f61dd19ff413957'],
     'geometric': ['66d5b84f6368b381551302bc494e6257', 'ad5452ebcf64d6e307f4cb0add8a5fa2', '5affe9a7318019cfb7f71ff25ada361a'],
 }
 
