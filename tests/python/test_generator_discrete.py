@@ -315,7 +315,9 @@ def test_refusals_are_numpys_and_draw_nothing(name, args, kind, message):
     with pytest.raises(kind) as theirs:
         getattr(np.random.default_rng(7), name)(*args)
     if message is not None:
-        assert str(ours.value) == message == str(theirs.value)
+        assert str(ours.value) == message
+        if int(np.__version__.split(".")[0]) >= 2:  # NumPy 1 may word some otherwise
+            assert str(theirs.value) == message
     assert state(g) == before
 
 

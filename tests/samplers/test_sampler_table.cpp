@@ -306,7 +306,8 @@ TEST_P(Row, MetadataIsSane)
         EXPECT_TRUE(s.base && s.base_at);
         EXPECT_EQ(s.map == nullptr, s.nparams == 0);
         EXPECT_GE(s.draws_num, 1u);
-        EXPECT_EQ(s.result, Result::float64);
+        // geometric's whole numbers alone are int64 among them (the layer converts its map's).
+        EXPECT_TRUE(s.result == Result::float64 || std::string(s.name) == "geometric") << s.name;
     } else {
         EXPECT_TRUE(!s.base && !s.base_at && !s.map);
         EXPECT_EQ(s.draws_num, 0u);
@@ -558,6 +559,8 @@ TEST_P(Row, WithoutTheGuardSomeModeGivesOtherBits)
 {
     if (!s.map)
         GTEST_SKIP() << "no map of its own: its base is guarded where it is computed";
+    if (s.result == Result::int64)
+        GTEST_SKIP() << "whole numbers: a mode's last bit seldom moves a floor";
     const std::vector<double> want = everything(s);
     bool kept = false;
     EXPECT_FALSE(same_values(everything_under(s, FE_UPWARD, kept), want));
