@@ -18,7 +18,8 @@ extern "C" {
  * summed in order, f_0 = exp(n log1p(-q)), f_k = f_(k-1) (r ((n + 1 - k) / k)), r = q / (1 - q),
  * k <= n and f_k > 0; a new draw should u reach the last C_k); n q >= 30, Hormann's BTRD (one
  * draw, a second outside its
- * triangle, from the start when refused).  n above 2^53 is taken as its nearest double.
+ * triangle, from the start when refused).  n above 2^53 is taken as its nearest double, and
+ * the deviates there are whole doubles (multiples of their spacing).
  * _fill computes the setup once: the values, draws and final state of count single calls.
  * _of takes the caller's 64-bit draws, next(context) each (for the C++ distribution). */
 double prngcore_binomial(uint64_t *mt, int *mti, int64_t n, double p);

@@ -54,7 +54,8 @@ logarithm of the ratio from Stirling's series, each term bounded (its
 tail from a table to k = 30, then four terms, within 1e-16), from the
 start when refused. Each operation rounded to
 nearest, log, log1p and exp correctly rounded. n above 2**53 is taken
-as its nearest double.
+as its nearest double, and the deviates there are whole doubles (so
+multiples of their spacing, 512 near 2**62).
 
 Parameters
 ----------
