@@ -111,6 +111,23 @@ def workloads(n, mkl_state):
                    f"{nsample}, n // {len(colors)}, method={method!r})`",
                    lambda c=colors, s=nsample, k=method, m=m: ours.multivariate_hypergeometric(c, s, m, k),
                    lambda c=colors, s=nsample, k=method, m=m: pcg.multivariate_hypergeometric(c, s, m, k), [])
+    # The discrete laws, where this Generator has them: binomial at small and large n p
+    # (inversion and BTRD), against mkl_random's BTPE too.
+    if hasattr(ours, "binomial"):
+        for args in [(10, 0.3), (100, 0.05), (100, 0.3), (1000, 0.3), (10**6, 0.4), (10**9, 0.01)]:
+            yield (f"`binomial({args[0]!r}, {args[1]!r}, n)`", lambda a=args: ours.binomial(*a, n),
+                   lambda a=args: pcg.binomial(*a, n),
+                   mkl_calls(("BTPE", lambda a=args: mkl.binomial(*a, size=n))))
+        for name, args in [("geometric", (0.3,)), ("geometric", (1e-6,)), ("negative_binomial", (5.0, 0.5)),
+                           ("negative_binomial", (1000.0, 0.1))]:
+            yield (f"`{name}({', '.join(map(repr, args))}, n)`",
+                   lambda name=name, args=args: getattr(ours, name)(*args, n),
+                   lambda name=name, args=args: getattr(pcg, name)(*args, n),
+                   mkl_calls((name, lambda name=name, args=args: getattr(mkl, name)(*args, size=n))))
+        yield ("`multinomial(100, [0.2, 0.3, 0.5], n)`",
+               lambda: ours.multinomial(100, [0.2, 0.3, 0.5], n),
+               lambda: pcg.multinomial(100, [0.2, 0.3, 0.5], n),
+               mkl_calls(("multinomial", lambda: mkl.multinomial(100, [0.2, 0.3, 0.5], size=n))))
     # One value a call: the cost of the layer's parsing, checks and locks.
     yield ("`random()`", ours.random, pcg.random,
            mkl_calls(("random_sample", mkl and mkl.random_sample)))

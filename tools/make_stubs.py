@@ -28,6 +28,10 @@ _CONSTRAINTS = {
     "positive": "`{0}` is refused (ValueError) at or below 0 (-0.0 too); a NaN is taken",
     "poisson_lam": "`{0}` is refused (ValueError) below 0, NaN, or from 2^63 - 10 sqrt(2^63) up",
     "positive_or_nan": "`{0}` is refused (ValueError) at or below 0 (-0.0 too); a NaN is taken",
+    "count": "`{0}` is an int64 (a scalar through int(), an array cast safely: TypeError for floats)",
+    "probability": "`{0}` is refused (ValueError) below 0, above 1 or NaN",
+    "open_probability": "`{0}` is refused (ValueError) at or below 0 (-0.0 too), above 1 or NaN",
+    "positive_not_nan": "`{0}` is refused (ValueError) at or below 0 (-0.0 too) or NaN",
 }
 
 

@@ -253,6 +253,12 @@ PyMethodDef generator_methods[] = {
      "from a bounded integer (one draw a try): up to 2^22 items a partial Fisher-Yates shuffle of "
      "a row of their labels, undone after each variate; more, the colour whose running sum first "
      "exceeds a bounded r; above half the items, those left behind are drawn instead."},
+    {"multinomial", methods::as_function(methods::multinomial), methods::kFastKeywords,
+     "multinomial($self, /, n, pvals, size=None)\n--\n\n"
+     "Multinomial counts of n trials with the chances pvals (the last the rest), of shape "
+     "size + (pvals.shape[-1],), size defaulting to the broadcast of n and pvals[..., :-1]: "
+     "conditional binomials, binomial(m, min(1, p_j / (1 - p_0 - ... - p_(j-1)))) in index "
+     "order, m the trials left, the last count the rest (prngcore_multinomial_fill)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

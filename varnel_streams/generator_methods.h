@@ -1,5 +1,5 @@
 // The Generator's methods that are not samplers of the table (integers, shuffle, permutation,
-// bytes, permuted, choice, dirichlet, multivariate_normal), for add_generator, and what their
+// bytes, permuted, choice, dirichlet, multivariate_normal, multinomial), for add_generator, and what their
 // sources share.  Python and NumPy C API code, under the interpreter lock.
 #ifndef VARNEL_STREAMS_GENERATOR_METHODS_H
 #define VARNEL_STREAMS_GENERATOR_METHODS_H
@@ -53,6 +53,7 @@ PyObject *dirichlet(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyO
 PyObject *multivariate_normal(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 PyObject *multivariate_hypergeometric(PyObject *self, PyObject *const *args, Py_ssize_t nargs,
                                       PyObject *kwnames);
+PyObject *multinomial(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
 
 }  // namespace methods
 }  // namespace streams

@@ -28,7 +28,7 @@ PyStructSequence_Desc sampler_desc = {"varnel_streams.SamplerRecord", "A row of 
 PyStructSequence_Field param_fields[] = {
     {"name", "the parameter's name"},
     {"default", "its default value, None where it has none (a required parameter)"},
-    {"constraint", "'any', 'non_negative', 'positive', 'positive_or_nan' or 'poisson_lam'"},
+    {"constraint", "'any', 'non_negative', 'positive', 'positive_or_nan', 'poisson_lam', 'count', 'probability', 'open_probability' or 'positive_not_nan'"},
     {nullptr, nullptr},
 };
 PyStructSequence_Desc param_desc = {"varnel_streams.SamplerParameter", "A parameter of a sampler.",
@@ -48,6 +48,14 @@ const char *constraint_name(prngcore::table::Constraint c)
         return "poisson_lam";
     case Constraint::positive_or_nan:
         return "positive_or_nan";
+    case Constraint::count:
+        return "count";
+    case Constraint::probability:
+        return "probability";
+    case Constraint::open_probability:
+        return "open_probability";
+    case Constraint::positive_not_nan:
+        return "positive_not_nan";
     }
     return "?";
 }

@@ -104,6 +104,14 @@ const char *fault_of(double v, Constraint c)
         return v >= kPoissonLamMax ? "%s value too large" : nullptr;
     case Constraint::positive_or_nan:
         return v <= 0.0 ? "%s <= 0" : nullptr;
+    case Constraint::count:
+        return nullptr;  // the row's fault checks the range
+    case Constraint::probability:
+        return v >= 0.0 && v <= 1.0 ? nullptr : "%s < 0, %s > 1 or %s is NaN";
+    case Constraint::open_probability:
+        return v > 0.0 && v <= 1.0 ? nullptr : "%s <= 0, %s > 1 or %s contains NaNs";
+    case Constraint::positive_not_nan:
+        return v <= 0.0 ? "%s <= 0" : std::isnan(v) ? "%s must not be NaN" : nullptr;
     }
     return nullptr;
 }
@@ -124,20 +132,25 @@ ArrayFault array_fault_of(double v, Constraint c)
             return {"%s value too large", 2};
         return v < 0.0 ? ArrayFault{"%s < 0 or %s contains NaNs", 1} : ArrayFault{nullptr, 0};
     }
+    if (c == Constraint::probability)
+        return v >= 0.0 && v <= 1.0 ? ArrayFault{nullptr, 0} : ArrayFault{"%s < 0, %s > 1 or %s contains NaNs", 1};
+    if (c == Constraint::positive_not_nan && v != v)
+        return {"%s must not be NaN", 2};  // tested over the whole array before the signs
     const char *fault = fault_of(v, c);
     return {fault, fault != nullptr ? 1 : 0};
 }
 
 bool refuse(const char *fault, const char *name)
 {
-    PyErr_Format(PyExc_ValueError, fault, name, name);
+    PyErr_Format(PyExc_ValueError, fault, name, name, name);
     return false;
 }
 
-// An integer parameter (Param::integer) as NumPy's Generator takes it: an ndarray or a sequence
-// converted to int64 (an ndarray by the safe cast, whose TypeError it keeps), a 0-d result its
-// value; any other object through int() (NaN's ValueError, None's TypeError; a string int()
-// takes is then refused as NumPy refuses it); beyond int64 OverflowError.  Kept as doubles for the row.
+// An integer parameter (Param::integer, and a count as binomial's n) as NumPy's Generator takes
+// it: an ndarray or a sequence converted to int64 (an ndarray by the safe cast, whose TypeError
+// it keeps), a 0-d result its value; any other object through int() (NaN's ValueError, None's
+// TypeError; a string int() takes is then refused as NumPy refuses it); beyond int64
+// OverflowError.  Kept as doubles for the row: exact to 2^53, the nearest above.
 bool integer_parameter_of(PyObject *o, Parameter &p)
 {
     if (PyArray_Check(o) || (PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o))) {
@@ -164,19 +177,26 @@ bool integer_parameter_of(PyObject *o, Parameter &p)
         PyErr_SetString(PyExc_TypeError, "an integer is required");
         return false;
     }
-    const long v = PyLong_AsLong(i);
+    const long long v = PyLong_AsLongLong(i);
     Py_DECREF(i);
-    if (v == -1 && PyErr_Occurred())
+    if (v == -1 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
+        }
         return false;
+    }
     p.scalar = static_cast<double>(v);
     return true;
 }
 
 // A parameter from its argument: a scalar (a Python number, a NumPy scalar or a 0-d array, as
 // NumPy's Generator takes it: through float()), or an array of doubles, checked in full.
-bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p)
+bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p, bool as_arrays)
 {
     p = Parameter{};
+    if (o != nullptr && param.constraint == Constraint::count)
+        return integer_parameter_of(o, p);
     if (o != nullptr && param.integer) {
         if (!integer_parameter_of(o, p))
             return false;
@@ -189,8 +209,9 @@ bool parameter_of(PyObject *o, const prngcore::table::Param &param, Parameter &p
         if (a == nullptr)
             return false;
         if (PyArray_NDIM(reinterpret_cast<PyArrayObject *>(a)) == 0) {
+            const double v = *static_cast<const double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(a)));
             Py_DECREF(a);
-            p.scalar = PyFloat_AsDouble(o);
+            p.scalar = as_arrays ? v : PyFloat_AsDouble(o);
             if (p.scalar == -1.0 && PyErr_Occurred())
                 return false;
         } else {
@@ -414,7 +435,7 @@ PyObject *sample(const Sampler &row, PyObject *bit_generator, PyObject *const *a
         }
     bool any_array = false;
     for (int k = 0; k < row.nparams; ++k) {
-        if (!parameter_of(slots[k], row.params[k], call.params[k]))
+        if (!parameter_of(slots[k], row.params[k], call.params[k], row.scalars_as_arrays))
             return nullptr;
         any_array = any_array || call.params[k].array != nullptr;
     }

@@ -16,6 +16,10 @@ using prngcore::table::Kind;
 
 namespace {
 
+// A whole-number value as NumPy's int64: from 2^63 up (a tail at NumPy's largest parameters),
+// INT64_MAX, as NumPy caps it; the cast would be undefined there.
+inline int64_t int64_of(double v) { return v < 0x1p63 ? static_cast<int64_t>(v) : INT64_MAX; }
+
 // From this many values a fill lets go of the interpreter lock.
 constexpr npy_intp kWithoutLock = 2048;
 // Values converted through a chunk on the stack: float32 results and out= arrays.  Even, so
@@ -62,11 +66,24 @@ struct Scalars {
 };
 
 // n values of the sampler into x, as `typenum` (float32 from the doubles, int64 from the whole
-// numbers in them), in chunks where the type is not double: every chunk a piece of one fill.
+// numbers in them), float32 in chunks: every chunk a piece of one fill.
 void fill_values(const Sampler &row, const double *p, uint64_t *mt, int *mti, void *x, npy_intp n, int typenum)
 {
     if (typenum == NPY_DOUBLE) {
         row.fill(mt, mti, p, static_cast<double *>(x), static_cast<long>(n));
+        return;
+    }
+    if (typenum == NPY_INT64) {
+        // One fill into the output's own 8-byte items (a fill's setup once, as binomial's
+        // tables), then each whole double to int64 in place.
+        row.fill(mt, mti, p, static_cast<double *>(x), static_cast<long>(n));
+        char *at = static_cast<char *>(x);
+        for (npy_intp i = 0; i < n; ++i) {
+            double v;
+            std::memcpy(&v, at + i * 8, sizeof v);
+            const int64_t w = int64_of(v);
+            std::memcpy(at + i * 8, &w, sizeof w);
+        }
         return;
     }
     double chunk[kStackChunk];
@@ -80,7 +97,7 @@ void fill_values(const Sampler &row, const double *p, uint64_t *mt, int *mti, vo
         } else {
             int64_t *to = static_cast<int64_t *>(x) + done;
             for (long i = 0; i < m; ++i)
-                to[i] = static_cast<int64_t>(chunk[i]);
+                to[i] = int64_of(chunk[i]);
         }
         done += m;
     }
@@ -113,7 +130,7 @@ void fill_threaded(const Sampler &row, const double *p, uint64_t *mt, int *mti, 
 PyObject *scalar_result(double v, int typenum)
 {
     if (typenum == NPY_INT64)
-        return PyLong_FromLongLong(static_cast<long long>(v));
+        return PyLong_FromLongLong(int64_of(v));
     return PyFloat_FromDouble(typenum == NPY_FLOAT ? static_cast<double>(static_cast<float>(v)) : v);
 }
 
@@ -295,6 +312,16 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                         row.map(reinterpret_cast<double *>(x_at + i * stride[out_op]), 1, q, s);
                     }
                 } while (next(it));
+                if (call.typenum == NPY_INT64 && !converted) {
+                    // Whole numbers in the doubles (geometric's), to int64 in place.
+                    char *at = static_cast<char *>(PyArray_DATA(x));
+                    for (npy_intp i = 0; i < n; ++i) {
+                        double v;
+                        std::memcpy(&v, at + i * 8, sizeof v);
+                        const int64_t w = int64_of(v);
+                        std::memcpy(at + i * 8, &w, sizeof w);
+                    }
+                }
                 return;
             }
             if (row.each_fill != nullptr && row.nparams == 1 && param_op[0] >= 0) {
@@ -313,7 +340,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                         for (long i = 0; i < m; ++i) {
                             char *at = out + (done + i) * out_stride;
                             if (call.typenum == NPY_INT64) {
-                                const int64_t w = static_cast<int64_t>(v[i]);
+                                const int64_t w = int64_of(v[i]);
                                 std::memcpy(at, &w, sizeof w);
                             } else {
                                 std::memcpy(at, &v[i], sizeof v[i]);
@@ -337,7 +364,7 @@ PyObject *draw_broadcast(Call &call, PyObject *Omt)
                     const double v = (row.each != nullptr ? row.each : row.single)(mt, mti, q);
                     char *at = data[out_op] + i * stride[out_op];
                     if (call.typenum == NPY_INT64) {
-                        const int64_t w = static_cast<int64_t>(v);
+                        const int64_t w = int64_of(v);
                         std::memcpy(at, &w, sizeof w);
                     } else {
                         std::memcpy(at, &v, sizeof v);

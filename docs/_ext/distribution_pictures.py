@@ -48,19 +48,24 @@ def laws():
         "hypergeometric": ((20, 30, 15), stats.hypergeom(50, 20, 15)),
         "logseries": ((0.9,), stats.logser(0.9)),
         "zipf": ((2.5,), stats.zipf(2.5)),
+        "binomial": ((20, 0.3), stats.binom(20, 0.3)),
+        "negative_binomial": ((5.0, 0.5), stats.nbinom(5.0, 0.5)),
+        "geometric": ((0.25,), stats.geom(0.25)),
         # Not rows of the table, but methods with a law to show.
         "integers": ((1, 7), stats.randint(1, 7)),
         "dirichlet": (([2.0, 3.0, 5.0],), stats.beta(2.0, 8.0)),
         "multivariate_normal": (([1.0, -1.0], [[2.0, 0.6], [0.6, 1.0]]), stats.norm(1.0, math.sqrt(2.0))),
         "multivariate_hypergeometric": (([20, 10, 20], 15), stats.hypergeom(50, 20, 15)),
+        "multinomial": ((20, [0.3, 0.2, 0.5]), stats.binom(20, 0.3)),
     }
 
 
 # The methods whose values are vectors: the picture shows their first component, whose law is
 # above (a Dirichlet's first component is Beta(alpha_0, sum - alpha_0); a normal's marginal is
-# normal; a multivariate hypergeometric's first count is hypergeometric against the rest).
-FIRST_COMPONENT = {"dirichlet", "multivariate_normal", "multivariate_hypergeometric"}
-OTHER_METHODS = ["integers", "dirichlet", "multivariate_normal", "multivariate_hypergeometric"]
+# normal; a multivariate hypergeometric's first count is hypergeometric against the rest, a
+# multinomial's binomial).
+FIRST_COMPONENT = {"dirichlet", "multivariate_normal", "multivariate_hypergeometric", "multinomial"}
+OTHER_METHODS = ["integers", "dirichlet", "multivariate_normal", "multivariate_hypergeometric", "multinomial"]
 
 
 def draw_picture(name, params, law, path):

@@ -14,6 +14,13 @@ enum class Constraint : unsigned char {
     positive,      // refused: <= 0; a NaN is taken, as NumPy's Generator (power's a) and the bindings
     poisson_lam,   // refused: < 0 or NaN ("lam < 0 or lam is NaN"; -0.0 is taken), and from kPoissonLamMax up
     positive_or_nan,  // refused: <= 0 (so -0.0 too); a NaN is taken, as NumPy's Generator takes it
+    // Added after the ones above.
+    count,  // a whole number n, taken as NumPy's int64 (a scalar by int(), an array by a safe
+            // cast: TypeError for floats), passed on as the nearest double; its range is the
+            // row's fault's (binomial checks p first)
+    probability,       // refused: < 0, > 1 or NaN ("p < 0, p > 1 or p is NaN"; -0.0 taken)
+    open_probability,  // refused: <= 0 (so -0.0 too), > 1 or NaN ("p <= 0, p > 1 or p contains NaNs")
+    positive_not_nan,  // refused: <= 0 (-0.0 too) or NaN ("n must not be NaN", over an array first)
 };
 
 // NumPy's largest Poisson mean: INT64_MAX - 10 sqrt(INT64_MAX), as a double (2^63 - 10 sqrt(2^63)
@@ -87,6 +94,9 @@ struct Sampler {
     // One-parameter rows with `each` (null otherwise): n values of each, x[i] of parameter
     // p0[i], exactly the values, draws and final state of n calls.
     void (*each_fill)(uint64_t *mt, int *mti, const double *p0, double *x, long n);
+    // A scalar parameter is the value of its 0-d float64 array (a string parsed, None NaN), as
+    // NumPy's negative_binomial takes it; else through float(), as NumPy's other methods.
+    bool scalars_as_arrays = false;
 };
 
 // Every sampler, in the order of samplers.def.

@@ -483,5 +483,7 @@ void prngcore_multivariate_normal_fill(uint64_t *mt, int *mti, const double *mea
 #include <prngcore/samplers_counting.h>
 /* The Generator's Poisson: a CDF table for a scalar mean, PTRS over arrays of means. */
 #include <prngcore/samplers_poisson.h>
+/* binomial, negative binomial, geometric, multinomial. */
+#include <prngcore/samplers_discrete.h>
 
 #endif /* PRNGCORE_SAMPLERS_H */

@@ -64,6 +64,13 @@ double parameter(const Param &p, int set)
         return set == 1 ? 2.5 : 1.0 / 3;
     case Constraint::poisson_lam:
         return set == 1 ? 40.0 : 3.5;
+    case Constraint::count:
+        return set == 1 ? 1000.0 : 7.0;
+    case Constraint::probability:
+    case Constraint::open_probability:
+        return set == 1 ? 0.75 : 1.0 / 3;
+    case Constraint::positive_not_nan:
+        return set == 1 ? 2.5 : 1.0 / 3;
     }
     return 0;
 }

@@ -54,7 +54,7 @@ expect("${threads_c}" ${emulator} ${WORK_DIR}/pc_threads)
 # says what it needs, and the code it guards gives no errors of its own.
 foreach(header IN ITEMS engine.hpp distributions.hpp integers.hpp generator_distributions.hpp
                         table_distribution.hpp vector_distributions.hpp
-                        counting_distributions.hpp)
+                        counting_distributions.hpp discrete_distributions.hpp)
   file(WRITE ${WORK_DIR}/cxx17_${header}.cpp "#include <prngcore/${header}>\n")
   execute_process(COMMAND ${CXX} -std=c++17 ${cxx_flags} -fsyntax-only ${flags}
                           ${WORK_DIR}/cxx17_${header}.cpp

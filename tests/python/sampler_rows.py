@@ -22,6 +22,9 @@ TYPICAL = {
     "hypergeometric": (20, 30, 15),  # NumPy's int64 parameters: ints
     "logseries": (0.5,),
     "zipf": (2.0,),
+    "binomial": (10, 0.3),
+    "negative_binomial": (5.0, 0.5),
+    "geometric": (0.5,),
 }
 
 # Rows with a check across parameters (triangular: left <= mode <= right and left < right), where

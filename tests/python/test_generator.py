@@ -16,7 +16,8 @@ RECORDS = {r.name: r for r in varnel_streams._samplers}
 
 # A valid value of each kind of parameter, and values each kind refuses or takes; a row whose
 # parameters are checked against each other takes its typical set instead.
-VALID = {"any": 0.5, "non_negative": 2.0, "positive": 2.0, "poisson_lam": 3.5, "positive_or_nan": 2.0}
+VALID = {"any": 0.5, "non_negative": 2.0, "positive": 2.0, "poisson_lam": 3.5, "positive_or_nan": 2.0,
+         "count": 10, "probability": 0.5, "open_probability": 0.5, "positive_not_nan": 2.0}
 EDGES = [-1.0, math.nan, -0.0, math.inf, -math.inf, 0.0, 1e300]
 
 
@@ -172,6 +173,12 @@ def _constraint_message(constraint, name, v):
         return f"{name} < 0 or {name} is NaN"
     if constraint == "poisson_lam" and v >= 2.0**63 - 10 * 2.0**31.5:
         return f"{name} value too large"
+    if constraint == "probability" and not 0 <= v <= 1:
+        return f"{name} < 0, {name} > 1 or {name} is NaN"
+    if constraint == "open_probability" and not 0 < v <= 1:
+        return f"{name} <= 0, {name} > 1 or {name} contains NaNs"
+    if constraint == "positive_not_nan" and (v <= 0 or math.isnan(v)):
+        return f"{name} <= 0" if v <= 0 else f"{name} must not be NaN"
     return None
 
 
@@ -190,6 +197,10 @@ def _constraint_cases():
                     if form == "array" and p.constraint == "poisson_lam" and message is not None:
                         message = (f"{p.name} value too large" if not v < 2.0**63 - 10 * 2.0**31.5
                                    else f"{p.name} < 0 or {p.name} contains NaNs")
+                    if form == "array" and p.constraint == "probability" and message is not None:
+                        message = f"{p.name} < 0, {p.name} > 1 or {p.name} contains NaNs"
+                    if p.constraint == "count" or name == "negative_binomial" and v == 1e300:
+                        message = None  # int()'s and NumPy's own conversions, and its fault
                     cases.append(pytest.param(name, args, message, id=f"{name}-{p.name}-{v!r}-{form}"))
     return cases
 

@@ -14,7 +14,9 @@ from sampler_rows import defaults as row_defaults, other_sets, pool as row_pool
 
 RECORDS = {r.name: r for r in varnel_streams._samplers}
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
-         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3]}
+         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3],
+         "count": [1000, 7], "probability": [0.75, 1.0 / 3], "open_probability": [0.75, 1.0 / 3],
+         "positive_not_nan": [2.5, 1.0 / 3]}
 
 # Seeds 0, 5489 and 2**64 - 1.
 EXPECTED = {
@@ -48,6 +50,9 @@ EXPECTED = {
     'hypergeometric': ['a7cada5c4f88e213f9b247e204494026', 'ae084751fa559f88a5ef7c4f03d630dd', '4fb849a813ee234b340c91fc2694a806'],
     'logseries': ['fd417bcaf66b4b9cab4d3be3225f8c76', '96abdc8e158f6bbc6b28c6c8af461585', '3b30fba64b4ac761f4419249c1574d92'],
     'zipf': ['effe06334d95b1d7b4abbf2e1bd63ff4', '142093da6c73957624cb2d4f9a798f82', '26503fff259e7649a7d7dee6d86fd75b'],
+    'binomial': ['3f3df9bfcae51387f9731db3786810f5', '3bb4796ff798fd75cabd1f5ea5d33bc5', '486b9ce4190303a7bc4d9746b0130ed6'],
+    'negative_binomial': ['90735a837bbd10145b2c4fd05714a6a0', 'f4e06d7eaee2f53a7ad5ad2fe03c7aaa', '2758e3c2aadd557f2f61dd19ff413957'],
+    'geometric': ['66d5b84f6368b381551302bc494e6257', 'ad5452ebcf64d6e307f4cb0add8a5fa2', '5affe9a7318019cfb7f71ff25ada361a'],
 }
 
 

@@ -51,7 +51,8 @@ def test_the_records_are_read_only_and_whole():
         assert r.arguments[len(r.parameters)] == "size"
         assert ("out" in r.arguments) == ("dtype" in r.arguments) == r.takes_dtype_and_out
         assert r.kind in ("fixed", "per_value") and r.result in ("float64", "int64")
-        assert all(p.constraint in ("any", "non_negative", "positive", "poisson_lam", "positive_or_nan")
+        assert all(p.constraint in ("any", "non_negative", "positive", "poisson_lam", "positive_or_nan",
+                                    "count", "probability", "open_probability", "positive_not_nan")
                    for p in r.parameters)
         # A required parameter (no default) never follows one with a default, as in Python.
         given = [p.default is not None for p in r.parameters]
@@ -108,7 +109,9 @@ def test_every_row_has_a_digest_line_and_no_other():
 
 # Values each kind of parameter takes, as the tests choose them by constraint.
 TAKEN = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
-         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3]}
+         "poisson_lam": [40.0, 3.5], "positive_or_nan": [2.5, 1.0 / 3],
+         "count": [1000, 7], "probability": [0.75, 1.0 / 3], "open_probability": [0.75, 1.0 / 3],
+         "positive_not_nan": [2.5, 1.0 / 3]}
 
 
 @pytest.mark.parametrize("record", RECORDS, ids=NAMES)

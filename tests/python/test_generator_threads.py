@@ -18,7 +18,8 @@ ROWS = [("random", ()), ("standard_normal", ()), ("normal", (1.0, 2.0)), ("unifo
         ("triangular", (-1.0, 0.25, 2.0)), ("pareto", (3.0,)), ("wald", (1.5, 2.0)),
         ("vonmises", (0.5, 2.0)), ("noncentral_chisquare", (3.0, 2.0)),
         ("noncentral_f", (5.0, 10.0, 2.0)), ("hypergeometric", (100, 200, 45)), ("logseries", (0.9,)),
-        ("zipf", (1.5,))]
+        ("zipf", (1.5,)),
+        ("binomial", (1000, 0.3)), ("negative_binomial", (5.0, 0.5)), ("geometric", (0.25,))]
 TAKES_OUT = {r.name for r in vs._samplers if r.takes_dtype_and_out}
 NAMES = [r.name for r in vs._samplers]
 # Above the slices' shortest length (2^21 values) several times over, odd.
@@ -54,7 +55,7 @@ def test_every_row_of_the_table_is_here_once():
 # The rows whose fills split on threads: those of draws known ahead, wald's three a value too.
 SPLIT = {"random", "standard_normal", "normal", "uniform", "standard_exponential", "exponential",
          "rayleigh", "lognormal", "laplace", "logistic", "gumbel", "weibull", "power",
-         "standard_cauchy", "triangular", "pareto", "wald"}
+         "standard_cauchy", "triangular", "pareto", "wald", "geometric"}
 
 
 def test_the_rows_of_draws_known_ahead_split():

@@ -43,42 +43,50 @@ C_FUNCTIONS = {
     **{name: (f"prngcore_{name}", f"prngcore_{name}_fill") for name in [
         "standard_gamma", "gamma", "chisquare", "standard_t", "beta", "f", "lognormal", "laplace",
         "logistic", "gumbel", "weibull", "power", "standard_cauchy", "triangular", "pareto", "wald",
-        "vonmises", "noncentral_chisquare", "noncentral_f", "hypergeometric", "logseries", "zipf"]},
+        "vonmises", "noncentral_chisquare", "noncentral_f", "hypergeometric", "logseries", "zipf",
+        "binomial", "negative_binomial", "geometric"]},
 }
-# The C functions of integer values (int64_t), and their parameters' C types where not double.
+# The C functions of integer values (int64_t), and their parameters' C types where not double:
+# each of the counting laws', binomial's n.
 INT64_RESULTS = {"hypergeometric", "logseries", "zipf"}
-C_PARAMETERS = {"hypergeometric": ctypes.c_int64}
+INT64_PARAMS = {"hypergeometric": {0, 1, 2}, "binomial": {0}}
 # The rows whose array parameters take a method of their own, one value at a time.
 EACH_FUNCTIONS = {"poisson": "prngcore_poisson_each"}
 # Parameters each kind takes, other than the defaults.
 OTHER = {"any": [-2.5, 1e3 / 3], "non_negative": [2.5, 0.0], "positive": [2.5, 1.0 / 3],
-         "poisson_lam": [40.0, 3.5, 0.0], "positive_or_nan": [2.5, 1.0 / 3, 0.75]}
+         "poisson_lam": [40.0, 3.5, 0.0], "positive_or_nan": [2.5, 1.0 / 3, 0.75],
+         "count": [1000, 7, 0], "probability": [0.75, 1.0 / 3, 0.0, 1.0],
+         "open_probability": [0.75, 1.0 / 3, 1.0], "positive_not_nan": [2.5, 1.0 / 3, 1e3]}
 
 
-def c_arguments(name, params):
-    return [int(v) for v in params] if name in C_PARAMETERS else list(params)
+def _argtypes(name, params):
+    return [ctypes.c_int64 if k in INT64_PARAMS.get(name, ()) else ctypes.c_double for k in range(len(params))]
+
+
+def _args(name, params):
+    return [int(v) if k in INT64_PARAMS.get(name, ()) else v for k, v in enumerate(params)]
 
 
 def c_single(name, mt, params):
     f = getattr(core, C_FUNCTIONS[name][0])
     f.restype = ctypes.c_int64 if name in INT64_RESULTS else ctypes.c_double
-    f.argtypes = [_u64p, _intp] + [C_PARAMETERS.get(name, ctypes.c_double)] * len(params)
-    return f(words(mt), counter_ptr(mt), *c_arguments(name, params))
+    f.argtypes = [_u64p, _intp] + _argtypes(name, params)
+    return f(words(mt), counter_ptr(mt), *_args(name, params))
 
 
 def c_each(name, mt, params):
     f = getattr(core, EACH_FUNCTIONS[name])
     f.restype = ctypes.c_double
-    f.argtypes = [_u64p, _intp] + [ctypes.c_double] * len(params)
-    return f(words(mt), counter_ptr(mt), *params)
+    f.argtypes = [_u64p, _intp] + _argtypes(name, params)
+    return f(words(mt), counter_ptr(mt), *_args(name, params))
 
 
 def c_fill(name, mt, params, n):
     f = getattr(core, C_FUNCTIONS[name][1])
     f.restype = None
-    f.argtypes = [_u64p, _intp] + [C_PARAMETERS.get(name, ctypes.c_double)] * len(params) + [_dblp, ctypes.c_long]
+    f.argtypes = [_u64p, _intp] + _argtypes(name, params) + [_dblp, ctypes.c_long]
     x = np.empty(n, np.int64 if name in INT64_RESULTS else np.float64)
-    f(words(mt), counter_ptr(mt), *c_arguments(name, params), x.ctypes.data_as(_dblp), n)
+    f(words(mt), counter_ptr(mt), *_args(name, params), x.ctypes.data_as(_dblp), n)
     return x
 
 

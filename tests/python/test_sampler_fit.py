@@ -214,6 +214,10 @@ FIT_ROWS = {
     "hypergeometric": ((100, 200, 45), None, lambda k, g, b, m: stats.hypergeom.cdf(k, g + b, g, m)),
     "logseries": ((0.9,), None, lambda k, p: stats.logser.cdf(k, p)),
     "zipf": ((2.5,), None, lambda k, a: stats.zipf.cdf(k, a)),
+    # n q = 30: BTRD (inversion below; tests/python/test_generator_discrete.py has both, exactly).
+    "binomial": ((100, 0.3), None, lambda k, n, p: stats.binom.cdf(k, n, p)),
+    "negative_binomial": ((5.0, 0.5), None, lambda k, n, p: stats.nbinom.cdf(k, n, p)),
+    "geometric": ((0.25,), None, lambda k, p: stats.geom.cdf(k, p)),
 }
 
 
@@ -484,3 +488,25 @@ def test_the_symmetric_rows_are_odd_in_their_draw():
             assert f(u, 0.0, 1.0) == -f(u + 0.5, 0.0, 1.0) or f(u, 0.0, 1.0) == 0.0
     x = _fill("prngcore_standard_cauchy", (), 10**6, seed=11)
     assert abs(np.count_nonzero(x > 0) - 5e5) < 4.42 * 500
+
+
+# multinomial (a method of its own, not a row): its vectors' joint law at FIT_VALUES vectors,
+# each outcome of 6 trials of [0.2, 0.3, 0.5] a cell, against the exact multinomial law.
+def test_generator_method_chi_square_against_the_exact_law_of_multinomial():
+    import varnel_streams
+
+    n, pvals = 6, [0.2, 0.3, 0.5]
+    outcomes = [(a, b, n - a - b) for a in range(n + 1) for b in range(n + 1 - a)]
+    law = np.array([math.factorial(n) / (math.factorial(a) * math.factorial(b) * math.factorial(c))
+                    * pvals[0]**a * pvals[1]**b * pvals[2]**c for a, b, c in outcomes])
+    index = {o: i for i, o in enumerate(outcomes)}
+    code = np.full((n + 1) ** 2, -1)
+    for (a, b, _), i in index.items():
+        code[a * (n + 1) + b] = i
+    g = varnel_streams.default_rng(20261230)
+    counts = np.zeros(len(outcomes), np.int64)
+    for k in range(0, FIT_VALUES, FIT_CHUNK):
+        x = g.multinomial(n, pvals, size=min(FIT_CHUNK, FIT_VALUES - k))
+        assert (x.sum(axis=1) == n).all()
+        counts += np.bincount(code[x[:, 0] * (n + 1) + x[:, 1]], minlength=len(outcomes))
+    assert stats.chisquare(counts, law / law.sum() * FIT_VALUES).pvalue > 1e-4

@@ -71,6 +71,14 @@ using Params = std::array<double, 3>;
         return std::signbit(v) || std::isnan(v) || v >= kPoissonLamMax;
     case Constraint::positive_or_nan:
         return v <= 0;
+    case Constraint::count:
+        return std::signbit(v) || v != std::floor(v);
+    case Constraint::probability:
+        return !(v >= 0 && v <= 1);
+    case Constraint::open_probability:
+        return !(v > 0 && v <= 1);
+    case Constraint::positive_not_nan:
+        return !(v > 0);
     }
     return true;
 }
@@ -89,6 +97,14 @@ std::vector<Params> param_sets(const Sampler &s)
         case Constraint::poisson_lam:
             return {40.0, 0.0, 3.5};
         case Constraint::positive_or_nan:
+            return {2.5, 1e-3, 1.0 / 3};
+        case Constraint::count:
+            return {1000.0, 0.0, 7.0};
+        case Constraint::probability:
+            return {0.75, 0.0, 1.0 / 3};
+        case Constraint::open_probability:
+            return {0.75, 1.0, 1.0 / 3};
+        case Constraint::positive_not_nan:
             return {2.5, 1e-3, 1.0 / 3};
         }
         return {};
@@ -294,7 +310,8 @@ TEST_P(Row, MetadataIsSane)
             EXPECT_TRUE(!s.map && s.pieces == 1 && s.granule == 1);
         EXPECT_GE(s.draws_num, 1u);
         EXPECT_NE(s.of, nullptr);
-        EXPECT_EQ(s.result, Result::float64);
+        // geometric's whole numbers alone are int64 among them (the layer converts its map's).
+        EXPECT_TRUE(s.result == Result::float64 || std::string(s.name) == "geometric") << s.name;
     } else {
         EXPECT_TRUE(!s.base && !s.base_at && !s.map);
         EXPECT_EQ(s.draws_num, 0u);
@@ -546,6 +563,8 @@ TEST_P(Row, WithoutTheGuardSomeModeGivesOtherBits)
 {
     if (!s.map)
         GTEST_SKIP() << "no map of its own: its base is guarded where it is computed";
+    if (s.result == Result::int64)
+        GTEST_SKIP() << "whole numbers: a mode's last bit seldom moves a floor";
     const std::vector<double> want = everything(s);
     bool kept = false;
     EXPECT_FALSE(same_values(everything_under(s, FE_UPWARD, kept), want));
