@@ -6,6 +6,7 @@
 
 #include "internal/draws_ahead.h"
 #include "internal/fill.h"
+#include "gamma_kernels.h"
 #include "normal_levels.h"
 
 #include <exactmath/internal/round_to_nearest.h>
@@ -139,41 +140,38 @@ inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
     return true;
 }
 
-using BoxMullerKernel = void (*)(double *x, double *y, long n);
-
-BoxMullerKernel box_muller_kernel(int level)
+const GammaKernels &gamma_kernels_of(int level)
 {
-    return prngcore::detail::with_level(level, [](auto l) -> BoxMullerKernel {
+    return *prngcore::detail::with_level(level, [](auto l) -> const GammaKernels * {
 #if defined(PRNGCORE_X86_SIMD)
         if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return avx512::box_muller_n;
+            return &avx512::gamma_kernels;
         else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return avx2::box_muller_n;
+            return &avx2::gamma_kernels;
 #endif
         (void)l;
-        return plain::box_muller_n;
+        return &plain::gamma_kernels;
     });
 }
 
-// n deviates of shape a into x (and the accepted candidates' sine normals into `normals`, when
-// not null), exactly gamma_one's values, draws and state n times over.  Every candidate takes a
-// fixed number of draws whichever value it serves, so the candidates of a block of draws are
-// known before any decision: their normals are made by the vector kernel, then the decisions
-// read off in order; the boosts' logs and exponentials run over each block's values at once.
 // n deviates into x, value i of shape sh[i % kinds] (kinds 1 or 2, of the same draws a
 // candidate), and the accepted candidates' sine normals into `normals` when not null: exactly
 // gamma_candidates' values, draws and state n times over.  Every candidate takes a fixed number
 // of draws whichever value it serves, so the candidates of a block of draws are known before any
-// decision: their normals are made by the vector kernel, then the decisions read off in order;
-// the boosts' logs and exponentials run over each block's values at once.
+// decision: the level's kernel decides each under every shape, then the verdicts are read off in
+// order; the boosts' logs and exponentials run over each block's values at once.
 void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds, double *x,
                   double *normals, long n)
 {
     const int draws = sh[0].draws;
-    const BoxMullerKernel kernel = box_muller_kernel(level);
+    const GammaKernels &kernels = gamma_kernels_of(level);
     WordsAhead ahead(mt, mti, n * draws + n * draws / 16 + 8);
     WordDraws next{ahead};
-    double r[kStateWords], t[kStateWords], w[kStateWords];
+    // A block's candidates, rounded up to 8 (the widest vector) with harmless draws.
+    constexpr int kMost = kStateWords / 3 + 8;
+    double r[kMost], t[kMost], u3[kMost], sine[kMost], dv[2 * kMost], w[kStateWords];
+    int64_t accept[2 * kMost];
+    const double d[2] = {sh[0].d, sh[kinds - 1].d}, c[2] = {sh[0].c, sh[kinds - 1].c};
     long i = 0;
     while (i < n) {
         const uint64_t *u;
@@ -186,28 +184,41 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
             ++i;
             continue;
         }
+        const int mp = (m + 7) & ~7;
         for (int j = 0; j < m; ++j) {
             r[j] = real1_of(u[j * draws]);
             t[j] = real1_of(u[j * draws + 1]);
+            u3[j] = real1_of(u[j * draws + 2]);
         }
-        kernel(r, t, m);
+        for (int j = m; j < mp; ++j) {
+            r[j] = 1.0;
+            t[j] = 0.0;
+            u3[j] = 0.0;
+        }
+        kernels.decide(r, t, u3, mp, d, c, kinds, dv, accept,
+                       normals != nullptr ? sine : nullptr);
         const long first = i;
-        int used = 0;
-        for (int j = 0; j < m && i < n; ++j) {
-            double dv;
-            const Shape &s = sh[i % kinds];
-            if (!accepted(s, r[j], real1_of(u[j * draws + 2]), dv))
-                continue;
-            if (s.boost)
-                w[i - first] = positive(real1_of(u[j * draws + 3]));
-            if (normals != nullptr)
-                normals[i] = t[j];
-            x[i++] = dv;
-            used = j + 1;
+        int j = 0;
+        if (kinds == 1 && !sh[0].boost && normals == nullptr) {
+            // The common case without a branch a candidate.
+            for (; j < m && i < n; ++j) {
+                x[i] = dv[j];
+                i += accept[j];
+            }
+        } else {
+            for (; j < m && i < n; ++j) {
+                const int k = static_cast<int>(i % kinds);
+                if (!accept[k * mp + j])
+                    continue;
+                if (sh[0].boost)
+                    w[i - first] = positive(real1_of(u[j * draws + 3]));
+                if (normals != nullptr)
+                    normals[i] = sine[j];
+                x[i++] = dv[k * mp + j];
+            }
         }
-        if (i < n)
-            used = m;
-        ahead.skip(used * draws);
+        // The candidates used: through the last accepted one where the values are complete.
+        ahead.skip((i < n ? m : j) * draws);
         if (sh[0].boost && i > first) {
             const long k = i - first;
             prngcore_log_n_at(level, w, w, k);

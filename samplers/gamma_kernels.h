@@ -1,0 +1,30 @@
+// Marsaglia and Tsang's candidates a block at a time: their cosine normals (and sines where
+// wanted) and their decisions, in lanes, under one or two shapes; one copy per instruction-set
+// level (gamma_kernels_plain.cpp, _avx2.cpp, _avx512.cpp), each compiled for its level: call the
+// vector levels only after the core's level table has checked the processor (gamma.cpp does).
+// Internal; no Python.
+#ifndef PRNGCORE_SAMPLERS_GAMMA_KERNELS_H
+#define PRNGCORE_SAMPLERS_GAMMA_KERNELS_H
+
+#include <cstdint>
+
+namespace prngcore_samplers {
+
+// Candidate j's draws r, t, u are real1 values at r[j], t[j], u[j]; under shape k (d[k], c[k]) its
+// verdict is accept[k m + j] (1 or 0) and its value d v at dv[k m + j]; its sine normal goes to
+// sine[j] where sine is not null.  Exactly gamma.cpp's accepted(): the cosine and sine are the
+// Box-Muller kernels' (both correctly rounded), and the logarithms prngcore_log's.
+struct GammaKernels {
+    void (*decide)(const double *r, const double *t, const double *u, int m, const double *d,
+                   const double *c, int kinds, double *dv, int64_t *accept, double *sine);
+};
+
+namespace plain { extern const GammaKernels gamma_kernels; }
+#if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)
+namespace avx2 { extern const GammaKernels gamma_kernels; }
+namespace avx512 { extern const GammaKernels gamma_kernels; }
+#endif
+
+}  // namespace prngcore_samplers
+
+#endif  // PRNGCORE_SAMPLERS_GAMMA_KERNELS_H
