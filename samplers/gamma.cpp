@@ -168,7 +168,8 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
     WordsAhead ahead(mt, mti, n * draws + n * draws / 16 + 8);
     WordDraws next{ahead};
     // A block's candidates, rounded up to 8 (the widest vector) with harmless draws.
-    constexpr int kMost = kStateWords / 3 + 8;
+    constexpr int kMost = kGammaMostCandidates;
+    static_assert(kStateWords / 3 + 8 <= kMost);
     double r[kMost], t[kMost], u3[kMost], sine[kMost], dv[2 * kMost], w[kStateWords];
     int64_t accept[2 * kMost];
     const double d[2] = {sh[0].d, sh[kinds - 1].d}, c[2] = {sh[0].c, sh[kinds - 1].c};

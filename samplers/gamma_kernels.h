@@ -14,6 +14,9 @@ namespace prngcore_samplers {
 // verdict is accept[k m + j] (1 or 0) and its value d v at dv[k m + j]; its sine normal goes to
 // sine[j] where sine is not null.  Exactly gamma.cpp's accepted(): the cosine and sine are the
 // Box-Muller kernels' (both correctly rounded), and the logarithms prngcore_log's.
+// The most candidates a call decides (m): a block's 312 draws over 3, rounded up to 8.
+constexpr int kGammaMostCandidates = 312 / 3 + 8;
+
 struct GammaKernels {
     void (*decide)(const double *r, const double *t, const double *u, int m, const double *d,
                    const double *c, int kinds, double *dv, int64_t *accept, double *sine);
