@@ -199,23 +199,27 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
         kernels.decide(r, t, u3, mp, d, c, kinds, dv, accept,
                        normals != nullptr ? sine : nullptr);
         const long first = i;
+        // The verdicts in order, without a branch a candidate; with two shapes, value i's is k
+        // (i % 2), which moves on with each acceptance.
         int j = 0;
         if (kinds == 1 && !sh[0].boost && normals == nullptr) {
-            // The common case without a branch a candidate.
             for (; j < m && i < n; ++j) {
                 x[i] = dv[j];
                 i += accept[j];
             }
         } else {
+            int64_t k = kinds == 1 ? 0 : i % 2;
+            const int64_t toggle = kinds - 1;
+            const bool boost = sh[0].boost;
             for (; j < m && i < n; ++j) {
-                const int k = static_cast<int>(i % kinds);
-                if (!accept[k * mp + j])
-                    continue;
-                if (sh[0].boost)
+                const int64_t yes = k != 0 ? accept[mp + j] : accept[j];
+                x[i] = k != 0 ? dv[mp + j] : dv[j];
+                if (boost)
                     w[i - first] = positive(real1_of(u[j * draws + 3]));
                 if (normals != nullptr)
                     normals[i] = sine[j];
-                x[i++] = dv[k * mp + j];
+                i += yes;
+                k ^= toggle & yes;
             }
         }
         // The candidates used: through the last accepted one where the values are complete.
