@@ -6,6 +6,7 @@
 
 #include "internal/draws_ahead.h"
 #include "internal/fill.h"
+#include "beta_power.h"
 #include "gamma_kernels.h"
 #include "normal_levels.h"
 
@@ -58,7 +59,7 @@ struct Shape {
     double a;      // the shape asked for
     double d, c;   // d = b - 1/3 and c = 1 / (3 sqrt(d)), b = a (a >= 1) or a + 1
     bool boost;    // a < 1: a fourth draw w per candidate, the value times exp(log(w) / a)
-    int draws;     // per candidate: 3, or 4 with the boost
+    int draws;     // per candidate: 3, or 4 with the boost (or in a pair with a boosted shape)
 };
 
 Shape shape_of(double a)
@@ -102,7 +103,7 @@ double gamma_candidates(const Shape &s, Draws &next, double *normal)
     for (;;) {
         double x = next(), y = next();
         const double u = next();
-        const double w = s.boost ? next() : 1.0;
+        const double w = s.draws == 4 ? next() : 1.0;
         plain::box_muller_1(&x, &y);
         double dv;
         if (accepted(s, x, u, dv)) {
@@ -122,6 +123,23 @@ double gamma_one(double a, Draws &next, double *normal)
     if (a == 1.0 && normal == nullptr)
         return next.exponential();
     return gamma_candidates(shape_of(a), next, normal);
+}
+
+// The shapes of a pair's two gammas (beta's X and Y, f's chi-squares): shape 1 takes Marsaglia and
+// Tsang's candidates like any other, and where one shape is below 1 and the other not, the
+// candidates of both take 4 draws (the unboosted one's fourth unused), so that all the pair's
+// candidates are alike and a fill lays them out before any decision.
+void pair_shapes(double a, double b, Shape sh[2])
+{
+    sh[0] = shape_of(a);
+    sh[1] = shape_of(b);
+    sh[0].draws = sh[1].draws = std::max(sh[0].draws, sh[1].draws);
+}
+
+template <class Draws>
+double pair_gamma(const Shape &s, Draws &next)
+{
+    return drawless(s.a) ? s.a : gamma_candidates(s, next, nullptr);
 }
 
 // Johnk's candidate of logs lx, ly and their exponentials ex, ey: accepted (value in v) or not.
@@ -170,9 +188,11 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
     // A block's candidates, rounded up to 8 (the widest vector) with harmless draws.
     constexpr int kMost = kGammaMostCandidates;
     static_assert(kStateWords / 3 + 8 <= kMost);
-    double r[kMost], t[kMost], u3[kMost], sine[kMost], dv[2 * kMost], w[kStateWords];
+    double r[kMost], t[kMost], u3[kMost], w4[kMost], sine[kMost], dv[2 * kMost];
     int64_t accept[2 * kMost];
     const double d[2] = {sh[0].d, sh[kinds - 1].d}, c[2] = {sh[0].c, sh[kinds - 1].c};
+    const double a[2] = {sh[0].a, sh[kinds - 1].a};
+    const bool boost = sh[0].boost || sh[kinds - 1].boost;
     long i = 0;
     while (i < n) {
         const uint64_t *u;
@@ -191,18 +211,21 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
             t[j] = real1_of(u[j * draws + 1]);
             u3[j] = real1_of(u[j * draws + 2]);
         }
+        if (draws == 4)
+            for (int j = 0; j < m; ++j)
+                w4[j] = positive(real1_of(u[j * draws + 3]));
         for (int j = m; j < mp; ++j) {
             r[j] = 1.0;
             t[j] = 0.0;
             u3[j] = 0.0;
+            w4[j] = 1.0;
         }
-        kernels.decide(r, t, u3, mp, d, c, kinds, dv, accept,
+        kernels.decide(r, t, u3, boost ? w4 : nullptr, mp, a, d, c, kinds, dv, accept,
                        normals != nullptr ? sine : nullptr);
-        const long first = i;
         // The verdicts in order, without a branch a candidate; with two shapes, value i's is k
         // (i % 2), which moves on with each acceptance.
         int j = 0;
-        if (kinds == 1 && !sh[0].boost && normals == nullptr) {
+        if (kinds == 1 && normals == nullptr) {
             for (; j < m && i < n; ++j) {
                 x[i] = dv[j];
                 i += accept[j];
@@ -210,12 +233,9 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
         } else {
             int64_t k = kinds == 1 ? 0 : i % 2;
             const int64_t toggle = kinds - 1;
-            const bool boost = sh[0].boost;
             for (; j < m && i < n; ++j) {
                 const int64_t yes = k != 0 ? accept[mp + j] : accept[j];
                 x[i] = k != 0 ? dv[mp + j] : dv[j];
-                if (boost)
-                    w[i - first] = positive(real1_of(u[j * draws + 3]));
                 if (normals != nullptr)
                     normals[i] = sine[j];
                 i += yes;
@@ -224,15 +244,6 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
         }
         // The candidates used: through the last accepted one where the values are complete.
         ahead.skip((i < n ? m : j) * draws);
-        if (sh[0].boost && i > first) {
-            const long k = i - first;
-            prngcore_log_n_at(level, w, w, k);
-            for (long q = 0; q < k; ++q)
-                w[q] = w[q] / sh[(first + q) % kinds].a;
-            prngcore_exp_n_at(level, w, w, k);
-            for (long q = 0; q < k; ++q)
-                x[first + q] = x[first + q] * w[q];
-        }
     }
 }
 
@@ -253,14 +264,14 @@ void gamma_fill(int level, uint64_t *mt, int *mti, double a, double *x, double *
     gamma_series(level, mt, mti, &s, 1, x, normals, n);
 }
 
-// The pairs (gamma(a), gamma(b)) of n values interleaved into g[0, 2n), where both take the
-// candidates of one size (neither drawless nor 1, both above 1 or both below): true, or false
-// having drawn nothing.
+// The pairs (gamma(a), gamma(b)) of n values interleaved into g[0, 2n), pair_gamma's values,
+// where neither shape is drawless: true, or false having drawn nothing.
 bool gamma_pairs(int level, uint64_t *mt, int *mti, double a, double b, double *g, long n)
 {
-    if (drawless(a) || drawless(b) || a == 1.0 || b == 1.0 || (a < 1.0) != (b < 1.0))
+    if (drawless(a) || drawless(b))
         return false;
-    const Shape sh[2] = {shape_of(a), shape_of(b)};
+    Shape sh[2];
+    pair_shapes(a, b, sh);
     gamma_series(level, mt, mti, sh, 2, g, nullptr, 2 * n);
     return true;
 }
@@ -315,6 +326,8 @@ double beta_one(double a, double b, Draws &next)
 {
     if (a != a || b != b)
         return a + b;
+    if (a == 1.0 || b == 1.0)
+        return beta_power(a, b, positive(next()));
     if (a <= 1.0 && b <= 1.0) {
         // Johnk: candidates of two draws U, V; lx = log(U) / a, ly = log(V) / b; accepted when
         // e^lx + e^ly <= 1, the value e^lx / (e^lx + e^ly), from the logs' difference where
@@ -327,8 +340,10 @@ double beta_one(double a, double b, Draws &next)
                 return v;
         }
     }
-    const double gx = gamma_one(a, next, nullptr);
-    const double gy = gamma_one(b, next, nullptr);
+    Shape sh[2];
+    pair_shapes(a, b, sh);
+    const double gx = pair_gamma(sh[0], next);
+    const double gy = pair_gamma(sh[1], next);
     return gx / (gx + gy);
 }
 
@@ -337,8 +352,10 @@ double f_one(double dfnum, double dfden, Draws &next)
 {
     if (dfnum != dfnum || dfden != dfden)
         return dfnum + dfden;
-    const double x = 2.0 * gamma_one(dfnum / 2.0, next, nullptr);
-    const double y = 2.0 * gamma_one(dfden / 2.0, next, nullptr);
+    Shape sh[2];
+    pair_shapes(dfnum / 2.0, dfden / 2.0, sh);
+    const double x = 2.0 * pair_gamma(sh[0], next);
+    const double y = 2.0 * pair_gamma(sh[1], next);
     return (x / dfnum) / (y / dfden);
 }
 
@@ -478,6 +495,10 @@ void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b
         return;
     level = prngcore_supported_level(level);
     auto one = [&](WordDraws &next) { return beta_one(a, b, next); };
+    if ((a == 1.0 || b == 1.0) && a == a && b == b) {
+        beta_power_fill(level, mt, mti, a, b, x, n);
+        return;
+    }
     if (a <= 1.0 && b <= 1.0) {
         johnk_fill(level, mt, mti, a, b, x, n, one);
         return;

@@ -11,15 +11,18 @@
 namespace prngcore_samplers {
 
 // Candidate j's draws r, t, u are real1 values at r[j], t[j], u[j]; under shape k (d[k], c[k]) its
-// verdict is accept[k m + j] (1 or 0) and its value d v at dv[k m + j]; its sine normal goes to
-// sine[j] where sine is not null.  Exactly gamma.cpp's accepted(): the cosine and sine are the
-// Box-Muller kernels' (both correctly rounded), and the logarithms prngcore_log's.
+// verdict is accept[k m + j] (1 or 0) and its value d v at dv[k m + j], times the boost
+// exp(log(w[j]) / a[k]) where a[k] < 1 (w, the fourth draws with 0 taken as the smallest positive
+// draw, is not read without such a shape); its sine normal goes to sine[j] where sine is not null.
+// Exactly gamma.cpp's accepted() and boosted(): the cosine and sine are the Box-Muller kernels'
+// (both correctly rounded), and the logarithms and exponentials prngcore_log's and prngcore_exp's.
 // The most candidates a call decides (m): a block's 312 draws over 3, rounded up to 8.
 constexpr int kGammaMostCandidates = 312 / 3 + 8;
 
 struct GammaKernels {
-    void (*decide)(const double *r, const double *t, const double *u, int m, const double *d,
-                   const double *c, int kinds, double *dv, int64_t *accept, double *sine);
+    void (*decide)(const double *r, const double *t, const double *u, const double *w, int m,
+                   const double *a, const double *d, const double *c, int kinds, double *dv,
+                   int64_t *accept, double *sine);
 };
 
 namespace plain { extern const GammaKernels gamma_kernels; }

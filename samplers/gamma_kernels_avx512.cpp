@@ -8,10 +8,11 @@
 namespace prngcore_samplers::avx512 {
 namespace {
 
-void decide_n(const double *r, const double *t, const double *u, int m, const double *d,
-              const double *c, int kinds, double *dv, int64_t *accept, double *sine)
+void decide_n(const double *r, const double *t, const double *u, const double *w, int m,
+              const double *a, const double *d, const double *c, int kinds, double *dv,
+              int64_t *accept, double *sine)
 {
-    gamma_decide_array<8>(r, t, u, m, d, c, kinds, dv, accept, sine);
+    gamma_decide_array<8>(r, t, u, w, m, a, d, c, kinds, dv, accept, sine);
 }
 
 }  // namespace

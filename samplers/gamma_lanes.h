@@ -7,6 +7,8 @@
 #include "box_muller.h"
 #include "gamma_kernels.h"
 
+#include <exactmath/internal/exp_fast.h>
+
 #include <prngcore/exact_math.h>
 
 namespace prngcore_samplers {
@@ -26,12 +28,28 @@ template <int W>
     return y;
 }
 
+// exp x on W lanes, correctly rounded: the fast path, and prngcore_exp for the lanes it leaves
+// undecided (beyond |x| = 708, NaN, the rare hard cases).
+template <int W>
+[[gnu::always_inline]] inline typename exact::Lanes<W>::D gamma_exp_lanes(
+    typename exact::Lanes<W>::D x)
+{
+    typename exact::Lanes<W>::I decided;
+    typename exact::Lanes<W>::D y = exact::exp_fast<W>(x, decided);
+    if (exact::any_undecided(decided)) [[unlikely]]
+        for (int l = 0; l < W; ++l)
+            if (!decided[l])
+                y[l] = prngcore_exp(x[l]);
+    return y;
+}
+
 // W candidates from r + j, t + j, u + j: see GammaKernels::decide.  The squeeze decides about
 // nine in ten; for the rest (tested[k m + j] = 1) dv and v3 keep v, and the caller takes the
 // logarithms' test over all of them at once.
 template <int W>
 [[gnu::always_inline]] inline void gamma_squeeze_lanes(const double *r, const double *t,
-                                                       const double *u, int j, int m,
+                                                       const double *u, const double *w, int j,
+                                                       int m, const double *a,
                                                        const double *d, const double *c,
                                                        int kinds, double *dv, double *v3,
                                                        double *x2_out, int64_t *accept,
@@ -69,12 +87,18 @@ template <int W>
     const I squeezed = uu < 1.0 - 0.0331 * (x2 * x2);
     exact::store(x2_out + j, x2);
     const I one = I{} + 1;
+    D log_w = {};
+    if (w != nullptr)
+        log_w = gamma_log_lanes<W>(exact::load<D>(w + j));
     for (int k = 0; k < kinds; ++k) {
         const D tt = 1.0 + c[k] * x;
         const I positive = tt > 0.0;
         const D v = tt * tt * tt;
         exact::store(v3 + k * m + j, v);
-        exact::store(dv + k * m + j, d[k] * v);
+        D value = d[k] * v;
+        if (a[k] < 1.0)
+            value = value * gamma_exp_lanes<W>(log_w / a[k]);
+        exact::store(dv + k * m + j, value);
         exact::store(reinterpret_cast<double *>(accept + k * m + j),
                      exact::bits<D>(positive & squeezed & one));
         exact::store(reinterpret_cast<double *>(tested + k * m + j),
@@ -95,7 +119,8 @@ template <int W>
 // results are not read).
 template <int W>
 [[gnu::always_inline]] inline void gamma_decide_array(const double *r, const double *t,
-                                                      const double *u, int m, const double *d,
+                                                      const double *u, const double *w, int m,
+                                                      const double *a, const double *d,
                                                       const double *c, int kinds, double *dv,
                                                       int64_t *accept, double *sine)
 {
@@ -104,7 +129,8 @@ template <int W>
     int64_t tested[kMost];
     int at[kMost];
     for (int j = 0; j < m; j += W)
-        gamma_squeeze_lanes<W>(r, t, u, j, m, d, c, kinds, dv, v3, x2, accept, tested, sine);
+        gamma_squeeze_lanes<W>(r, t, u, w, j, m, a, d, c, kinds, dv, v3, x2, accept, tested,
+                               sine);
     int q = 0;
     for (int k = 0; k < kinds; ++k)
         for (int j = 0; j < m; ++j) {
