@@ -132,7 +132,7 @@ test-deep: deps $(VENV)2/ready
 	@start=$$(date +%s); \
 	PRNG_FIT_VALUES=100000000 VARNEL_DIR=$(abspath $(BUILD))/test/varnel \
 	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_sampler_fit.py \
-	  -k test_generator_method_chi_square_against_the_exact_law; status=$$?; \
+	  -k "test_generator_method_chi_square_against_the_exact_law or test_gamma_family_against_the_exact_law"; status=$$?; \
 	echo "The deeper run took $$(( $$(date +%s) - start )) s"; exit $$status
 
 test-numpy1:
