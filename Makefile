@@ -125,7 +125,8 @@ leg-%: deps
 	  -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF -DPRNG_BENCH=OFF $(LEG_$*)
 
 # The deeper run of the Generator's goodness-of-fit tests: 10^8 values of every method of the
-# samplers' table, in 1000 cells, against its exact law; it says how long it took.
+# samplers' table, in 1000 cells, against its exact law, and the gamma family at its table of
+# parameters and edges, in 200 cells; it says how long it took.
 test-deep: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/test -j $(JOBS) --target varnel varnel_streams prngcore_samplers

@@ -8,8 +8,10 @@ using namespace prngcore::table;
 
 constexpr const char kDoc[] = R"(Draw samples from an F distribution.
 
-(X / dfnum) / (Y / dfden), X and then Y the `chisquare` values of dfnum and
-dfden degrees of freedom.
+(X / dfnum) / (Y / dfden), X and then Y twice the gamma deviates of shapes
+dfnum / 2 and dfden / 2 by `standard_gamma`'s candidates (shape 1 too),
+every candidate of both taking four draws where one shape is below 1 and
+the other not.
 
 Parameters
 ----------
