@@ -352,6 +352,8 @@ double f_one(double dfnum, double dfden, Draws &next)
 {
     if (dfnum != dfnum || dfden != dfden)
         return dfnum + dfden;
+    if (dfnum == 2.0 || dfden == 2.0)
+        return f_power(dfnum, dfden, positive(next()));
     Shape sh[2];
     pair_shapes(dfnum / 2.0, dfden / 2.0, sh);
     const double x = 2.0 * pair_gamma(sh[0], next);
@@ -529,6 +531,10 @@ void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double 
     if (n <= 0)
         return;
     level = prngcore_supported_level(level);
+    if ((dfnum == 2.0 || dfden == 2.0) && dfnum == dfnum && dfden == dfden) {
+        f_power_fill(level, mt, mti, dfnum, dfden, x, n);
+        return;
+    }
     constexpr long kChunk = 256;
     double g[2 * kChunk];
     for (long done = 0; done < n;) {

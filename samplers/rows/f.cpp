@@ -8,10 +8,12 @@ using namespace prngcore::table;
 
 constexpr const char kDoc[] = R"(Draw samples from an F distribution.
 
-(X / dfnum) / (Y / dfden), X and then Y twice the gamma deviates of shapes
-dfnum / 2 and dfden / 2 by `standard_gamma`'s candidates (shape 1 too),
-every candidate of both taking four draws where one shape is below 1 and
-the other not.
+dfnum = 2 or dfden = 2 takes one draw U: expm1(-log(U) / (dfden / 2)) *
+(dfden / dfnum) for dfnum = 2, else (dfden / dfnum) /
+expm1(-log(U) / (dfnum / 2)). Otherwise (X / dfnum) / (Y / dfden), X and
+then Y twice the gamma deviates of shapes dfnum / 2 and dfden / 2 by
+`standard_gamma`'s candidates, every candidate of both taking four draws
+where one shape is below 1 and the other not.
 
 Parameters
 ----------

@@ -283,6 +283,9 @@ GAMMA_CASES = [
     ("f", (2.0, 2.0), lambda: stats.f(2.0, 2.0)),
     ("f", (2.0, 1.0), lambda: stats.f(2.0, 1.0)),
     ("f", (0.5, 30.0), lambda: stats.f(0.5, 30.0)),
+    # dfden = 2: (dfden / dfnum) / expm1(-log(U) / (dfnum / 2)).
+    ("f", (7.0, 2.0), lambda: stats.f(7.0, 2.0)),
+    ("f", (0.5, 2.0), lambda: stats.f(0.5, 2.0)),
 ]
 # The other rows whose draws vary by value or are not one base value each, the same way.
 LAW_CASES = [
