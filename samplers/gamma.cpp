@@ -6,6 +6,7 @@
 
 #include "internal/draws_ahead.h"
 #include "internal/fill.h"
+#include "beta_cheng.h"
 #include "beta_power.h"
 #include "gamma_kernels.h"
 #include "normal_levels.h"
@@ -156,20 +157,6 @@ inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
     const double fx = prngcore_exp(lx - top), fy = prngcore_exp(ly - top);
     v = fx / (fx + fy);
     return true;
-}
-
-const GammaKernels &gamma_kernels_of(int level)
-{
-    return *prngcore::detail::with_level(level, [](auto l) -> const GammaKernels * {
-#if defined(PRNGCORE_X86_SIMD)
-        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return &avx512::gamma_kernels;
-        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return &avx2::gamma_kernels;
-#endif
-        (void)l;
-        return &plain::gamma_kernels;
-    });
 }
 
 // n deviates into x, value i of shape sh[i % kinds] (kinds 1 or 2, of the same draws a
@@ -340,6 +327,10 @@ double beta_one(double a, double b, Draws &next)
                 return v;
         }
     }
+    if (cheng_serves(a, b)) {
+        const ChengShapes k = cheng_shapes(a, b);
+        return cheng_one(k, next);
+    }
     Shape sh[2];
     pair_shapes(a, b, sh);
     const double gx = pair_gamma(sh[0], next);
@@ -503,6 +494,10 @@ void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b
     }
     if (a <= 1.0 && b <= 1.0) {
         johnk_fill(level, mt, mti, a, b, x, n, one);
+        return;
+    }
+    if (cheng_serves(a, b)) {
+        cheng_fill(level, mt, mti, cheng_shapes(a, b), x, n);
         return;
     }
     constexpr long kChunk = 256;

@@ -273,6 +273,15 @@ GAMMA_CASES = [
     ("beta", (1.0, 1.0), lambda: stats.beta(1.0, 1.0)),
     ("beta", (1.0, 0.5), lambda: stats.beta(1.0, 0.5)),
     ("beta", (1.0, 1e15), lambda: stats.expon(scale=1e-15)),
+    # Both above 1 and at most 1e6: Cheng's BB, near 1, apart, at its largest shapes; beyond,
+    # gammas (at 1e15 within 1e-15 of the normal law).
+    ("beta", (1.0 + 2**-52, 1.0 + 2**-52), lambda: stats.beta(1.0 + 2**-52, 1.0 + 2**-52)),
+    ("beta", (1.5, 200.0), lambda: stats.beta(1.5, 200.0)),
+    ("beta", (30.0, 3.0), lambda: stats.beta(30.0, 3.0)),
+    ("beta", (1e6, 1e6), lambda: stats.beta(1e6, 1e6)),
+    ("beta", (2.0, 1e6), lambda: stats.beta(2.0, 1e6)),
+    ("beta", (2.0, 2e6), lambda: stats.beta(2.0, 2e6)),
+    ("beta", (1e15, 1e15), lambda: stats.norm(0.5, np.sqrt(1.0 / (8 * 1e15 + 4)))),
     # Shapes either side of 1: both gammas' candidates of four draws.
     ("beta", (0.5, 3.0), lambda: stats.beta(0.5, 3.0)),
     ("beta", (2.0, 0.25), lambda: stats.beta(2.0, 0.25)),
