@@ -320,10 +320,11 @@ def test_gamma_family_against_the_exact_law(name, params, law):
     g = vs.default_rng(20260707)
     chunks = [min(FIT_CHUNK, n - k) for k in range(0, n, FIT_CHUNK)]
     dist = law()
-    # Cells of equal probability, but for a law with mass below the doubles (shape 1e-3: half
-    # of it below 1e-308), whose lowest cells merge into one, (-inf, the first positive edge].
+    # Cells of equal probability, but for a law with mass below the normal doubles (shape 1e-3:
+    # half of it below 1e-308), whose lowest cells merge into one, (-inf, the first edge from
+    # 2^-1022]: the subnormals' spacing, coarse beside their size, would move those cells' counts.
     edges = np.unique(dist.ppf(np.arange(1, cells) / cells))
-    edges = edges[edges > 0] if name != "standard_t" else edges
+    edges = edges[edges >= np.finfo(float).tiny] if name != "standard_t" else edges
     expected = np.diff(np.concatenate([[0.0], dist.cdf(edges), [1.0]])) * n
     counts, total = 0, 0.0
     for m in chunks:
