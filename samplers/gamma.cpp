@@ -290,17 +290,18 @@ void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x
             l[2 * j + 1] = l[2 * j + 1] / b;
         }
         prngcore_exp_n_at(level, l, e, 2 * m);
-        int used = 0;
-        for (int j = 0; j < m && i < n; ++j) {
-            double v;
-            if (!johnk_decides(l[2 * j], l[2 * j + 1], e[2 * j], e[2 * j + 1], v))
-                continue;
-            x[i++] = v;
-            used = j + 1;
+        // The verdicts without a branch a candidate where both powers are normal (johnk_decides'
+        // value e^lx / (e^lx + e^ly)); johnk_decides itself otherwise.
+        int j = 0;
+        for (; j < m && i < n; ++j) {
+            const double ex = e[2 * j], ey = e[2 * j + 1], sum = ex + ey;
+            double v = ex / sum;
+            if (!(ex >= 0x1p-1022 && ey >= 0x1p-1022)) [[unlikely]]
+                johnk_decides(l[2 * j], l[2 * j + 1], ex, ey, v);
+            x[i] = v;
+            i += sum <= 1.0 ? 1 : 0;
         }
-        if (i < n)
-            used = m;
-        ahead.skip(2 * used);
+        ahead.skip(2 * (i < n ? m : j));
     }
 }
 
