@@ -178,8 +178,14 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
     double r[kMost], t[kMost], u3[kMost], w4[kMost], sine[kMost], dv[2 * kMost];
     int64_t accept[2 * kMost];
     const double d[2] = {sh[0].d, sh[kinds - 1].d}, c[2] = {sh[0].c, sh[kinds - 1].c};
-    const double a[2] = {sh[0].a, sh[kinds - 1].a};
     const bool boost = sh[0].boost || sh[kinds - 1].boost;
+    // One shape: the kernel boosts every candidate.  A pair: only the accepted values of its
+    // boosted shapes, after the read-off (the kernel sees shapes of 1 or more: no boost).
+    const bool pair_boost = boost && kinds == 2;
+    const double a[2] = {pair_boost ? 1.0 : sh[0].a, pair_boost ? 1.0 : sh[kinds - 1].a};
+    const int64_t boosted[2] = {sh[0].boost ? 1 : 0, sh[kinds - 1].boost ? 1 : 0};
+    double bw[kMost];
+    long bi[kMost];
     long i = 0;
     while (i < n) {
         const uint64_t *u;
@@ -207,8 +213,9 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
             u3[j] = 0.0;
             w4[j] = 1.0;
         }
-        kernels.decide(r, t, u3, boost ? w4 : nullptr, mp, a, d, c, kinds, dv, accept,
-                       normals != nullptr ? sine : nullptr);
+        kernels.decide(r, t, u3, boost && !pair_boost ? w4 : nullptr, mp, a, d, c, kinds, dv,
+                       accept, normals != nullptr ? sine : nullptr);
+        int nb = 0;
         // The verdicts in order, without a branch a candidate; with two shapes, value i's is k
         // (i % 2), which moves on with each acceptance.
         int j = 0;
@@ -225,12 +232,26 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
                 x[i] = k != 0 ? dv[mp + j] : dv[j];
                 if (normals != nullptr)
                     normals[i] = sine[j];
+                if (pair_boost) {
+                    bw[nb] = w4[j];
+                    bi[nb] = i;
+                    nb += static_cast<int>(yes & boosted[k]);
+                }
                 i += yes;
                 k ^= toggle & yes;
             }
         }
         // The candidates used: through the last accepted one where the values are complete.
         ahead.skip((i < n ? m : j) * draws);
+        if (nb > 0) {
+            // boosted(): d v exp(log(w) / a), value i being of shape sh[i % 2].
+            prngcore_log_n_at(level, bw, bw, nb);
+            for (int q = 0; q < nb; ++q)
+                bw[q] = bw[q] / sh[bi[q] & 1].a;
+            prngcore_exp_n_at(level, bw, bw, nb);
+            for (int q = 0; q < nb; ++q)
+                x[bi[q]] = x[bi[q]] * bw[q];
+        }
     }
 }
 
