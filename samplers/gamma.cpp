@@ -171,7 +171,6 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
     const int draws = sh[0].draws;
     const GammaKernels &kernels = gamma_kernels_of(level);
     WordsAhead ahead(mt, mti, n * draws + n * draws / 16 + 8);
-    WordDraws next{ahead};
     // A block's candidates, rounded up to 8 (the widest vector) with harmless draws.
     constexpr int kMost = kGammaMostCandidates;
     static_assert(kStateWords / 3 + 8 <= kMost);
@@ -189,24 +188,29 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
     long i = 0;
     while (i < n) {
         const uint64_t *u;
-        const int ready = ahead.ahead(u);
-        const long left = n - i;
-        const int m = static_cast<int>(std::min<long>(ready / draws, left + left / 16 + 4));
-        if (m == 0) {
-            // A candidate across the end of the block: one value in scalar code.
-            x[i] = gamma_candidates(sh[i % kinds], next, normals != nullptr ? normals + i : nullptr);
-            ++i;
-            continue;
+        int ready = ahead.ahead(u);
+        // A candidate across the end of the block leads the next block's: its draws taken one
+        // by one (it is always used, being the first while a value is wanted).
+        uint64_t carry[4];
+        int lead = 0;
+        if (ready < draws) {
+            for (int q = 0; q < draws; ++q)
+                carry[q] = ahead();
+            lead = 1;
+            ready = ahead.ahead(u);
         }
+        const long left = n - i;
+        const int m =
+            lead + static_cast<int>(std::min<long>(ready / draws, left + left / 16 + 4));
         const int mp = (m + 7) & ~7;
         for (int j = 0; j < m; ++j) {
-            r[j] = real1_of(u[j * draws]);
-            t[j] = real1_of(u[j * draws + 1]);
-            u3[j] = real1_of(u[j * draws + 2]);
+            const uint64_t *cw = j < lead ? carry : u + (j - lead) * draws;
+            r[j] = real1_of(cw[0]);
+            t[j] = real1_of(cw[1]);
+            u3[j] = real1_of(cw[2]);
+            if (draws == 4)
+                w4[j] = positive(real1_of(cw[3]));
         }
-        if (draws == 4)
-            for (int j = 0; j < m; ++j)
-                w4[j] = positive(real1_of(u[j * draws + 3]));
         for (int j = m; j < mp; ++j) {
             r[j] = 1.0;
             t[j] = 0.0;
@@ -242,7 +246,7 @@ void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds,
             }
         }
         // The candidates used: through the last accepted one where the values are complete.
-        ahead.skip((i < n ? m : j) * draws);
+        ahead.skip(((i < n ? m : j) - lead) * draws);
         if (nb > 0) {
             // boosted(): d v exp(log(w) / a), value i being of shape sh[i % 2].
             prngcore_log_n_at(level, bw, bw, nb);
