@@ -78,6 +78,63 @@ double cheng_one(const ChengShapes &k, Draws &next)
     }
 }
 
+// X' / Y' for the accepted w (X', Y' the gammas of shapes a and b whose beta BB gives).
+inline double cheng_ratio(const ChengShapes &k, double w) { return k.swap ? k.q / w : w / k.q; }
+
+// One shape s below 1 (at least 2^-40) and the other in (1, 1e6]: the boost of a gamma, as
+// Marsaglia and Tsang's (X = X' U^(1/s), X' of shape s + 1), on BB's ratio.  BB at the shapes
+// with s + 1 in place of s gives R = X' / Y' (cheng_ratio), and with P = exp(log(u3) / s) the
+// value is R P / (R P + 1) where a is s, else R / (R + P): a candidate is three draws u1, u2, u3,
+// the third unused by a rejected one.
+struct ChengBoost {
+    ChengShapes k;
+    double s;
+    bool boost_a;
+};
+
+inline bool cheng_boost_serves(double a, double b)
+{
+    constexpr double kLeast = 0x1p-40;
+    return (a >= kLeast && a < 1.0 && b > 1.0 && b <= 1e6) ||
+           (b >= kLeast && b < 1.0 && a > 1.0 && a <= 1e6);
+}
+
+inline ChengBoost cheng_boost_shapes(double a, double b)
+{
+    ChengBoost c;
+    c.boost_a = a < 1.0;
+    c.s = c.boost_a ? a : b;
+    c.k = c.boost_a ? cheng_shapes(a + 1.0, b) : cheng_shapes(a, b + 1.0);
+    return c;
+}
+
+// The value of ratio R and boost P = exp(log(u3) / s).
+inline double cheng_boost_value(const ChengBoost &c, double r, double p)
+{
+    if (c.boost_a) {
+        const double rp = r * p;
+        return rp / (rp + 1.0);
+    }
+    return r / (r + p);
+}
+
+template <class Draws>
+double cheng_boost_one(const ChengBoost &c, Draws &next)
+{
+    for (;;) {
+        const double u1 = next(), u2 = next(), u3 = next();
+        double w;
+        if (cheng_accepts(c.k, u1, u2, w)) {
+            constexpr double kSmallestDraw = 0x1.0000000000001p-53;
+            const double p = prngcore_exp(prngcore_log(u3 == 0.0 ? kSmallestDraw : u3) / c.s);
+            return cheng_boost_value(c, cheng_ratio(c.k, w), p);
+        }
+    }
+}
+
+// n values of cheng_boost_one, as cheng_fill's of cheng_one.
+void cheng_boost_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, double *x, long n);
+
 // n values of cheng_one from the generator, exactly as many single values' values, draws and
 // state; a block's candidates decided in the level's vector kernel.
 void cheng_fill(int level, uint64_t *mt, int *mti, const ChengShapes &k, double *x, long n);

@@ -357,6 +357,10 @@ double beta_one(double a, double b, Draws &next)
         const ChengShapes k = cheng_shapes(a, b);
         return cheng_one(k, next);
     }
+    if (cheng_boost_serves(a, b)) {
+        const ChengBoost c = cheng_boost_shapes(a, b);
+        return cheng_boost_one(c, next);
+    }
     Shape sh[2];
     pair_shapes(a, b, sh);
     const double gx = pair_gamma(sh[0], next);
@@ -524,6 +528,10 @@ void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b
     }
     if (cheng_serves(a, b)) {
         cheng_fill(level, mt, mti, cheng_shapes(a, b), x, n);
+        return;
+    }
+    if (cheng_boost_serves(a, b)) {
+        cheng_boost_fill(level, mt, mti, cheng_boost_shapes(a, b), x, n);
         return;
     }
     constexpr long kChunk = 256;

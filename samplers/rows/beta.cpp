@@ -12,10 +12,14 @@ A shape of 1 takes one draw U: U**(1/a) (as exp(log(U)/a)) when b = 1,
 else 1 - U**(1/b) (as -expm1(log(U)/b)). Otherwise Johnk's method (two
 draws a candidate, in logarithms) when a <= 1 and b <= 1, so that
 a = b = 1e-300 gives 0 or 1, each half the time; both above 1 (and at
-most 1e6) by Cheng's algorithm BB, candidates of two draws; otherwise
-X / (X + Y), X and then Y gamma deviates of shapes a and b by
-`standard_gamma`'s candidates, every candidate of both taking four draws
-where one shape is below 1 and the other not.
+most 1e6) by Cheng's algorithm BB, candidates of two draws; one in
+[2**-40, 1) and the other in (1, 1e6] by BB's ratio R = X / Y at the
+small shape plus 1, candidates of three draws, boosted by P = U**(1/s)
+(s the small shape, U the accepted candidate's third draw): R P / (R P + 1)
+where s is a, else R / (R + P); otherwise X / (X + Y), X and then Y gamma
+deviates of shapes a and b by `standard_gamma`'s candidates, every
+candidate of both taking four draws where one shape is below 1 and the
+other not.
 
 Parameters
 ----------

@@ -282,8 +282,13 @@ GAMMA_CASES = [
     ("beta", (2.0, 1e6), lambda: stats.beta(2.0, 1e6)),
     ("beta", (2.0, 2e6), lambda: stats.beta(2.0, 2e6)),
     ("beta", (1e15, 1e15), lambda: stats.norm(0.5, np.sqrt(1.0 / (8 * 1e15 + 4)))),
-    # Shapes either side of 1: both gammas' candidates of four draws.
+    # A shape below 1, the other in (1, 1e6]: BB's ratio at the shape plus 1, boosted.
     ("beta", (0.5, 3.0), lambda: stats.beta(0.5, 3.0)),
+    ("beta", (0.999, 1e6), lambda: stats.beta(0.999, 1e6)),
+    ("beta", (1e6, 0.5), lambda: stats.beta(1e6, 0.5)),
+    ("beta", (0.5, 1.0 + 2**-52), lambda: stats.beta(0.5, 1.0 + 2**-52)),
+    # Beyond: both gammas' candidates of four draws.
+    ("beta", (0.5, 2e6), lambda: stats.beta(0.5, 2e6)),
     ("beta", (2.0, 0.25), lambda: stats.beta(2.0, 0.25)),
     ("beta", (1e-3, 2.0), lambda: stats.beta(1e-3, 2.0)),
     ("f", (2.0, 7.0), lambda: stats.f(2.0, 7.0)),
