@@ -21,8 +21,8 @@ namespace {
 // n values into x from candidates of `draws` draws (2, or 3 with the boost c): the kernel decides
 // a block's candidates, the accepted ones read off in order; with the boost, the accepted
 // values' third draws go through the vector log and exp after each block.
-void bb_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, bool boost, double *x,
-             long n)
+void bb_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, bool boost, double f_scale,
+             double *x, long n)
 {
     const ChengShapes &k = c.k;
     const int draws = boost ? 3 : 2;
@@ -65,7 +65,7 @@ void bb_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, bool boost,
         int j = 0;
         if (!boost) {
             for (; j < m && i < n; ++j) {
-                x[i] = cheng_value(k, w[j]);
+                x[i] = f_scale == 0.0 ? cheng_value(k, w[j]) : cheng_ratio(k, w[j]) * f_scale;
                 i += accept[j];
             }
         } else {
@@ -83,25 +83,28 @@ void bb_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, bool boost,
                 p[q] = p[q] / c.s;
             prngcore_exp_n_at(level, p, p, got);
             for (long q = 0; q < got; ++q)
-                x[first + q] = cheng_boost_value(c, x[first + q], p[q]);
+                x[first + q] = f_scale == 0.0 ? cheng_boost_value(c, x[first + q], p[q])
+                                              : cheng_boost_ratio(c, x[first + q], p[q]) * f_scale;
         }
     }
 }
 
 }  // namespace
 
-void cheng_fill(int level, uint64_t *mt, int *mti, const ChengShapes &k, double *x, long n)
+void cheng_fill(int level, uint64_t *mt, int *mti, const ChengShapes &k, double f_scale,
+                double *x, long n)
 {
     ChengBoost c;
     c.k = k;
     c.s = 1.0;
     c.boost_a = false;
-    bb_fill(level, mt, mti, c, false, x, n);
+    bb_fill(level, mt, mti, c, false, f_scale, x, n);
 }
 
-void cheng_boost_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, double *x, long n)
+void cheng_boost_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, double f_scale,
+                      double *x, long n)
 {
-    bb_fill(level, mt, mti, c, true, x, n);
+    bb_fill(level, mt, mti, c, true, f_scale, x, n);
 }
 
 }  // namespace prngcore_samplers

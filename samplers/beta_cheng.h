@@ -67,19 +67,21 @@ inline double cheng_value(const ChengShapes &k, double w)
     return (k.swap ? k.q : w) / (k.q + w);
 }
 
+// X' / Y' for the accepted w (X', Y' the gammas of shapes a and b whose beta BB gives).
+inline double cheng_ratio(const ChengShapes &k, double w) { return k.swap ? k.q / w : w / k.q; }
+
+// The beta value (f_scale 0), or the F value cheng_ratio times f_scale = dfden / dfnum where the
+// shapes are dfnum / 2 and dfden / 2.
 template <class Draws>
-double cheng_one(const ChengShapes &k, Draws &next)
+double cheng_one(const ChengShapes &k, double f_scale, Draws &next)
 {
     for (;;) {
         const double u1 = next(), u2 = next();
         double w;
         if (cheng_accepts(k, u1, u2, w))
-            return cheng_value(k, w);
+            return f_scale == 0.0 ? cheng_value(k, w) : cheng_ratio(k, w) * f_scale;
     }
 }
-
-// X' / Y' for the accepted w (X', Y' the gammas of shapes a and b whose beta BB gives).
-inline double cheng_ratio(const ChengShapes &k, double w) { return k.swap ? k.q / w : w / k.q; }
 
 // One shape s below 1 (at least 2^-40) and the other in (1, 1e6]: the boost of a gamma, as
 // Marsaglia and Tsang's (X = X' U^(1/s), X' of shape s + 1), on BB's ratio.  BB at the shapes
@@ -118,8 +120,15 @@ inline double cheng_boost_value(const ChengBoost &c, double r, double p)
     return r / (r + p);
 }
 
+// The boosted ratio X / Y: R P where a is s, else R / P.
+inline double cheng_boost_ratio(const ChengBoost &c, double r, double p)
+{
+    return c.boost_a ? r * p : r / p;
+}
+
+// The beta value (f_scale 0), or the F value cheng_boost_ratio times f_scale, as cheng_one.
 template <class Draws>
-double cheng_boost_one(const ChengBoost &c, Draws &next)
+double cheng_boost_one(const ChengBoost &c, double f_scale, Draws &next)
 {
     for (;;) {
         const double u1 = next(), u2 = next(), u3 = next();
@@ -127,17 +136,19 @@ double cheng_boost_one(const ChengBoost &c, Draws &next)
         if (cheng_accepts(c.k, u1, u2, w)) {
             constexpr double kSmallestDraw = 0x1.0000000000001p-53;
             const double p = prngcore_exp(prngcore_log(u3 == 0.0 ? kSmallestDraw : u3) / c.s);
-            return cheng_boost_value(c, cheng_ratio(c.k, w), p);
+            const double r = cheng_ratio(c.k, w);
+            return f_scale == 0.0 ? cheng_boost_value(c, r, p)
+                                  : cheng_boost_ratio(c, r, p) * f_scale;
         }
     }
 }
 
-// n values of cheng_boost_one, as cheng_fill's of cheng_one.
-void cheng_boost_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, double *x, long n);
-
-// n values of cheng_one from the generator, exactly as many single values' values, draws and
-// state; a block's candidates decided in the level's vector kernel.
-void cheng_fill(int level, uint64_t *mt, int *mti, const ChengShapes &k, double *x, long n);
+// n values of cheng_one (cheng_boost_one) from the generator, exactly as many single values'
+// values, draws and state; a block's candidates decided in the level's vector kernel.
+void cheng_fill(int level, uint64_t *mt, int *mti, const ChengShapes &k, double f_scale,
+                double *x, long n);
+void cheng_boost_fill(int level, uint64_t *mt, int *mti, const ChengBoost &c, double f_scale,
+                      double *x, long n);
 
 }  // namespace prngcore_samplers
 

@@ -355,11 +355,11 @@ double beta_one(double a, double b, Draws &next)
     }
     if (cheng_serves(a, b)) {
         const ChengShapes k = cheng_shapes(a, b);
-        return cheng_one(k, next);
+        return cheng_one(k, 0.0, next);
     }
     if (cheng_boost_serves(a, b)) {
         const ChengBoost c = cheng_boost_shapes(a, b);
-        return cheng_boost_one(c, next);
+        return cheng_boost_one(c, 0.0, next);
     }
     Shape sh[2];
     pair_shapes(a, b, sh);
@@ -375,6 +375,12 @@ double f_one(double dfnum, double dfden, Draws &next)
         return dfnum + dfden;
     if (dfnum == 2.0 || dfden == 2.0)
         return f_power(dfnum, dfden, positive(next()));
+    // X / Y of the chi-squares' gammas by BB (or its boost), times dfden / dfnum.
+    const double ga = dfnum / 2.0, gb = dfden / 2.0;
+    if (cheng_serves(ga, gb))
+        return cheng_one(cheng_shapes(ga, gb), dfden / dfnum, next);
+    if (cheng_boost_serves(ga, gb))
+        return cheng_boost_one(cheng_boost_shapes(ga, gb), dfden / dfnum, next);
     Shape sh[2];
     pair_shapes(dfnum / 2.0, dfden / 2.0, sh);
     const double x = 2.0 * pair_gamma(sh[0], next);
@@ -527,11 +533,11 @@ void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b
         return;
     }
     if (cheng_serves(a, b)) {
-        cheng_fill(level, mt, mti, cheng_shapes(a, b), x, n);
+        cheng_fill(level, mt, mti, cheng_shapes(a, b), 0.0, x, n);
         return;
     }
     if (cheng_boost_serves(a, b)) {
-        cheng_boost_fill(level, mt, mti, cheng_boost_shapes(a, b), x, n);
+        cheng_boost_fill(level, mt, mti, cheng_boost_shapes(a, b), 0.0, x, n);
         return;
     }
     constexpr long kChunk = 256;
@@ -562,6 +568,15 @@ void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double 
     level = prngcore_supported_level(level);
     if ((dfnum == 2.0 || dfden == 2.0) && dfnum == dfnum && dfden == dfden) {
         f_power_fill(level, mt, mti, dfnum, dfden, x, n);
+        return;
+    }
+    const double ga = dfnum / 2.0, gb = dfden / 2.0;
+    if (cheng_serves(ga, gb)) {
+        cheng_fill(level, mt, mti, cheng_shapes(ga, gb), dfden / dfnum, x, n);
+        return;
+    }
+    if (cheng_boost_serves(ga, gb)) {
+        cheng_boost_fill(level, mt, mti, cheng_boost_shapes(ga, gb), dfden / dfnum, x, n);
         return;
     }
     constexpr long kChunk = 256;

@@ -300,6 +300,11 @@ GAMMA_CASES = [
     # dfden = 2: (dfden / dfnum) / expm1(-log(U) / (dfnum / 2)).
     ("f", (7.0, 2.0), lambda: stats.f(7.0, 2.0)),
     ("f", (0.5, 2.0), lambda: stats.f(0.5, 2.0)),
+    # Halves in (1, 1e6] by Cheng's BB, one below 1 by its boost, beyond by the gammas.
+    ("f", (2e6, 3.0), lambda: stats.f(2e6, 3.0)),
+    ("f", (10.0, 1.0), lambda: stats.f(10.0, 1.0)),
+    ("f", (10.0, 0.5), lambda: stats.f(10.0, 0.5)),
+    ("f", (3.0, 3e6), lambda: stats.f(3.0, 3e6)),
 ]
 # The other rows whose draws vary by value or are not one base value each, the same way.
 LAW_CASES = [
