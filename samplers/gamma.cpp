@@ -340,7 +340,7 @@ double beta_one(double a, double b, Draws &next)
     if (a != a || b != b)
         return a + b;
     if (a == 1.0 || b == 1.0)
-        return beta_power(a, b, positive(next()));
+        return beta_power(a, b, next.exponential());
     if (a <= 1.0 && b <= 1.0) {
         // Johnk: candidates of two draws U, V; lx = log(U) / a, ly = log(V) / b; accepted when
         // e^lx + e^ly <= 1, the value e^lx / (e^lx + e^ly), from the logs' difference where
@@ -374,7 +374,7 @@ double f_one(double dfnum, double dfden, Draws &next)
     if (dfnum != dfnum || dfden != dfden)
         return dfnum + dfden;
     if (dfnum == 2.0 || dfden == 2.0)
-        return f_power(dfnum, dfden, positive(next()));
+        return f_power(dfnum, dfden, next.exponential());
     // X / Y of the chi-squares' gammas by BB (or its boost), times dfden / dfnum.
     const double ga = dfnum / 2.0, gb = dfden / 2.0;
     if (cheng_serves(ga, gb))

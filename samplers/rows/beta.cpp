@@ -8,8 +8,8 @@ using namespace prngcore::table;
 
 constexpr const char kDoc[] = R"(Draw samples from a Beta distribution.
 
-A shape of 1 takes one draw U: U**(1/a) (as exp(log(U)/a)) when b = 1,
-else 1 - U**(1/b) (as -expm1(log(U)/b)). Otherwise Johnk's method (two
+A shape of 1 takes one draw, through e, `standard_exponential`'s value of
+it: exp(-e/a) when b = 1, else -expm1(-e/b) (1 - U**(1/b) for U = exp(-e)). Otherwise Johnk's method (two
 draws a candidate, in logarithms) when a <= 1 and b <= 1, so that
 a = b = 1e-300 gives 0 or 1, each half the time; both above 1 (and at
 most 1e6) by Cheng's algorithm BB, candidates of two draws; one in
