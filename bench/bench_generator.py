@@ -6,7 +6,9 @@ Each workload is one method, at n = 10^6 values a call into a new array and at s
 value a call), on one processor.  The sides of a workload run in turn, several rounds, and each
 keeps its best round, so that all meet the same machine load.  A speed-up is the peer's time over
 ours: above 1, ours is faster.  standard_normal, until the Generator has it, is timed as the
-normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).
+normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).  The gamma family is
+timed against mkl_random on its default basic generator (MT19937) and on SFMT19937, the faster
+of the two here.
 
     python3 bench/bench_generator.py [--quick | --smoke] [--cpu K]
 """

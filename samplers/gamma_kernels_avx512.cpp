@@ -1,5 +1,5 @@
-// The gamma and Cheng's beta candidates' block kernels 8 lanes at a time: this file alone is compiled with
-// -mavx512f -mfma, so call it only through the level table.  Empty elsewhere.
+// The gamma and Cheng's beta candidates' block kernels 8 lanes at a time: this file alone is
+// compiled with -mavx512f -mfma, so call it only through the level table.  Empty elsewhere.
 #include "gamma_kernels.h"
 
 #if defined(__x86_64__) && !defined(PRNGCORE_PORTABLE)

@@ -1,5 +1,5 @@
-// The gamma and Cheng's beta candidates' block kernels two lanes a vector, in portable code, with the library's
-// flags.
+// The gamma and Cheng's beta candidates' block kernels two lanes a vector, in portable code,
+// with the library's flags.
 #include "beta_lanes.h"
 #include "gamma_lanes.h"
 
