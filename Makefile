@@ -144,8 +144,9 @@ leg-%: deps
 	  -Wno-dev -DCMAKE_BUILD_TYPE=Release -DPRNG_VARNEL=OFF -DPRNG_BENCH=OFF $(LEG_$*)
 
 # The deeper run of the Generator's goodness-of-fit tests: 10^8 values of every method of the
-# samplers' table, in 1000 cells, against its exact law, and of the counting laws at their
-# tables of parameters; it says how long it took.
+# samplers' table, in 1000 cells, against its exact law, of the counting laws at their tables
+# of parameters, and of the gamma family at its table of parameters and edges, in 200 cells; it
+# says how long it took.
 test-deep: deps $(VENV)2/ready
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(VENV)2/bin/python
 	cmake --build $(BUILD)/test -j $(JOBS) --target varnel varnel_streams prngcore_samplers
@@ -153,7 +154,7 @@ test-deep: deps $(VENV)2/ready
 	PRNG_FIT_VALUES=100000000 VARNEL_DIR=$(abspath $(BUILD))/test/varnel \
 	  $(VENV)2/bin/python -m pytest -q -p no:cacheprovider -c pytest.ini tests/python/test_sampler_fit.py \
 	  tests/python/test_generator_counting.py \
-	  -k "test_generator_method_chi_square_against_the_exact_law or hypergeometric_chi_square or logseries_chi_square or zipf_chi_square"; \
+	  -k "test_generator_method_chi_square_against_the_exact_law or test_gamma_family_against_the_exact_law or hypergeometric_chi_square or logseries_chi_square or zipf_chi_square"; \
 	  status=$$?; \
 	echo "The deeper run took $$(( $$(date +%s) - start )) s"; exit $$status
 

@@ -6,7 +6,9 @@ Each workload is one method, at n = 10^6 values a call into a new array and at s
 value a call), on one processor.  The sides of a workload run in turn, several rounds, and each
 keeps its best round, so that all meet the same machine load.  A speed-up is the peer's time over
 ours: above 1, ours is faster.  standard_normal, until the Generator has it, is timed as the
-normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).
+normal pair fill it will be made of (varnel.normal: n // 2 pairs, n values).  The gamma family is
+timed against mkl_random on its default basic generator (MT19937) and on SFMT19937, the faster
+of the two here.
 
     python3 bench/bench_generator.py [--quick | --smoke] [--cpu K] [--json PATH]
 
@@ -35,9 +37,20 @@ SEED = 20261222
 NORMAL_METHODS = ("ICDF", "BoxMuller", "BoxMuller2")
 
 
-def workloads(n, mkl_state):
+# The gamma family's workloads, and which of them mkl_random has (on both its basic generators).
+GAMMA_FAMILY = [("standard_gamma", (0.5,)), ("standard_gamma", (3.0,)),
+                ("standard_gamma", (1000.0,)), ("gamma", (0.5, 2.0)), ("gamma", (3.0, 2.0)),
+                ("gamma", (1000.0, 2.0)), ("chisquare", (1.0,)), ("chisquare", (10.0,)),
+                ("standard_t", (1.0,)), ("standard_t", (10.0,)), ("beta", (0.5, 0.5)),
+                ("beta", (2.0, 3.0)), ("beta", (1.0, 3.0)), ("beta", (0.5, 3.0)),
+                ("f", (5.0, 10.0)), ("f", (2.0, 7.0))]
+MKL_GAMMA_FAMILY = ("standard_gamma", "gamma", "chisquare", "standard_t", "beta")
+
+
+def workloads(n, mkl_state, mkl_default=None):
     """(name, ours, NumPy's, [(mkl label, call)]) for each method, each call making n values,
-    then for each method at size=None."""
+    then for each method at size=None; mkl_state is on SFMT19937, mkl_default on mkl_random's
+    default basic generator (MT19937), which the gamma family is timed on too."""
     ours = varnel_streams.Generator(varnel_streams.MT64(SEED))
     pcg = np.random.Generator(np.random.PCG64(SEED))
     mkl = mkl_state
@@ -73,14 +86,14 @@ def workloads(n, mkl_state):
                lambda means=means: pcg.poisson(means), mkl_calls())
     # The gamma family, where this Generator has it.
     if hasattr(ours, "standard_gamma"):
-        for name, args in [("standard_gamma", (0.5,)), ("standard_gamma", (3.0,)),
-                           ("standard_gamma", (1000.0,)), ("gamma", (3.0, 2.0)), ("chisquare", (1.0,)),
-                           ("standard_t", (10.0,)), ("beta", (0.5, 0.5)), ("beta", (2.0, 3.0)),
-                           ("beta", (1.0, 3.0)), ("f", (5.0, 10.0)), ("f", (2.0, 7.0))]:
+        for name, args in GAMMA_FAMILY:
             label = f"`{name}({', '.join(map(repr, args))}, n)`"
+            peers = [] if name not in MKL_GAMMA_FAMILY else [
+                (brng, lambda s=state, name=name, args=args: getattr(s, name)(*args, n))
+                for brng, state in (("MT19937", mkl_default), ("SFMT19937", mkl))
+                if state is not None]
             yield (label, lambda name=name, args=args: getattr(ours, name)(*args, n),
-                   lambda name=name, args=args: getattr(pcg, name)(*args, n),
-                   mkl_calls())
+                   lambda name=name, args=args: getattr(pcg, name)(*args, n), peers)
     # The samplers of one draw (or normal pair) a value and a formula, NumPy's defaults where
     # it has them.
     for method, args in [("lognormal", (0.0, 1.0)), ("laplace", (0.0, 1.0)),
@@ -156,11 +169,13 @@ def main(argv=None):
 
     cpu = pin_to_one_processor(args.cpu)
     mkl = load_mkl()
+    mkl_default = load_mkl(None)
     print(f"varnel_streams.Generator at n = {n} and at size=None, on "
           + (f"processor {cpu} alone" if cpu is not None else "one thread")
           + f", best of {plural(rounds, 'round')}, the sides of a row in turn; "
           + f"NumPy {np.__version__}, "
-          + (f"mkl_random {mkl[1]} on SFMT19937." if mkl else "mkl_random not installed."))
+          + (f"mkl_random {mkl[1]} on SFMT19937 (the gamma family on its default MT19937 too)."
+              if mkl else "mkl_random not installed."))
     print("Times are ns per value for n values and ns per call at size=None; "
           "speed-up = the peer's time / ours: above 1, ours is faster.")
     print(flush=True)
@@ -171,7 +186,8 @@ def main(argv=None):
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     rows = []
-    for name, ours, numpy_call, mkl_calls in workloads(n, mkl and mkl[0]):
+    for name, ours, numpy_call, mkl_calls in workloads(n, mkl and mkl[0],
+                                                       mkl_default and mkl_default[0]):
         times = best_times([ours, numpy_call] + [f for _, f in mkl_calls], rounds, budget)
         per = n if name.endswith("n)`") or "pairs" in name or "n // " in name else 1
         ns = [t / per * 1e9 for t in times]

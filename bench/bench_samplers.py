@@ -44,15 +44,17 @@ def best_times(sides, rounds, budget):
     return best
 
 
-def load_mkl():
-    """mkl_random's state on SFMT19937 and its version, or None where it is not installed."""
+def load_mkl(brng="SFMT19937"):
+    """mkl_random's state on the basic generator `brng` (None: its default, MT19937) and its
+    version, or None where it is not installed."""
     try:
         import mkl_random
     except ImportError:
         return None
     # MKLRandomState where it exists (mkl_random 1.3.2 and later deprecate RandomState).
     state_class = getattr(mkl_random, "MKLRandomState", None) or mkl_random.RandomState
-    return state_class(SEED, brng="SFMT19937"), mkl_random.__version__
+    state = state_class(SEED) if brng is None else state_class(SEED, brng=brng)
+    return state, mkl_random.__version__
 
 
 def workloads(n, mkl_state):

@@ -6,6 +6,9 @@
 
 #include "internal/draws_ahead.h"
 #include "internal/fill.h"
+#include "beta_cheng.h"
+#include "beta_power.h"
+#include "gamma_series.h"
 #include "normal_levels.h"
 
 #include <exactmath/internal/round_to_nearest.h>
@@ -72,25 +75,6 @@ double from_caller(uint64_t (*next)(void *), void *context, F f)
     return f(draws);
 }
 
-// Marsaglia and Tsang's constants for shape a >= 1 (or a + 1 for a < 1, with the boost).
-struct Shape {
-    double a;      // the shape asked for
-    double d, c;   // d = b - 1/3 and c = 1 / (3 sqrt(d)), b = a (a >= 1) or a + 1
-    bool boost;    // a < 1: a fourth draw w per candidate, the value times exp(log(w) / a)
-    int draws;     // per candidate: 3, or 4 with the boost
-};
-
-Shape shape_of(double a)
-{
-    Shape s;
-    s.a = a;
-    s.boost = a < 1.0;
-    s.d = (s.boost ? a + 1.0 : a) - 1.0 / 3.0;
-    s.c = 1.0 / (3.0 * __builtin_sqrt(s.d));
-    s.draws = s.boost ? 4 : 3;
-    return s;
-}
-
 // The candidate of normal x and uniform u: accepted (with d v in dv) or not.
 inline bool accepted(const Shape &s, double x, double u, double &dv)
 {
@@ -121,7 +105,7 @@ double gamma_candidates(const Shape &s, Draws &next, double *normal)
     for (;;) {
         double x = next(), y = next();
         const double u = next();
-        const double w = s.boost ? next() : 1.0;
+        const double w = s.draws == 4 ? next() : 1.0;
         plain::box_muller_1(&x, &y);
         double dv;
         if (accepted(s, x, u, dv)) {
@@ -143,6 +127,23 @@ double gamma_one(double a, Draws &next, double *normal)
     return gamma_candidates(shape_of(a), next, normal);
 }
 
+// The shapes of a pair's two gammas (beta's X and Y, f's chi-squares): shape 1 takes Marsaglia and
+// Tsang's candidates like any other, and where one shape is below 1 and the other not, the
+// candidates of both take 4 draws (the unboosted one's fourth unused), so that all the pair's
+// candidates are alike and a fill lays them out before any decision.
+void pair_shapes(double a, double b, Shape sh[2])
+{
+    sh[0] = shape_of(a);
+    sh[1] = shape_of(b);
+    sh[0].draws = sh[1].draws = std::max(sh[0].draws, sh[1].draws);
+}
+
+template <class Draws>
+double pair_gamma(const Shape &s, Draws &next)
+{
+    return drawless(s.a) ? s.a : gamma_candidates(s, next, nullptr);
+}
+
 // Johnk's candidate of logs lx, ly and their exponentials ex, ey: accepted (value in v) or not.
 inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
 {
@@ -157,87 +158,6 @@ inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
     const double fx = prngcore_exp(lx - top), fy = prngcore_exp(ly - top);
     v = fx / (fx + fy);
     return true;
-}
-
-using BoxMullerKernel = void (*)(double *x, double *y, long n);
-
-BoxMullerKernel box_muller_kernel(int level)
-{
-    return prngcore::detail::with_level(level, [](auto l) -> BoxMullerKernel {
-#if defined(PRNGCORE_X86_SIMD)
-        if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX512)
-            return avx512::box_muller_n;
-        else if constexpr (decltype(l)::value >= PRNGCORE_LEVEL_AVX2)
-            return avx2::box_muller_n;
-#endif
-        (void)l;
-        return plain::box_muller_n;
-    });
-}
-
-// n deviates of shape a into x (and the accepted candidates' sine normals into `normals`, when
-// not null), exactly gamma_one's values, draws and state n times over.  Every candidate takes a
-// fixed number of draws whichever value it serves, so the candidates of a block of draws are
-// known before any decision: their normals are made by the vector kernel, then the decisions
-// read off in order; the boosts' logs and exponentials run over each block's values at once.
-// n deviates into x, value i of shape sh[i % kinds] (kinds 1 or 2, of the same draws a
-// candidate), and the accepted candidates' sine normals into `normals` when not null: exactly
-// gamma_candidates' values, draws and state n times over.  Every candidate takes a fixed number
-// of draws whichever value it serves, so the candidates of a block of draws are known before any
-// decision: their normals are made by the vector kernel, then the decisions read off in order;
-// the boosts' logs and exponentials run over each block's values at once.
-void gamma_series(int level, uint64_t *mt, int *mti, const Shape *sh, int kinds, double *x,
-                  double *normals, long n)
-{
-    const int draws = sh[0].draws;
-    const BoxMullerKernel kernel = box_muller_kernel(level);
-    WordsAhead ahead(mt, mti, n * draws + n * draws / 16 + 8);
-    WordDraws next{ahead};
-    double r[kStateWords], t[kStateWords], w[kStateWords];
-    long i = 0;
-    while (i < n) {
-        const uint64_t *u;
-        const int ready = ahead.ahead(u);
-        const long left = n - i;
-        const int m = static_cast<int>(std::min<long>(ready / draws, left + left / 16 + 4));
-        if (m == 0) {
-            // A candidate across the end of the block: one value in scalar code.
-            x[i] = gamma_candidates(sh[i % kinds], next, normals != nullptr ? normals + i : nullptr);
-            ++i;
-            continue;
-        }
-        for (int j = 0; j < m; ++j) {
-            r[j] = real1_of(u[j * draws]);
-            t[j] = real1_of(u[j * draws + 1]);
-        }
-        kernel(r, t, m);
-        const long first = i;
-        int used = 0;
-        for (int j = 0; j < m && i < n; ++j) {
-            double dv;
-            const Shape &s = sh[i % kinds];
-            if (!accepted(s, r[j], real1_of(u[j * draws + 2]), dv))
-                continue;
-            if (s.boost)
-                w[i - first] = positive(real1_of(u[j * draws + 3]));
-            if (normals != nullptr)
-                normals[i] = t[j];
-            x[i++] = dv;
-            used = j + 1;
-        }
-        if (i < n)
-            used = m;
-        ahead.skip(used * draws);
-        if (sh[0].boost && i > first) {
-            const long k = i - first;
-            prngcore_log_n_at(level, w, w, k);
-            for (long q = 0; q < k; ++q)
-                w[q] = w[q] / sh[(first + q) % kinds].a;
-            prngcore_exp_n_at(level, w, w, k);
-            for (long q = 0; q < k; ++q)
-                x[first + q] = x[first + q] * w[q];
-        }
-    }
 }
 
 // n deviates of shape a into x (and normals, as above): gamma_one's values n times over.
@@ -257,14 +177,14 @@ void gamma_fill(int level, uint64_t *mt, int *mti, double a, double *x, double *
     gamma_series(level, mt, mti, &s, 1, x, normals, n);
 }
 
-// The pairs (gamma(a), gamma(b)) of n values interleaved into g[0, 2n), where both take the
-// candidates of one size (neither drawless nor 1, both above 1 or both below): true, or false
-// having drawn nothing.
+// The pairs (gamma(a), gamma(b)) of n values interleaved into g[0, 2n), pair_gamma's values,
+// where neither shape is drawless: true, or false having drawn nothing.
 bool gamma_pairs(int level, uint64_t *mt, int *mti, double a, double b, double *g, long n)
 {
-    if (drawless(a) || drawless(b) || a == 1.0 || b == 1.0 || (a < 1.0) != (b < 1.0))
+    if (drawless(a) || drawless(b))
         return false;
-    const Shape sh[2] = {shape_of(a), shape_of(b)};
+    Shape sh[2];
+    pair_shapes(a, b, sh);
     gamma_series(level, mt, mti, sh, 2, g, nullptr, 2 * n);
     return true;
 }
@@ -296,17 +216,18 @@ void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x
             l[2 * j + 1] = l[2 * j + 1] / b;
         }
         prngcore_exp_n_at(level, l, e, 2 * m);
-        int used = 0;
-        for (int j = 0; j < m && i < n; ++j) {
-            double v;
-            if (!johnk_decides(l[2 * j], l[2 * j + 1], e[2 * j], e[2 * j + 1], v))
-                continue;
-            x[i++] = v;
-            used = j + 1;
+        // The verdicts without a branch a candidate where both powers are normal (johnk_decides'
+        // value e^lx / (e^lx + e^ly)); johnk_decides itself otherwise.
+        int j = 0;
+        for (; j < m && i < n; ++j) {
+            const double ex = e[2 * j], ey = e[2 * j + 1], sum = ex + ey;
+            double v = ex / sum;
+            if (!(ex >= 0x1p-1022 && ey >= 0x1p-1022)) [[unlikely]]
+                johnk_decides(l[2 * j], l[2 * j + 1], ex, ey, v);
+            x[i] = v;
+            i += sum <= 1.0 ? 1 : 0;
         }
-        if (i < n)
-            used = m;
-        ahead.skip(2 * used);
+        ahead.skip(2 * (i < n ? m : j));
     }
 }
 
@@ -330,6 +251,8 @@ double beta_one(double a, double b, Draws &next)
 {
     if (a != a || b != b)
         return a + b;
+    if (a == 1.0 || b == 1.0)
+        return beta_power(a, b, next.exponential());
     if (a <= 1.0 && b <= 1.0) {
         // Johnk: candidates of two draws U, V; lx = log(U) / a, ly = log(V) / b; accepted when
         // e^lx + e^ly <= 1, the value e^lx / (e^lx + e^ly), from the logs' difference where
@@ -342,8 +265,18 @@ double beta_one(double a, double b, Draws &next)
                 return v;
         }
     }
-    const double gx = gamma_one(a, next, nullptr);
-    const double gy = gamma_one(b, next, nullptr);
+    if (cheng_serves(a, b)) {
+        const ChengShapes k = cheng_shapes(a, b);
+        return cheng_one(k, 0.0, next);
+    }
+    if (cheng_boost_serves(a, b)) {
+        const ChengBoost c = cheng_boost_shapes(a, b);
+        return cheng_boost_one(c, 0.0, next);
+    }
+    Shape sh[2];
+    pair_shapes(a, b, sh);
+    const double gx = pair_gamma(sh[0], next);
+    const double gy = pair_gamma(sh[1], next);
     return gx / (gx + gy);
 }
 
@@ -352,8 +285,18 @@ double f_one(double dfnum, double dfden, Draws &next)
 {
     if (dfnum != dfnum || dfden != dfden)
         return dfnum + dfden;
-    const double x = 2.0 * gamma_one(dfnum / 2.0, next, nullptr);
-    const double y = 2.0 * gamma_one(dfden / 2.0, next, nullptr);
+    if (dfnum == 2.0 || dfden == 2.0)
+        return f_power(dfnum, dfden, next.exponential());
+    // X / Y of the chi-squares' gammas by BB (or its boost), times dfden / dfnum.
+    const double ga = dfnum / 2.0, gb = dfden / 2.0;
+    if (cheng_serves(ga, gb))
+        return cheng_one(cheng_shapes(ga, gb), dfden / dfnum, next);
+    if (cheng_boost_serves(ga, gb))
+        return cheng_boost_one(cheng_boost_shapes(ga, gb), dfden / dfnum, next);
+    Shape sh[2];
+    pair_shapes(dfnum / 2.0, dfden / 2.0, sh);
+    const double x = 2.0 * pair_gamma(sh[0], next);
+    const double y = 2.0 * pair_gamma(sh[1], next);
     return (x / dfnum) / (y / dfden);
 }
 
@@ -488,8 +431,20 @@ void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b
         return;
     level = prngcore_supported_level(level);
     auto one = [&](WordDraws &next) { return beta_one(a, b, next); };
+    if ((a == 1.0 || b == 1.0) && a == a && b == b) {
+        beta_power_fill(level, mt, mti, a, b, x, n);
+        return;
+    }
     if (a <= 1.0 && b <= 1.0) {
         johnk_fill(level, mt, mti, a, b, x, n, one);
+        return;
+    }
+    if (cheng_serves(a, b)) {
+        cheng_fill(level, mt, mti, cheng_shapes(a, b), 0.0, x, n);
+        return;
+    }
+    if (cheng_boost_serves(a, b)) {
+        cheng_boost_fill(level, mt, mti, cheng_boost_shapes(a, b), 0.0, x, n);
         return;
     }
     constexpr long kChunk = 256;
@@ -518,6 +473,19 @@ void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double 
     if (n <= 0)
         return;
     level = prngcore_supported_level(level);
+    if ((dfnum == 2.0 || dfden == 2.0) && dfnum == dfnum && dfden == dfden) {
+        f_power_fill(level, mt, mti, dfnum, dfden, x, n);
+        return;
+    }
+    const double ga = dfnum / 2.0, gb = dfden / 2.0;
+    if (cheng_serves(ga, gb)) {
+        cheng_fill(level, mt, mti, cheng_shapes(ga, gb), dfden / dfnum, x, n);
+        return;
+    }
+    if (cheng_boost_serves(ga, gb)) {
+        cheng_boost_fill(level, mt, mti, cheng_boost_shapes(ga, gb), dfden / dfnum, x, n);
+        return;
+    }
     constexpr long kChunk = 256;
     double g[2 * kChunk];
     for (long done = 0; done < n;) {

@@ -8,10 +8,18 @@ using namespace prngcore::table;
 
 constexpr const char kDoc[] = R"(Draw samples from a Beta distribution.
 
-Johnk's method (two draws a candidate, in logarithms) when a <= 1 and
-b <= 1, so that a = b = 1e-300 gives 0 or 1, each half the time;
-otherwise X / (X + Y), X and then Y the `standard_gamma` values of shapes
-a and b.
+A shape of 1 takes one draw, through e, `standard_exponential`'s value of
+it: exp(-e/a) when b = 1, else -expm1(-e/b) (1 - U**(1/b) for U = exp(-e)). Otherwise Johnk's method (two
+draws a candidate, in logarithms) when a <= 1 and b <= 1, so that
+a = b = 1e-300 gives 0 or 1, each half the time; both above 1 (and at
+most 1e6) by Cheng's algorithm BB, candidates of two draws; one in
+[2**-40, 1) and the other in (1, 1e6] by BB's ratio R = X / Y at the
+small shape plus 1, candidates of three draws, boosted by P = U**(1/s)
+(s the small shape, U the accepted candidate's third draw): R P / (R P + 1)
+where s is a, else R / (R + P); otherwise X / (X + Y), X and then Y gamma
+deviates of shapes a and b by `standard_gamma`'s candidates, every
+candidate of both taking four draws where one shape is below 1 and the
+other not.
 
 Parameters
 ----------

@@ -8,8 +8,14 @@ using namespace prngcore::table;
 
 constexpr const char kDoc[] = R"(Draw samples from an F distribution.
 
-(X / dfnum) / (Y / dfden), X and then Y the `chisquare` values of dfnum and
-dfden degrees of freedom.
+dfnum = 2 or dfden = 2 takes one draw, through e, `standard_exponential`'s
+value of it: expm1(e / (dfden / 2)) * (dfden / dfnum) for dfnum = 2, else
+(dfden / dfnum) / expm1(e / (dfnum / 2)). Otherwise, with a = dfnum / 2 and
+b = dfden / 2, R * (dfden / dfnum), R = X / Y the ratio of `beta(a, b)`'s
+Cheng BB (or its boost) where beta takes those; else (X / dfnum) /
+(Y / dfden), X and then Y twice the gamma deviates of shapes a and b by
+`standard_gamma`'s candidates, every candidate of both taking four draws
+where one shape is below 1 and the other not.
 
 Parameters
 ----------

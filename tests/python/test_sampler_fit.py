@@ -311,9 +311,44 @@ GAMMA_CASES = [
     ("beta", (1.0, 3.0), lambda: stats.beta(1.0, 3.0)),
     ("beta", (2.0, 5.0), lambda: stats.beta(2.0, 5.0)),
     ("beta", (0.3, 40.0), lambda: stats.beta(0.3, 40.0)),
+    # A shape of 1: a power of one draw; 1 - U^(1/b) at b = 1e15 is 1e-15 times an exponential
+    # within 1e-15 of the beta law.
+    ("beta", (3.0, 1.0), lambda: stats.beta(3.0, 1.0)),
+    ("beta", (1.0, 1.0), lambda: stats.beta(1.0, 1.0)),
+    ("beta", (1.0, 0.5), lambda: stats.beta(1.0, 0.5)),
+    ("beta", (1.0, 1e15), lambda: stats.expon(scale=1e-15)),
+    # Both above 1 and at most 1e6: Cheng's BB, near 1, apart, at its largest shapes; beyond,
+    # gammas (at 1e15 within 1e-15 of the normal law).
+    ("beta", (1.0 + 2**-52, 1.0 + 2**-52), lambda: stats.beta(1.0 + 2**-52, 1.0 + 2**-52)),
+    ("beta", (1.5, 200.0), lambda: stats.beta(1.5, 200.0)),
+    ("beta", (30.0, 3.0), lambda: stats.beta(30.0, 3.0)),
+    ("beta", (1e6, 1e6), lambda: stats.beta(1e6, 1e6)),
+    ("beta", (2.0, 1e6), lambda: stats.beta(2.0, 1e6)),
+    ("beta", (2.0, 2e6), lambda: stats.beta(2.0, 2e6)),
+    ("beta", (1e15, 1e15), lambda: stats.norm(0.5, np.sqrt(1.0 / (8 * 1e15 + 4)))),
+    # A shape below 1, the other in (1, 1e6]: BB's ratio at the shape plus 1, boosted.
+    ("beta", (0.5, 3.0), lambda: stats.beta(0.5, 3.0)),
+    ("beta", (0.999, 1e6), lambda: stats.beta(0.999, 1e6)),
+    ("beta", (1e6, 0.5), lambda: stats.beta(1e6, 0.5)),
+    ("beta", (0.5, 1.0 + 2**-52), lambda: stats.beta(0.5, 1.0 + 2**-52)),
+    # Beyond: both gammas' candidates of four draws.
+    ("beta", (0.5, 2e6), lambda: stats.beta(0.5, 2e6)),
+    ("beta", (2.0, 0.25), lambda: stats.beta(2.0, 0.25)),
+    ("beta", (1e-3, 2.0), lambda: stats.beta(1e-3, 2.0)),
     ("f", (2.0, 7.0), lambda: stats.f(2.0, 7.0)),
     ("f", (5.0, 10.0), lambda: stats.f(5.0, 10.0)),
     ("f", (1.0, 1.0), lambda: stats.f(1.0, 1.0)),
+    ("f", (2.0, 2.0), lambda: stats.f(2.0, 2.0)),
+    ("f", (2.0, 1.0), lambda: stats.f(2.0, 1.0)),
+    ("f", (0.5, 30.0), lambda: stats.f(0.5, 30.0)),
+    # dfden = 2: (dfden / dfnum) / expm1(-log(U) / (dfnum / 2)).
+    ("f", (7.0, 2.0), lambda: stats.f(7.0, 2.0)),
+    ("f", (0.5, 2.0), lambda: stats.f(0.5, 2.0)),
+    # Halves in (1, 1e6] by Cheng's BB, one below 1 by its boost, beyond by the gammas.
+    ("f", (2e6, 3.0), lambda: stats.f(2e6, 3.0)),
+    ("f", (10.0, 1.0), lambda: stats.f(10.0, 1.0)),
+    ("f", (10.0, 0.5), lambda: stats.f(10.0, 0.5)),
+    ("f", (3.0, 3e6), lambda: stats.f(3.0, 3e6)),
 ]
 # The other rows whose draws vary by value or are not one base value each, the same way.
 LAW_CASES = [
@@ -334,19 +369,27 @@ LAW_CASES = [
 @pytest.mark.parametrize("name, params, law", GAMMA_CASES + LAW_CASES,
                          ids=[f"{c[0]}{c[1]}" for c in GAMMA_CASES + LAW_CASES])
 def test_gamma_family_against_the_exact_law(name, params, law):
-    n, cells = 2 * 10**5, 50
-    x = getattr(vs.default_rng(20260707), name)(*params, size=n)
+    # `make test-deep` runs these at PRNG_FIT_VALUES too, a chunk at a time.
+    n, cells = (2 * 10**5, 50) if "PRNG_FIT_VALUES" not in os.environ else (FIT_VALUES, 200)
+    g = vs.default_rng(20260707)
+    chunks = [min(FIT_CHUNK, n - k) for k in range(0, n, FIT_CHUNK)]
     dist = law()
-    # Cells of equal probability, but for a law with mass below the doubles (shape 1e-3: half
-    # of it below 1e-308), whose lowest cells merge into one, (-inf, the first positive edge].
+    # Cells of equal probability, but for a law with mass below the normal doubles (shape 1e-3:
+    # half of it below 1e-308), whose lowest cells merge into one, (-inf, the first edge from
+    # 2^-1022]: the subnormals' spacing, coarse beside their size, would move those cells' counts.
     edges = np.unique(dist.ppf(np.arange(1, cells) / cells))
-    edges = edges[edges > 0] if name != "standard_t" else edges
+    edges = edges[edges >= np.finfo(float).tiny] if name != "standard_t" else edges
     expected = np.diff(np.concatenate([[0.0], dist.cdf(edges), [1.0]])) * n
-    counts = np.bincount(np.searchsorted(edges, x, side="left"), minlength=edges.size + 1)
+    counts, total = 0, 0.0
+    for m in chunks:
+        x = getattr(g, name)(*params, size=m)
+        counts = counts + np.bincount(np.searchsorted(edges, x, side="left"),
+                                      minlength=edges.size + 1)
+        total += math.fsum(x)
     assert stats.chisquare(counts, expected).pvalue > 1e-4
     mean, var = dist.stats()
     if np.isfinite(var):
-        assert abs(x.mean() - mean) < 6 * np.sqrt(var / n)
+        assert abs(total / n - mean) < 6 * np.sqrt(var / n)
 
 
 # vonmises: x - mu, wrapped into [-pi, pi) (mu first reduced by fmod, exact), against scipy's
@@ -372,6 +415,10 @@ def test_vonmises_against_the_exact_law(mu, kappa):
     (lambda g: g.gamma(2.0, 0.0, 3), np.zeros(3)),
     (lambda g: g.standard_t(np.inf, 2), np.full(2, np.nan)),
     (lambda g: g.beta(np.nan, 1.0, 2), np.full(2, np.nan)),
+    (lambda g: g.beta(1.0, np.nan, 2), np.full(2, np.nan)),
+    # A shape of 1 beside one of 1e-300: all the law's mass is within 2^-1074 of 0 (or of 1).
+    (lambda g: g.beta(1e-300, 1.0, 5), np.zeros(5)),
+    (lambda g: g.beta(1.0, 1e-300, 5), np.ones(5)),
     (lambda g: g.wald(2.5, np.inf, 3), np.full(3, 2.5)),
     (lambda g: g.wald(np.inf, 1.0, 2), np.full(2, np.nan)),
     (lambda g: g.wald(np.nan, 1.0, 2), np.full(2, np.nan)),
