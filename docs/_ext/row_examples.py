@@ -85,6 +85,8 @@ def generate(app):
             log.warning(f"no example of Generator.{record.name}: {type(e).__name__}: {e}; give the row a "
                         "law in docs/_ext/distribution_pictures.py or a TYPICAL set in "
                         "tests/python/sampler_rows.py")
+            if record.name in kept:
+                sessions[record.name] = kept[record.name]
             continue
         stored = kept.get(record.name)
         if stored is None:

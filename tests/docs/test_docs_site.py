@@ -143,6 +143,37 @@ def test_every_public_function_has_its_reference_page():
                                                    f"{module.__name__}.{name}.html")), name
 
 
+def _reference_routines():
+    """The pages of varnel_streams' public functions and of MT64's and the Generator's methods."""
+    import inspect
+    import varnel_streams
+    names = [f"varnel_streams.{n}" for n in dir(varnel_streams)
+             if not n.startswith("_") and callable(getattr(varnel_streams, n))
+             and not inspect.isclass(getattr(varnel_streams, n))]
+    for cls in (varnel_streams.MT64, varnel_streams.Generator):
+        names += [f"varnel_streams.{cls.__name__}.{n}" for n in vars(cls)
+                  if not n.startswith("_") and inspect.isroutine(inspect.getattr_static(cls, n))]
+    return names
+
+
+def test_every_function_and_method_shows_parameters_returns_and_examples():
+    """As numpydoc renders them: the table's rows get their Examples from the docs build."""
+    import inspect
+    import varnel_streams
+    missing = []
+    for name in _reference_routines():
+        page = open(os.path.join(HTML, "reference", "python", f"{name}.html"), encoding="utf-8").read()
+        obj = varnel_streams
+        for part in name.split(".")[1:]:
+            obj = getattr(obj, part)
+        takes = [p for p in inspect.signature(obj).parameters if p not in ("self", "module")]
+        shown = {"Parameters": re.search(r'<dt class="field-\w+">Parameters<', page),
+                 "Returns": re.search(r'<dt class="field-\w+">Returns<', page),
+                 "Examples": re.search(r'<p class="rubric">Examples</p>\s*<div class="doctest', page)}
+        missing += [f"{name}: {s}" for s, found in shown.items() if not found and (s != "Parameters" or takes)]
+    assert not missing, "\n".join(missing)
+
+
 # --- In Chromium: the pages served over HTTP, each loaded in an iframe of a checking page of the
 # same origin, which reports the page's title and each image's natural width once all loaded.
 CHECKER = """<!doctype html><html><body>

@@ -1,0 +1,57 @@
+"""varnel_streams' docstrings as help() shows them: every public function, every member of MT64
+and every Generator method outside the samplers' table (whose Examples the docs build adds) has
+numpydoc's Parameters, Returns and Examples sections, and its examples give the output they show."""
+
+import doctest
+import importlib.util
+import inspect
+
+import pytest
+
+varnel_streams = pytest.importorskip("varnel_streams")
+docscrape = pytest.importorskip("numpydoc.docscrape", reason="numpydoc is not installed")
+
+ROWS = {r.name for r in varnel_streams._samplers}
+# Examples that need an optional package: skipped without it.
+NEEDS = {"varnel_streams.MT64.cffi": "cffi", **{f"varnel_streams.{n}": "dask" for n in dir(varnel_streams)
+                                                   if n.startswith("dask_")}}
+
+
+def documented():
+    """(qualified name, the object as getattr_static finds it, whether it is a routine)."""
+    out = []
+    for name in dir(varnel_streams):  # __dir__ names the lazily loaded Dask functions too
+        obj = getattr(varnel_streams, name)
+        if not name.startswith("_") and callable(obj) and not inspect.isclass(obj):
+            out.append((f"varnel_streams.{name}", obj, True))
+    for cls in (varnel_streams.MT64, varnel_streams.Generator):
+        for name in vars(cls):
+            if name.startswith("_") or (cls is varnel_streams.Generator and name in ROWS):
+                continue
+            raw = inspect.getattr_static(cls, name)
+            out.append((f"varnel_streams.{cls.__name__}.{name}", raw, inspect.isroutine(raw)))
+    return out
+
+
+def takes_parameters(obj):
+    try:
+        params = list(inspect.signature(obj).parameters)
+    except (TypeError, ValueError):
+        return True
+    return bool([p for p in params if p not in ("self", "module")])
+
+
+@pytest.mark.parametrize("name, obj, routine", [pytest.param(*d, id=d[0]) for d in documented()])
+def test_the_docstring_has_its_sections_and_its_examples_run(name, obj, routine):
+    sections = docscrape.NumpyDocString(obj.__doc__ or "")
+    wanted = ["Examples"] + (["Returns"] + (["Parameters"] if takes_parameters(obj) else []) if routine else [])
+    missing = [s for s in wanted if not sections[s]]
+    assert not missing, f"{name} has no {missing} section"
+    if name in NEEDS and importlib.util.find_spec(NEEDS[name]) is None:
+        pytest.skip(f"its example needs {NEEDS[name]}")
+    test = doctest.DocTestParser().get_doctest(obj.__doc__, {}, name, None, 0)
+    assert test.examples, name
+    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+    report = []
+    runner.run(test, out=report.append)
+    assert runner.failures == 0, "".join(report)
