@@ -276,8 +276,8 @@ PyMethodDef generator_methods[] = {
      "axis : int, optional\n    The axis to sample along.\nshuffle : bool, optional\n"
      "    Taken as NumPy takes it; it changes no value.\n\nReturns\n-------\n"
      "samples : ndarray or scalar\n    The sample.\n\nRaises\n------\nValueError\n"
-     "    A sample larger than a without replacement, any sample of an empty a, or chances that are\n"
-     "    negative or do not sum to 1.\n\nExamples\n--------\n>>> import varnel_streams\n"
+     "    A sample larger than a without replacement, any sample of an empty a, or chances\n"
+     "    that are negative or do not sum to 1.\n\nExamples\n--------\n>>> import varnel_streams\n"
      ">>> g = varnel_streams.default_rng(2026)\n>>> g.choice(10, size=4, replace=False)\n"
      "array([3, 6, 5, 8])\n>>> g.choice(['a', 'b', 'c'], size=5, p=[0.5, 0.25, 0.25])\n"
      "array(['a', 'b', 'a', 'c', 'c'], dtype='<U1')"},
