@@ -1,7 +1,8 @@
 """Sphinx extension: the Examples section of each row of the samplers' table (varnel_streams._samplers),
 whose docstrings have none: a >>> session a row, made from the row's parameters, whose values are
 kept in docs/examples/generator_rows.md, which docs.doctest runs, so that a changed value fails.
-A row the file lacks gets its session written there (commit it); the build warns until then."""
+A row the file lacks gets its session written there (commit it); the build warns until then.
+varnel's functions, whose docstrings tests pin, get theirs from docs/examples/varnel.md."""
 
 import os
 import re
@@ -10,6 +11,7 @@ from _pages import write_if_changed
 
 SEED = 20260104
 FILE = os.path.join("examples", "generator_rows.md")
+VARNEL_FILE = os.path.join("examples", "varnel.md")
 HEAD = """# The Generator's distributions, by example
 
 Written by the docs build (docs/_ext/row_examples.py), a session for each row of the samplers'
@@ -20,7 +22,8 @@ algorithm, in a new version) is made by deleting the row's section and building 
 # A blank line ends each session, so that doctest takes no fence for an output.
 _SECTION = re.compile(r"^## (\w+)\n\n```pycon\n(.*?)\n```\n", re.S | re.M)
 
-_SESSIONS = {}
+_SESSIONS = {}  # the Generator's rows' sessions, by name
+_VARNEL = {}  # varnel's functions' sessions, by name
 
 
 def arguments(record):
@@ -101,17 +104,28 @@ def generate(app):
     # Rows gone from the table lose their sections; the others keep their stored text.
     write_if_changed(path, render(sessions))
 
+    import varnel
+    _VARNEL.update(read(os.path.join(app.srcdir, VARNEL_FILE)))
+    for name in dir(varnel):
+        if not name.startswith("_") and callable(getattr(varnel, name)) and name not in _VARNEL:
+            log.warning(f"varnel.{name} has no example in {VARNEL_FILE}: add a section for it")
+
 
 def add_examples(app, what, name, obj, options, lines):
-    """The row's session as its Examples section, before numpydoc reads the sections."""
+    """The row's session as its Examples section, before numpydoc reads the sections; and
+    varnel's functions' sessions."""
     row = name.rsplit(".", 1)[-1]
-    if what != "method" or not name.startswith("varnel_streams.Generator.") or row not in _SESSIONS:
+    if what == "method" and name.startswith("varnel_streams.Generator.") and row in _SESSIONS:
+        session = _SESSIONS[row]
+    elif what == "function" and name.startswith("varnel.") and row in _VARNEL:
+        session = _VARNEL[row]
+    else:
         return
     if any(line.strip() == "Examples" for line in lines):
         return  # the docstring has its own
     while lines and not lines[-1].strip():
         lines.pop()
-    lines += ["", "Examples", "--------", *_SESSIONS[row].splitlines(), ""]
+    lines += ["", "Examples", "--------", *session.splitlines(), ""]
 
 
 def setup(app):
