@@ -1,6 +1,7 @@
-"""varnel_streams' docstrings as help() shows them: every public function, every member of MT64
-and every Generator method outside the samplers' table (whose Examples the docs build adds) has
-numpydoc's Parameters, Returns and Examples sections, and its examples give the output they show."""
+"""varnel_streams' docstrings as help() shows them: every public function, every member of MT64,
+MT64Lock and MT64SeedSequence, and every Generator method outside the samplers' table (whose
+Examples the docs build adds) has numpydoc's Parameters (where it takes any), Returns and Examples
+sections (a property its Examples), and its examples give the output they show."""
 
 import doctest
 import importlib.util
@@ -24,12 +25,14 @@ def documented():
         obj = getattr(varnel_streams, name)
         if not name.startswith("_") and callable(obj) and not inspect.isclass(obj):
             out.append((f"varnel_streams.{name}", obj, True))
-    for cls in (varnel_streams.MT64, varnel_streams.Generator):
+    for cls in (varnel_streams.MT64, varnel_streams.Generator, varnel_streams.MT64Lock,
+                varnel_streams.MT64SeedSequence):
         for name in vars(cls):
             if name.startswith("_") or (cls is varnel_streams.Generator and name in ROWS):
                 continue
             raw = inspect.getattr_static(cls, name)
-            out.append((f"varnel_streams.{cls.__name__}.{name}", raw, inspect.isroutine(raw)))
+            out.append((f"varnel_streams.{cls.__name__}.{name}", getattr(cls, name) if inspect.isroutine(raw)
+                        else raw, inspect.isroutine(raw)))
     return out
 
 
