@@ -58,3 +58,18 @@ def test_the_docstring_has_its_sections_and_its_examples_run(name, obj, routine)
     report = []
     runner.run(test, out=report.append)
     assert runner.failures == 0, "".join(report)
+
+
+def test_every_row_has_its_example_kept_with_the_values_it_gives():
+    """The table's rows' sessions (docs/examples/generator_rows.md, which the docs build shows as
+    their Examples): one for every row, as docs/_ext/row_examples.py makes it now."""
+    import os
+    import sys
+    docs = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs")
+    sys.path.insert(0, os.path.join(docs, "_ext"))
+    pytest.importorskip("scipy", reason="the examples take the pictures' parameters, from scipy's laws")
+    import row_examples
+    kept = row_examples.read(os.path.join(docs, row_examples.FILE))
+    for record in varnel_streams._samplers:
+        assert record.name in kept, f"docs/{row_examples.FILE} has no example of {record.name}: build the docs and commit it"
+        assert kept[record.name] == row_examples.session(record), record.name
