@@ -1,8 +1,9 @@
-"""Sphinx extension: the Examples section of each row of the samplers' table (varnel_streams._samplers),
-whose docstrings have none: a >>> session a row, made from the row's parameters, whose values are
-kept in docs/examples/generator_rows.md, which docs.doctest runs, so that a changed value fails.
-A row the file lacks gets its session written there (commit it); the build warns until then.
-varnel's functions, whose docstrings tests pin, get theirs from docs/examples/varnel.md."""
+"""Sphinx extension: the Examples section of each row of the samplers' table
+(varnel_streams._samplers), whose docstrings have none: a >>> session a row, made from the row's
+parameters, whose values are kept in docs/examples/generator_rows.md, which docs.doctest runs, so
+that a changed value fails.  A row the file lacks gets its session written there (commit it); the
+build warns until then.  varnel's functions, whose docstrings tests pin, get theirs from
+docs/examples/varnel.md."""
 
 import os
 import re
@@ -37,7 +38,8 @@ def arguments(record):
     if not required:
         return []
     import importlib.util
-    path = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "tests", "python", "sampler_rows.py")
+    path = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "tests", "python",
+                        "sampler_rows.py")
     spec = importlib.util.spec_from_file_location("sampler_rows", path)
     rows = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(rows)
@@ -54,9 +56,10 @@ def session(record):
     method = getattr(g, record.name)
     lines = [">>> import varnel_streams", f">>> g = varnel_streams.default_rng({SEED})"]
     lines += [f">>> g.{record.name}({call})", repr(method(*args))]
-    lines += [f">>> g.{record.name}({call + ', ' if call else ''}size=3)", repr(method(*args, size=3))]
+    more = call + ", " if call else ""
+    lines += [f">>> g.{record.name}({more}size=3)", repr(method(*args, size=3))]
     if record.takes_dtype_and_out:
-        lines += [f">>> g.{record.name}({call + ', ' if call else ''}size=3, dtype='float32')",
+        lines += [f">>> g.{record.name}({more}size=3, dtype='float32')",
                   repr(method(*args, size=3, dtype=np.float32))]
     return "\n".join(lines) + "\n"
 
@@ -70,7 +73,8 @@ def read(path):
 
 
 def render(sessions):
-    return HEAD + "".join(f"\n## {name}\n\n```pycon\n{text}\n```\n" for name, text in sessions.items())
+    return HEAD + "".join(f"\n## {name}\n\n```pycon\n{text}\n```\n"
+                          for name, text in sessions.items())
 
 
 def generate(app):
@@ -85,8 +89,8 @@ def generate(app):
         try:
             live = session(record)
         except Exception as e:  # a required parameter with no typical value, or a refused one
-            log.warning(f"no example of Generator.{record.name}: {type(e).__name__}: {e}; give the row a "
-                        "law in docs/_ext/distribution_pictures.py or a TYPICAL set in "
+            log.warning(f"no example of Generator.{record.name}: {type(e).__name__}: {e}; give "
+                        "the row a law in docs/_ext/distribution_pictures.py or a TYPICAL set in "
                         "tests/python/sampler_rows.py")
             if record.name in kept:
                 sessions[record.name] = kept[record.name]

@@ -163,7 +163,8 @@ def _reference_routines():
     pages = [(name, sections(f)) for name, f in functions(varnel_streams)]
     for cls in (varnel_streams.MT64, varnel_streams.Generator, varnel_streams.MT64Lock,
                 varnel_streams.MT64SeedSequence):
-        pages += [(f"varnel_streams.{cls.__name__}.{n}", sections(getattr(cls, n))) for n in vars(cls)
+        pages += [(f"varnel_streams.{cls.__name__}.{n}", sections(getattr(cls, n)))
+                  for n in vars(cls)
                   if not n.startswith("_") and inspect.isroutine(inspect.getattr_static(cls, n))]
     return pages + [(name, ["Examples"]) for name, _ in functions(varnel)]
 

@@ -14,8 +14,8 @@ docscrape = pytest.importorskip("numpydoc.docscrape", reason="numpydoc is not in
 
 ROWS = {r.name for r in varnel_streams._samplers}
 # Examples that need an optional package: skipped without it.
-NEEDS = {"varnel_streams.MT64.cffi": "cffi", **{f"varnel_streams.{n}": "dask" for n in dir(varnel_streams)
-                                                   if n.startswith("dask_")}}
+NEEDS = {"varnel_streams.MT64.cffi": "cffi",
+         **{f"varnel_streams.{n}": "dask" for n in dir(varnel_streams) if n.startswith("dask_")}}
 
 
 def documented():
@@ -31,8 +31,9 @@ def documented():
             if name.startswith("_") or (cls is varnel_streams.Generator and name in ROWS):
                 continue
             raw = inspect.getattr_static(cls, name)
-            out.append((f"varnel_streams.{cls.__name__}.{name}", getattr(cls, name) if inspect.isroutine(raw)
-                        else raw, inspect.isroutine(raw)))
+            routine = inspect.isroutine(raw)
+            out.append((f"varnel_streams.{cls.__name__}.{name}",
+                        getattr(cls, name) if routine else raw, routine))
     return out
 
 
@@ -47,7 +48,9 @@ def takes_parameters(obj):
 @pytest.mark.parametrize("name, obj, routine", [pytest.param(*d, id=d[0]) for d in documented()])
 def test_the_docstring_has_its_sections_and_its_examples_run(name, obj, routine):
     sections = docscrape.NumpyDocString(obj.__doc__ or "")
-    wanted = ["Examples"] + (["Returns"] + (["Parameters"] if takes_parameters(obj) else []) if routine else [])
+    wanted = ["Examples"]
+    if routine:
+        wanted += ["Returns"] + (["Parameters"] if takes_parameters(obj) else [])
     missing = [s for s in wanted if not sections[s]]
     assert not missing, f"{name} has no {missing} section"
     if name in NEEDS and importlib.util.find_spec(NEEDS[name]) is None:
@@ -67,9 +70,10 @@ def test_every_row_has_its_example_kept_with_the_values_it_gives():
     import sys
     docs = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs")
     sys.path.insert(0, os.path.join(docs, "_ext"))
-    pytest.importorskip("scipy", reason="the examples take the pictures' parameters, from scipy's laws")
+    pytest.importorskip("scipy", reason="the examples take the pictures' parameters (scipy's laws)")
     import row_examples
     kept = row_examples.read(os.path.join(docs, row_examples.FILE))
     for record in varnel_streams._samplers:
-        assert record.name in kept, f"docs/{row_examples.FILE} has no example of {record.name}: build the docs and commit it"
+        assert record.name in kept, (f"docs/{row_examples.FILE} has no example of {record.name}: "
+                                     "build the docs and commit it")
         assert kept[record.name] == row_examples.session(record), record.name
