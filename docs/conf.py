@@ -24,10 +24,11 @@ extensions = [
     "python_reference",
     "c_reference",
     "distribution_pictures",
+    "row_examples",
     "bench_charts",
 ]
 source_suffix = {".rst": "restructuredtext", ".md": "markdown"}
-exclude_patterns = ["_build", "bench", "images", "requirements.txt"]
+exclude_patterns = ["_build", "bench", "examples", "images", "requirements.txt"]
 templates_path = ["_templates"]
 myst_heading_anchors = 3
 

@@ -236,7 +236,43 @@ def dask_random_raw(mt, shape, /, chunks="auto"):
     other is a ValueError, as MT64's).  chunks is anything
     dask.array takes ("auto", a size for every axis, sizes for each); chunks
     that do not fit the shape are a ValueError, before a draw.  Needs dask:
-    an ImportError says so when it is missing."""
+    an ImportError says so when it is missing.
+
+    Parameters
+    ----------
+    mt : ndarray of uint64 or int
+        The state array, which goes on at once past the array's draws, or a seed
+        for varnel.init.
+    shape : int or tuple of ints
+        The array's shape.
+    chunks : optional
+        The chunks, as dask.array takes them ("auto" by default).
+
+    Returns
+    -------
+    out : dask.array.Array
+        The raw draws, the same at any chunking.
+
+    Raises
+    ------
+    ValueError
+        A seed outside 0 to 2**64 - 1, a state array that varnel refuses, or
+        chunks that do not fit the shape.
+    ImportError
+        Without dask.
+
+    Examples
+    --------
+    >>> import varnel, varnel_streams
+    >>> x = varnel_streams.dask_random_raw(2026, (2, 3), chunks=(1, 2))
+    >>> x.compute()
+    array([[ 5856769961467801901, 12070761076249971720,  8939233974677842641],
+           [14004732731551696106,  4715166418815995474, 12762385018624982361]],
+          dtype=uint64)
+    >>> y = varnel_streams.dask_random_raw(varnel.init(2026), (2, 3))  # one chunk
+    >>> bool((x.compute() == y.compute()).all())
+    True
+    """
     return _array("raw", mt, shape, chunks)
 
 
@@ -244,7 +280,42 @@ def dask_uniform(mt, shape, /, chunks="auto"):
     """Uniform deviates on [0, 1] (float64) of shape `shape` as a dask.array:
     the values uniform_into(mt, out) gives a flat array of prod(shape),
     reshaped in C order, whatever the chunks, the workers and the task order.
-    mt and chunks are as dask_random_raw's."""
+    mt and chunks are as dask_random_raw's.
+
+    Parameters
+    ----------
+    mt : ndarray of uint64 or int
+        The state array, which goes on at once past the array's draws, or a seed
+        for varnel.init.
+    shape : int or tuple of ints
+        The array's shape.
+    chunks : optional
+        The chunks, as dask.array takes them ("auto" by default).
+
+    Returns
+    -------
+    out : dask.array.Array
+        The uniform deviates, the same at any chunking.
+
+    Raises
+    ------
+    ValueError
+        A seed outside 0 to 2**64 - 1, a state array that varnel refuses, or
+        chunks that do not fit the shape.
+    ImportError
+        Without dask.
+
+    Examples
+    --------
+    >>> import varnel, varnel_streams
+    >>> x = varnel_streams.dask_uniform(2026, (2, 3), chunks=(1, 2))
+    >>> x.compute()
+    array([[0.31749614, 0.65435727, 0.48459684],
+           [0.75919808, 0.25560968, 0.69185028]])
+    >>> y = varnel_streams.dask_uniform(varnel.init(2026), (2, 3))  # one chunk
+    >>> bool((x.compute() == y.compute()).all())
+    True
+    """
     return _array("uniform", mt, shape, chunks)
 
 
@@ -253,7 +324,42 @@ def dask_normal(mt, shape, /, chunks="auto"):
     pair i of normal_into(mt, x, y) gives flat element 2i (x[i]) and 2i + 1
     (y[i]), reshaped in C order, whatever the chunks, the workers and the
     task order; an odd count ends with the x of its last pair, whose y is
-    drawn and dropped.  mt and chunks are as dask_random_raw's."""
+    drawn and dropped.  mt and chunks are as dask_random_raw's.
+
+    Parameters
+    ----------
+    mt : ndarray of uint64 or int
+        The state array, which goes on at once past the array's draws, or a seed
+        for varnel.init.
+    shape : int or tuple of ints
+        The array's shape.
+    chunks : optional
+        The chunks, as dask.array takes them ("auto" by default).
+
+    Returns
+    -------
+    out : dask.array.Array
+        The standard normal deviates, the same at any chunking.
+
+    Raises
+    ------
+    ValueError
+        A seed outside 0 to 2**64 - 1, a state array that varnel refuses, or
+        chunks that do not fit the shape.
+    ImportError
+        Without dask.
+
+    Examples
+    --------
+    >>> import varnel, varnel_streams
+    >>> x = varnel_streams.dask_normal(2026, (2, 3), chunks=(1, 2))
+    >>> x.compute()
+    array([[-0.85648907, -1.24940215,  0.0695266 ],
+           [-1.20168299, -0.59014722, -1.54270334]])
+    >>> y = varnel_streams.dask_normal(varnel.init(2026), (2, 3))  # one chunk
+    >>> bool((x.compute() == y.compute()).all())
+    True
+    """
     return _array("normal", mt, shape, chunks)
 
 
@@ -261,7 +367,42 @@ def dask_exponential(mt, shape, /, chunks="auto"):
     """Standard exponential deviates (float64) of shape `shape` as a
     dask.array: the values exponential_into(mt, out) gives a flat array of
     prod(shape), reshaped in C order, whatever the chunks, the workers and the
-    task order.  mt and chunks are as dask_random_raw's."""
+    task order.  mt and chunks are as dask_random_raw's.
+
+    Parameters
+    ----------
+    mt : ndarray of uint64 or int
+        The state array, which goes on at once past the array's draws, or a seed
+        for varnel.init.
+    shape : int or tuple of ints
+        The array's shape.
+    chunks : optional
+        The chunks, as dask.array takes them ("auto" by default).
+
+    Returns
+    -------
+    out : dask.array.Array
+        The standard exponential deviates, the same at any chunking.
+
+    Raises
+    ------
+    ValueError
+        A seed outside 0 to 2**64 - 1, a state array that varnel refuses, or
+        chunks that do not fit the shape.
+    ImportError
+        Without dask.
+
+    Examples
+    --------
+    >>> import varnel, varnel_streams
+    >>> x = varnel_streams.dask_exponential(2026, (2, 3), chunks=(1, 2))
+    >>> x.compute()
+    array([[1.14728963, 0.42410179, 0.72443798],
+           [0.27549256, 1.36410367, 0.36838571]])
+    >>> y = varnel_streams.dask_exponential(varnel.init(2026), (2, 3))  # one chunk
+    >>> bool((x.compute() == y.compute()).all())
+    True
+    """
     return _array("exponential", mt, shape, chunks)
 
 

@@ -93,17 +93,43 @@ class MT64SeedSequence(ISpawnableSeedSequence):
 
     @property
     def entropy(self):
-        """The seed: an int, or the keys as a tuple of ints; None for a node without a seed."""
+        """The seed: an int, or the keys as a tuple of ints; None for a node without a seed.
+
+        Examples
+        --------
+        >>> import varnel_streams
+        >>> varnel_streams.MT64SeedSequence(2026).entropy
+        2026
+        >>> varnel_streams.MT64SeedSequence([1, 2]).entropy
+        (1, 2)
+        """
         e = self._entropy
         return e if e is None or isinstance(e, int) else tuple(int(k) for k in e)
 
     @property
     def spawn_key(self):
-        """The indices, from 1, of the children on the path from the seed's stream to this node."""
+        """The indices, from 1, of the children on the path from the seed's stream to this node.
+
+        Examples
+        --------
+        >>> import varnel_streams
+        >>> varnel_streams.MT64SeedSequence(2026).spawn(2)[1].spawn_key
+        (2,)
+        """
         return self._path
 
     @property
     def n_children_spawned(self):
+        """The children the node has handed out, its count in the tree.
+
+        Examples
+        --------
+        >>> import varnel_streams
+        >>> seq = varnel_streams.MT64SeedSequence(2026)
+        >>> _ = seq.spawn(3)
+        >>> seq.n_children_spawned
+        3
+        """
         return _streams()._take_children(self._home, 0)
 
     def _start_place(self):
@@ -115,7 +141,31 @@ class MT64SeedSequence(ISpawnableSeedSequence):
         return self._start, self._depth, self.n_children_spawned
 
     def spawn(self, n_children):
-        """The next n_children children of the node, taken from its count."""
+        """The next n_children children of the node, taken from its count.
+
+        Parameters
+        ----------
+        n_children : int
+            The number of children, 0 or more.
+
+        Returns
+        -------
+        children : list of MT64SeedSequence
+            The children, each the node of the stream MT64.spawn would give.
+
+        Raises
+        ------
+        ValueError
+            A negative n_children.
+
+        Examples
+        --------
+        >>> import varnel_streams
+        >>> child = varnel_streams.MT64SeedSequence(2026).spawn(1)[0]
+        >>> same = varnel_streams.MT64(2026).spawn(1)[0]  # MT64.spawn's first child
+        >>> varnel_streams.MT64(child).random_raw() == same.random_raw()
+        True
+        """
         n = operator.index(n_children)
         if n < 0:
             raise ValueError("varnel_streams: n_children must not be negative")
@@ -132,6 +182,27 @@ class MT64SeedSequence(ISpawnableSeedSequence):
                 for i, s in enumerate(states)]
 
     def generate_state(self, n_words, dtype=np.uint32):
+        """The words of NumPy's SeedSequence of a tagged encoding of the seed and spawn_key, for
+        bit generators of other kinds.
+
+        Parameters
+        ----------
+        n_words : int
+            The number of words.
+        dtype : numpy.uint32 or numpy.uint64, optional
+            The words' type.
+
+        Returns
+        -------
+        state : ndarray
+            The words.
+
+        Examples
+        --------
+        >>> import numpy as np, varnel_streams
+        >>> varnel_streams.MT64SeedSequence(2026).generate_state(2, np.uint64)
+        array([17994612544334089776,  4940044806586667758], dtype=uint64)
+        """
         e = self._entropy
         if e is None:
             # A node without a seed: its start's 312 words, position and depth

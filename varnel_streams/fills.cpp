@@ -112,27 +112,84 @@ PyMethodDef streams::fill_methods[] = {
      METH_VARARGS | METH_KEYWORDS,
      "uniform_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = uniform_into(mt, out, threads=1)\n\nFills the float64 array out with uniform deviates on [0, 1], "
-     "the values varnel.uniform(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
+     "the values varnel.uniform(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."
+     "\n\nParameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nout : ndarray of float64\n"
+     "    The array to fill.\nthreads : int or None, optional\n"
+     "    The number of threads to fill on (None is 1); the values are the same for every count.\n"
+     "\nReturns\n-------\nout : ndarray of float64\n    out, filled.\n\nRaises\n------\n"
+     "ValueError\n"
+     "    An out that is not a C-contiguous, aligned, writeable float64 array of\n"
+     "    native byte order, or that shares memory with mt.\n\nExamples\n--------\n"
+     ">>> import numpy as np, varnel, varnel_streams\n"
+     ">>> out = varnel_streams.uniform_into(varnel.init(2026), np.empty(3), threads=2)\n>>> out\n"
+     "array([0.31749614, 0.65435727, 0.48459684])\n"
+     ">>> bool((out == varnel.uniform(varnel.init(2026), 3)).all())\nTrue"},
     {"normal_into", as_function(normal_into),
      METH_VARARGS | METH_KEYWORDS,
      "normal_into($module, mt, x, y, /, *, threads=1)\n--\n\n"
      "x, y = normal_into(mt, x, y, threads=1)\n\nFills the float64 arrays x and y, of one shape, with the "
      "standard normal pairs varnel.normal(mt, x.size) would give, and returns them.  x and y "
-     "must have one shape and share no memory.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
+     "must have one shape and share no memory.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."
+     "\n\nParameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nx, y : ndarray of float64\n"
+     "    The arrays to fill, of one shape: the first and the second value of each pair.\n"
+     "threads : int or None, optional\n"
+     "    The number of threads to fill on (None is 1); the values are the same for every count.\n"
+     "\nReturns\n-------\nx, y : tuple of ndarray of float64\n    x and y, filled.\n\nRaises\n"
+     "------\nValueError\n"
+     "    Outputs that are not C-contiguous, aligned, writeable float64 arrays of\n"
+     "    native byte order, of one shape, or that share memory.\n\nExamples\n--------\n"
+     ">>> import numpy as np, varnel, varnel_streams\n"
+     ">>> x, y = varnel_streams.normal_into(varnel.init(2026), np.empty(2), np.empty(2))\n"
+     ">>> x, y\n(array([-0.85648907,  0.0695266 ]), array([-1.24940215, -1.20168299]))"},
     {"poisson_into", poisson_into, METH_VARARGS,
      "poisson_into($module, mt, mu, out, /)\n--\n\n"
      "out = poisson_into(mt, mu, out)\n\nFills the float64 array out with the Poisson deviates of "
      "mean mu that varnel.poisson(mt, mu, out.size) would give, and returns it.  A negative, "
-     "NaN or infinite mu is a ValueError.  Its outputs are checked as help(varnel_streams) says."},
+     "NaN or infinite mu is a ValueError.  Its outputs are checked as help(varnel_streams) says."
+     "\n\nParameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nmu : float\n"
+     "    The mean, finite and 0 or more.\nout : ndarray of float64\n    The array to fill.\n\n"
+     "Returns\n-------\nout : ndarray of float64\n    out, filled with whole numbers.\n\nRaises\n"
+     "------\nValueError\n"
+     "    A negative, NaN or infinite mu, or an out that is not a C-contiguous, aligned,\n"
+     "    writeable float64 array of native byte order.\n\nExamples\n--------\n"
+     ">>> import numpy as np, varnel, varnel_streams\n"
+     ">>> varnel_streams.poisson_into(varnel.init(2026), 3.5, np.empty(5))\n"
+     "array([4., 4., 3., 0., 6.])"},
     {"random_raw_into", as_function(random_raw_into),
      METH_VARARGS | METH_KEYWORDS,
      "random_raw_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = random_raw_into(mt, out, threads=1)\n\nFills the uint64 array out with the next raw 64-bit draws "
-     "of mt, those random_raw(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
+     "of mt, those random_raw(mt, out.size) would give, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."
+     "\n\nParameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nout : ndarray of uint64\n"
+     "    The array to fill.\nthreads : int or None, optional\n"
+     "    The number of threads to fill on (None is 1); the values are the same for every count.\n"
+     "\nReturns\n-------\nout : ndarray of uint64\n    out, filled.\n\nRaises\n------\n"
+     "ValueError\n"
+     "    An out that is not a C-contiguous, aligned, writeable uint64 array of\n"
+     "    native byte order, or that shares memory with mt.\n\nExamples\n--------\n"
+     ">>> import numpy as np, varnel, varnel_streams\n"
+     ">>> varnel_streams.random_raw_into(varnel.init(2026), np.empty(3, np.uint64))\n"
+     "array([ 5856769961467801901, 12070761076249971720,  8939233974677842641],\n"
+     "      dtype=uint64)"},
     {"exponential_into", as_function(exponential_into),
      METH_VARARGS | METH_KEYWORDS,
      "exponential_into($module, mt, out, /, *, threads=1)\n--\n\n"
      "out = exponential_into(mt, out, threads=1)\n\nFills the float64 array out with the standard "
-     "exponential deviates exponential(mt, size=out.size) would give, one draw each, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."},
+     "exponential deviates exponential(mt, size=out.size) would give, one draw each, and returns it.  threads=k fills on up to k threads, with the same values and final state for every k (None is 1).  Its outputs are checked as help(varnel_streams) says."
+     "\n\nParameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nout : ndarray of float64\n"
+     "    The array to fill.\nthreads : int or None, optional\n"
+     "    The number of threads to fill on (None is 1); the values are the same for every count.\n"
+     "\nReturns\n-------\nout : ndarray of float64\n    out, filled.\n\nRaises\n------\n"
+     "ValueError\n"
+     "    An out that is not a C-contiguous, aligned, writeable float64 array of\n"
+     "    native byte order, or that shares memory with mt.\n\nExamples\n--------\n"
+     ">>> import numpy as np, varnel, varnel_streams\n"
+     ">>> varnel_streams.exponential_into(varnel.init(2026), np.empty(3), threads=4)\n"
+     "array([1.14728963, 0.42410179, 0.72443798])"},
     {nullptr, nullptr, 0, nullptr},
 };

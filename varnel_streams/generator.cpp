@@ -187,7 +187,9 @@ PyObject *generator_spawn(PyObject *self, PyObject *Ocount)
 }
 
 PyGetSetDef generator_getset[] = {
-    {"bit_generator", get_bit_generator, nullptr, "The MT64 this Generator draws from.", nullptr},
+    {"bit_generator", get_bit_generator, nullptr, "The MT64 this Generator draws from.\n\n"
+     "Examples\n--------\n>>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n"
+     ">>> varnel_streams.Generator(bg).bit_generator is bg\nTrue", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -220,7 +222,14 @@ int add_generator(PyObject *module, PyMethodDef *more_methods)
     methods.push_back({"__reduce__", generator_reduce, METH_NOARGS, nullptr});
     methods.push_back({"spawn", generator_spawn, METH_O,
                        "spawn($self, n_children, /)\n--\n\nA list of n_children Generators on the "
-                       "children of bit_generator.spawn(n_children)."});
+                       "children of bit_generator.spawn(n_children).\n\n"
+                       "Parameters\n----------\nn_children : int\n"
+                       "    The number of children, 0 or more.\n\nReturns\n-------\n"
+                       "children : list of Generator\n    The new Generators.\n\nRaises\n------\n"
+                       "ValueError\n    A negative n_children.\n\nExamples\n--------\n"
+                       ">>> import varnel_streams\n"
+                       ">>> children = varnel_streams.default_rng(2026).spawn(2)\n"
+                       ">>> [int(c.integers(100)) for c in children]\n[41, 47]"});
     methods.push_back({nullptr, nullptr, 0, nullptr});
 
     if ((mt64_class = PyObject_GetAttrString(module, "MT64")) == nullptr)

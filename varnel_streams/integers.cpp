@@ -334,30 +334,80 @@ PyMethodDef streams::integer_methods[] = {
      "range with no integer in it, is NumPy's ValueError.  With size None and single bounds, one "
      "value: a NumPy scalar (an int or a bool for dtype int or bool).  out, an array of the "
      "dtype, is filled and returned; given with a size, it must have that shape.  Its outputs "
-     "are checked as help(varnel_streams) says."},
+     "are checked as help(varnel_streams) says.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nlow : int or array_like of ints\n"
+     "    The lowest value (the highest plus one, with 0 the lowest, when high is None).\n"
+     "high : int or array_like of ints, optional\n"
+     "    One more than the highest value, or the highest with endpoint.\n"
+     "size : int or tuple of ints, optional\n"
+     "    The shape of the output; None gives one value for single bounds.\n"
+     "dtype : dtype, optional\n    One of NumPy's integer types or bool; int64 by default.\n"
+     "endpoint : bool, optional\n    Whether high is a value the range holds.\n"
+     "out : ndarray, optional\n    An array of the dtype to fill.\n\nReturns\n-------\n"
+     "out : ndarray or scalar\n    The values.\n\nRaises\n------\nValueError\n"
+     "    A bound outside the dtype, or a range with no integer in it.\n\nExamples\n--------\n"
+     ">>> import varnel, varnel_streams\n>>> mt = varnel.init(2026)\n"
+     ">>> varnel_streams.integers(mt, 1, 7, size=6)\narray([2, 4, 3, 5, 2, 5])\n"
+     ">>> varnel_streams.integers(mt, 0, [1, 10, 100], endpoint=True, dtype='uint8')\n"
+     "array([ 0, 10, 77], dtype=uint8)"},
     {"shuffle", with_keywords(ints::shuffle), METH_VARARGS | METH_KEYWORDS,
      "shuffle($module, mt, /, x, axis=0)\n--\n\n"
      "Shuffles x in place along axis and returns None: for i from len - 1 down to 1, subarray i "
      "and subarray prngcore_bounded(i) change places.  x is an array of any dtype and number of "
      "dimensions, or a mutable sequence such as a list (axis 0 only).  A read-only array is a "
-     "ValueError."},
+     "ValueError.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nx : ndarray or mutable sequence\n"
+     "    What to shuffle, in place.\naxis : int, optional\n"
+     "    The axis to shuffle along (0 for a sequence).\n\nReturns\n-------\nNone\n\nRaises\n"
+     "------\nValueError\n    A read-only array.\n\nExamples\n--------\n"
+     ">>> import numpy as np, varnel, varnel_streams\n>>> x = np.arange(8)\n"
+     ">>> varnel_streams.shuffle(varnel.init(2026), x)\n>>> x\narray([6, 0, 5, 1, 3, 7, 4, 2])"},
     {"permutation", with_keywords(ints::permutation), METH_VARARGS | METH_KEYWORDS,
      "permutation($module, mt, /, x, axis=0)\n--\n\n"
      "For an integer x, a permutation of arange(x) as int64 (prngcore_permutation); otherwise a "
      "copy of the array x shuffled along axis, with shuffle's draws.  An axis the array lacks, "
-     "a 0-d one among them, is NumPy's AxisError."},
+     "a 0-d one among them, is NumPy's AxisError.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nx : int or array_like\n"
+     "    An integer n, for a permutation of arange(n), or the array to permute a copy of.\n"
+     "axis : int, optional\n    The axis to shuffle along.\n\nReturns\n-------\nout : ndarray\n"
+     "    The permuted values.\n\nRaises\n------\nnumpy.exceptions.AxisError\n"
+     "    An axis the array lacks.\n\nExamples\n--------\n>>> import varnel, varnel_streams\n"
+     ">>> varnel_streams.permutation(varnel.init(2026), 8)\narray([6, 0, 5, 1, 3, 7, 4, 2])"},
     {"choice", with_keywords(ints::choice), METH_VARARGS | METH_KEYWORDS,
      "choice($module, mt, /, a, size=None, replace=True)\n--\n\n"
      "A sample of the 1-d array a, or of arange(a) for an integer a.  With replacement, the "
      "indices are prngcore_bounded_fill's over [0, n - 1]; without, prngcore_sample's distinct "
      "indices, in the order drawn.  With size None, one value.  A sample larger than a without "
-     "replacement, or any sample of an empty a, is NumPy's ValueError."},
+     "replacement, or any sample of an empty a, is NumPy's ValueError.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\na : int or 1-d array_like\n"
+     "    The values to sample, or n for arange(n).\nsize : int or tuple of ints, optional\n"
+     "    The shape of the sample; None gives one value.\nreplace : bool, optional\n"
+     "    Whether a value may be chosen more than once.\n\nReturns\n-------\n"
+     "samples : ndarray or scalar\n    The sample.\n\nRaises\n------\nValueError\n"
+     "    A sample larger than a without replacement, or any sample of an empty a.\n\nExamples\n"
+     "--------\n>>> import varnel, varnel_streams\n>>> mt = varnel.init(2026)\n"
+     ">>> varnel_streams.choice(mt, 10, size=4, replace=False)\narray([3, 6, 5, 8])\n"
+     ">>> varnel_streams.choice(mt, ['a', 'b', 'c'], size=5)\n"
+     "array(['a', 'c', 'a', 'c', 'c'], dtype='<U1')"},
     {"exponential", with_keywords(ints::exponential), METH_VARARGS | METH_KEYWORDS,
      "exponential($module, mt, /, scale=1.0, size=None, out=None)\n--\n\n"
      "Exponential deviates of mean scale: scale times prngcore_exponential's deviate, the product "
      "rounded once, to nearest (the deviate itself for scale 1.0).  A negative scale (-0.0 "
      "included, as by NumPy) or a NaN one is a ValueError; an array of scales is not taken.  "
      "size and out as for integers, out of "
-     "float64."},
+     "float64.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nscale : float, optional\n"
+     "    The mean, 0 or more.\nsize : int or tuple of ints, optional\n"
+     "    The shape of the output; None gives one value.\nout : ndarray of float64, optional\n"
+     "    An array to fill.\n\nReturns\n-------\nout : ndarray or float\n    The deviates.\n\n"
+     "Raises\n------\nValueError\n    A negative or NaN scale.\n\nExamples\n--------\n"
+     ">>> import varnel, varnel_streams\n"
+     ">>> varnel_streams.exponential(varnel.init(2026), 2.0, size=3)\n"
+     "array([2.29457926, 0.84820359, 1.44887596])"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -395,20 +395,42 @@ PyMethodDef mt64_methods[] = {
     {"random_raw", as_function(random_raw), METH_VARARGS | METH_KEYWORDS,
      "random_raw($self, /, size=None, output=True)\n--\n\nThe next raw 64-bit draws: one as an int when size "
      "is None, else a uint64 array of that shape; None when output is false, the draws taken "
-     "all the same."},
+     "all the same.\n\n"
+     "Parameters\n----------\nsize : int or tuple of ints, optional\n"
+     "    The shape of the draws; None gives one draw.\noutput : bool, optional\n"
+     "    Whether to return the draws.\n\nReturns\n-------\n"
+     "out : int, ndarray of uint64 or None\n    The draws.\n\nExamples\n--------\n"
+     ">>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n>>> bg.random_raw()\n"
+     "5856769961467801901\n>>> bg.random_raw(2)\n"
+     "array([12070761076249971720,  8939233974677842641], dtype=uint64)"},
     {"advance", advance, METH_O,
      "advance($self, delta, /)\n--\n\nAdvances the state array in place by exactly delta draws, "
      "0 <= delta < 2**64, and returns self; a pending half of a draw is dropped.  Another delta "
-     "is a ValueError."},
+     "is a ValueError.\n\n"
+     "Parameters\n----------\ndelta : int\n    The number of draws, 0 <= delta < 2**64.\n\n"
+     "Returns\n-------\nself : MT64\n    This MT64.\n\nRaises\n------\nValueError\n"
+     "    A delta outside 0 to 2**64 - 1.\n\nExamples\n--------\n>>> import varnel_streams\n"
+     ">>> a, b = varnel_streams.MT64(2026), varnel_streams.MT64(2026)\n"
+     ">>> a.advance(2).random_raw() == int(b.random_raw(3)[2])\nTrue"},
     {"jumped", as_function(jumped), METH_VARARGS | METH_KEYWORDS,
      "jumped($self, /, jumps=1)\n--\n\nA new MT64, on an array of its own, jumps * 2**128 draws ahead of this "
-     "one, which is left as it is."},
+     "one, which is left as it is.\n\n"
+     "Parameters\n----------\njumps : int, optional\n    The number of jumps of 2**128 draws.\n\n"
+     "Returns\n-------\nbit_generator : MT64\n    A new MT64.\n\nExamples\n--------\n"
+     ">>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n"
+     ">>> bg.jumped().random_raw(2)\n"
+     "array([ 7608539209526005751, 11398842030805475361], dtype=uint64)"},
     {"spawn", spawn, METH_O,
      "spawn($self, n_children, /)\n--\n\nA list of n_children new MT64s on arrays of their own, children of "
      "this one in the spawn tree of varnel_streams.spawn, whose count of children they share "
      "(it lives in the state array): no call hands out a stream that an earlier one did, and "
      "children's children are none of their siblings.  The first call's i-th child is "
-     "(i+1) * 2**128 draws ahead; this one's state is left as it is."},
+     "(i+1) * 2**128 draws ahead; this one's state is left as it is.\n\n"
+     "Parameters\n----------\nn_children : int\n    The number of children, 0 or more.\n\n"
+     "Returns\n-------\nchildren : list of MT64\n    The new MT64s.\n\nRaises\n------\n"
+     "ValueError\n    A negative n_children, or a tree that cannot hold them.\n\nExamples\n"
+     "--------\n>>> import varnel_streams\n>>> children = varnel_streams.MT64(2026).spawn(2)\n"
+     ">>> [c.random_raw() for c in children]\n[7608539209526005751, 8718423757971422822]"},
     {"__reduce__", reduce, METH_NOARGS, nullptr},
     {"__setstate__", setstate, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -421,22 +443,35 @@ PyGetSetDef mt64_getset[] = {
      "next_uint32, 'uinteger': that half, 'spawn_depth': the array's depth in its spawn tree, "
      "'n_children_spawned': the children it has handed out}.  Setting it writes the words and "
      "counter into the state array, and the last two items (which it may leave out) the "
-     "array's place in its spawn tree.",
+     "array's place in its spawn tree.\n\n"
+     "Examples\n--------\n>>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n"
+     ">>> saved = bg.state\n>>> first = bg.random_raw(2)\n>>> bg.state = saved\n"
+     ">>> bool((bg.random_raw(2) == first).all())\nTrue",
      nullptr},
     {"lock", get_lock, nullptr,
-     "The lock that Generators hold while they draw: it holds the state array for its thread.",
+     "The lock that Generators hold while they draw: it holds the state array for its thread.\n\n"
+     "Examples\n--------\n>>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n"
+     ">>> with bg.lock:\n...     pass",
      nullptr},
-    {"state_array", get_state_array, nullptr, "The varnel state array this MT64 draws from.",
+    {"state_array", get_state_array, nullptr, "The varnel state array this MT64 draws from.\n\n"
+     "Examples\n--------\n>>> import varnel, varnel_streams\n>>> mt = varnel.init(2026)\n"
+     ">>> varnel_streams.MT64(mt).state_array is mt\nTrue",
      nullptr},
     {"ctypes", get_ctypes, nullptr,
      "NumPy's ctypes interface (state_address, state, next_uint64, next_uint32, next_double, "
      "bit_generator), the same object each time, each pointer of which keeps this MT64 alive.  "
      "state is the MT64's bitgen_t, for these functions only: they draw on the state it has at "
-     "the call, so that after __init__ runs again they continue the new one.",
+     "the call, so that after __init__ runs again they continue the new one.\n\n"
+     "Examples\n--------\n>>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n"
+     ">>> c = bg.ctypes\n>>> with bg.lock:\n"
+     "...     c.next_uint64(c.state) == varnel_streams.MT64(2026).random_raw()\nTrue",
      nullptr},
     {"cffi", get_cffi, nullptr,
      "NumPy's cffi interface, the same object each time, each pointer of which keeps this MT64 "
-     "alive; as ctypes, it follows a new __init__.",
+     "alive; as ctypes, it follows a new __init__.\n\n"
+     "Examples\n--------\n>>> import varnel_streams\n>>> bg = varnel_streams.MT64(2026)\n"
+     ">>> f = bg.cffi\n>>> with bg.lock:\n"
+     "...     f.next_uint64(f.state) == varnel_streams.MT64(2026).random_raw()\nTrue",
      nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };

@@ -235,14 +235,26 @@ PyMethodDef lock_methods[] = {
      "acquire($self, /, blocking=True, timeout=-1)\n--\n\nTakes the lock, as threading.RLock.acquire does: "
      "reentrant; waits for it unless blocking is false, at most timeout seconds when timeout is "
      "not -1; returns True when taken, False otherwise.  While it is held, the state array's "
-     "state is in the lock's memory, and other threads' calls on the array wait."},
+     "state is in the lock's memory, and other threads' calls on the array wait.\n\n"
+     "Parameters\n----------\nblocking : bool, optional\n    Whether to wait for the lock.\n"
+     "timeout : float, optional\n    The most seconds to wait; -1 waits as long as it takes.\n\n"
+     "Returns\n-------\ntaken : bool\n    Whether the lock was taken.\n\nExamples\n--------\n"
+     ">>> import varnel_streams\n>>> lock = varnel_streams.MT64(2026).lock\n"
+     ">>> lock.acquire(timeout=1.0)\nTrue\n>>> lock.release()"},
     {"release", lock_release_method, METH_NOARGS,
      "release($self, /)\n--\n\nLets go of the lock; the last release writes the state back into "
-     "the array.  A RuntimeError when this thread does not hold it."},
+     "the array.  A RuntimeError when this thread does not hold it.\n\n"
+     "Returns\n-------\nNone\n\nRaises\n------\nRuntimeError\n"
+     "    When this thread does not hold the lock.\n\nExamples\n--------\n"
+     ">>> import varnel_streams\n>>> lock = varnel_streams.MT64(2026).lock\n>>> lock.acquire()\n"
+     "True\n>>> lock.release()"},
     {"__enter__", lock_enter, METH_NOARGS, nullptr},
     {"__exit__", lock_exit, METH_VARARGS, nullptr},
     {"locked", lock_locked, METH_NOARGS,
-     "locked($self, /)\n--\n\nWhether some thread holds the lock."},
+     "locked($self, /)\n--\n\nWhether some thread holds the lock.\n\n"
+     "Returns\n-------\nheld : bool\n    Whether the lock is held.\n\nExamples\n--------\n"
+     ">>> import varnel_streams\n>>> lock = varnel_streams.MT64(2026).lock\n>>> with lock:\n"
+     "...     lock.locked()\nTrue\n>>> lock.locked()\nFalse"},
     {nullptr, nullptr, 0, nullptr},
 };
 

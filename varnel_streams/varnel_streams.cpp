@@ -386,12 +386,29 @@ static PyMethodDef streamsMethods[] = {
      "mt = init_by_array(keys)\n\nA new state array seeded from a sequence of 64-bit keys "
      "(init_by_array64), for seed material of more than 64 bits.  keys is a sequence of "
      "integers or an integer array; a key outside 0 to 2**64 - 1 is a ValueError that names it, "
-     "and anything else (floats, bytes, text, dicts, sets) a TypeError."},
+     "and anything else (floats, bytes, text, dicts, sets) a TypeError.\n\n"
+     "Parameters\n----------\nkeys : sequence of int or array_like of integers\n"
+     "    The 64-bit keys, each from 0 to 2**64 - 1.\n\nReturns\n-------\n"
+     "mt : ndarray of uint64\n    A new state array, as varnel.init gives.\n\nRaises\n------\n"
+     "ValueError\n    A key outside 0 to 2**64 - 1.\nTypeError\n    Keys that are not integers.\n"
+     "\nExamples\n--------\n>>> import varnel_streams\n"
+     ">>> mt = varnel_streams.init_by_array([0x12345, 0x23456, 0x34567, 0x45678])\n"
+     ">>> varnel_streams.random_raw(mt, 2)\n"
+     "array([7266447313870364031, 4946485549665804864], dtype=uint64)"},
     {"jumped", jumped, METH_VARARGS,
      "jumped($module, mt, /)\n--\n\n"
      "mt2 = jumped(mt)\n\nA new state array 2**128 draws ahead of mt; mt is left as it is.  It "
      "starts where the first child of a first spawn(mt, ...) does, at the root of a tree of its "
-     "own: hand out streams by spawn or by jumps, not both."},
+     "own: hand out streams by spawn or by jumps, not both.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n    The state array, left as it is.\n\n"
+     "Returns\n-------\nmt2 : ndarray of uint64\n"
+     "    A new state array, 2**128 draws ahead of mt.\n\nRaises\n------\nValueError\n"
+     "    A state array that varnel refuses.\n\nExamples\n--------\n"
+     ">>> import varnel, varnel_streams\n>>> mt = varnel.init(2026)\n"
+     ">>> ahead = varnel_streams.jumped(mt)\n>>> varnel_streams.random_raw(ahead, 2)\n"
+     "array([ 7608539209526005751, 11398842030805475361], dtype=uint64)\n"
+     ">>> varnel_streams.random_raw(varnel_streams.spawn(mt, 1)[0], 2)\n"
+     "array([ 7608539209526005751, 11398842030805475361], dtype=uint64)"},
     {"spawn", spawn, METH_VARARGS,
      "spawn($module, mt, k, /)\n--\n\n"
      "states = spawn(mt, k)\n\nA list of k new state arrays, children of mt in its spawn tree: "
@@ -399,16 +416,39 @@ static PyMethodDef streamsMethods[] = {
      "so that no call hands out a stream an earlier one did, and children's children are none "
      "of their siblings; the first call's i-th child is (i+1)*2**128 draws ahead.  mt's state "
      "is left as it is; the last four bytes of its element 312 count its children.  A negative "
-     "k, more than 2**27 - 1 children in all, or a tree deeper than 31 levels is a ValueError."},
+     "k, more than 2**27 - 1 children in all, or a tree deeper than 31 levels is a ValueError.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The parent state array; only its count of children changes.\nk : int\n"
+     "    The number of children, 0 or more.\n\nReturns\n-------\n"
+     "states : list of ndarray of uint64\n    k new state arrays.\n\nRaises\n------\nValueError\n"
+     "    A negative k, more than 2**27 - 1 children in all, or a tree deeper than 31 levels.\n\n"
+     "Examples\n--------\n>>> import varnel, varnel_streams\n>>> root = varnel.init(2026)\n"
+     ">>> workers = varnel_streams.spawn(root, 4)\n"
+     ">>> [int(varnel_streams.random_raw(w, 1)[0]) for w in workers[:2]]\n"
+     "[7608539209526005751, 8718423757971422822]\n"
+     ">>> more = varnel_streams.spawn(root, 1)  # never one of the first four"},
     {"advance", advance, METH_VARARGS,
      "advance($module, mt, n, /)\n--\n\n"
      "advance(mt, n)\n\nAdvances mt in place by exactly n draws, 0 <= n < 2**64, as n draws "
      "would, in about a millisecond however large n is; returns None.  An n outside that range "
-     "is a ValueError."},
+     "is a ValueError.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n    The state array, advanced in place.\n"
+     "n : int\n    The number of draws, 0 <= n < 2**64.\n\nReturns\n-------\nNone\n\nRaises\n"
+     "------\nValueError\n    An n outside 0 to 2**64 - 1.\n\nExamples\n--------\n"
+     ">>> import varnel, varnel_streams\n>>> a, b = varnel.init(2026), varnel.init(2026)\n"
+     ">>> varnel_streams.advance(a, 3)\n"
+     ">>> bool(varnel_streams.random_raw(a, 1)[0] == varnel_streams.random_raw(b, 4)[3])\nTrue"},
     {"random_raw", random_raw, METH_VARARGS,
      "random_raw($module, mt, n, /)\n--\n\n"
      "x = random_raw(mt, n)\n\nThe next n raw 64-bit draws of mt as a uint64 array; a negative "
-     "n is NumPy's ValueError."},
+     "n is NumPy's ValueError.\n\n"
+     "Parameters\n----------\nmt : ndarray of uint64\n"
+     "    The state array, which goes on past the draws.\nn : int\n    The number of draws.\n\n"
+     "Returns\n-------\nx : ndarray of uint64\n    The n draws, in order.\n\nRaises\n------\n"
+     "ValueError\n    A negative n.\n\nExamples\n--------\n>>> import varnel, varnel_streams\n"
+     ">>> mt = varnel.init(2026)\n>>> varnel_streams.random_raw(mt, 3)\n"
+     "array([ 5856769961467801901, 12070761076249971720,  8939233974677842641],\n"
+     "      dtype=uint64)"},
     {"default_rng", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(default_rng)),
      METH_FASTCALL | METH_KEYWORDS,
      "default_rng($module, /, seed=None)\n--\n\n"
@@ -416,7 +456,15 @@ static PyMethodDef streamsMethods[] = {
      "integers, a SeedSequence or a state array, with MT64's rules; an MT64 gives a Generator on it, a "
      "Generator is returned as it is, and a numpy.random.Generator on an MT64 gives one on that MT64.  A "
      "seed MT64 refuses is its ValueError or TypeError, and a bit generator of another kind (PCG64, "
-     "or a numpy.random.Generator on one) a TypeError: its values cannot come from the samplers."},
+     "or a numpy.random.Generator on one) a TypeError: its values cannot come from the samplers."
+     "\n\nParameters\n----------\n"
+     "seed : None, int, sequence of int, SeedSequence, ndarray, MT64 or Generator, optional\n"
+     "    What the Generator draws from, as MT64 takes it.\n\nReturns\n-------\ng : Generator\n"
+     "    A Generator on MT64(seed), or seed itself when it is one.\n\nRaises\n------\n"
+     "ValueError, TypeError\n    A seed that MT64 refuses.\nTypeError\n"
+     "    A bit generator of another kind.\n\nExamples\n--------\n>>> import varnel_streams\n"
+     ">>> g = varnel_streams.default_rng(2026)\n>>> g.integers(0, 10, size=5)\n"
+     "array([3, 6, 4, 7, 2])\n>>> varnel_streams.default_rng(g) is g\nTrue"},
     {"__getattr__", module_getattr, METH_O, nullptr},
     {"__dir__", module_dir, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},

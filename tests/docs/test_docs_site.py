@@ -143,6 +143,50 @@ def test_every_public_function_has_its_reference_page():
                                                    f"{module.__name__}.{name}.html")), name
 
 
+def _reference_routines():
+    """(page, sections it must show): varnel_streams' public functions and MT64's and the
+    Generator's methods, with numpydoc's Parameters (where they take any), Returns and Examples;
+    varnel's functions, whose docstrings stay as tests pin them, with the docs' Examples."""
+    import inspect
+    import varnel
+    import varnel_streams
+
+    def sections(obj):
+        takes = [p for p in inspect.signature(obj).parameters if p not in ("self", "module")]
+        return (["Parameters"] if takes else []) + ["Returns", "Examples"]
+
+    def functions(module):
+        return [(f"{module.__name__}.{n}", getattr(module, n)) for n in dir(module)
+                if not n.startswith("_") and callable(getattr(module, n))
+                and not inspect.isclass(getattr(module, n))]
+
+    pages = [(name, sections(f)) for name, f in functions(varnel_streams)]
+    for cls in (varnel_streams.MT64, varnel_streams.Generator, varnel_streams.MT64Lock,
+                varnel_streams.MT64SeedSequence):
+        pages += [(f"varnel_streams.{cls.__name__}.{n}", sections(getattr(cls, n)))
+                  for n in vars(cls)
+                  if not n.startswith("_") and inspect.isroutine(inspect.getattr_static(cls, n))]
+    return pages + [(name, ["Examples"]) for name, _ in functions(varnel)]
+
+
+SECTION_SHOWN = {"Parameters": r'<dt class="field-\w+">Parameters<',
+                 "Returns": r'<dt class="field-\w+">Returns<',
+                 "Examples": r'<p class="rubric">Examples</p>\s*<div class="doctest'}
+
+
+def test_every_function_and_method_shows_parameters_returns_and_examples():
+    """As numpydoc renders them: the table's rows and varnel's functions get their Examples from
+    the docs build (docs/_ext/row_examples.py)."""
+    pages = _reference_routines()
+    assert len(pages) > 60
+    missing = []
+    for name, wanted in pages:
+        with open(os.path.join(HTML, "reference", "python", f"{name}.html"), encoding="utf-8") as f:
+            page = f.read()
+        missing += [f"{name}: {s}" for s in wanted if not re.search(SECTION_SHOWN[s], page)]
+    assert not missing, "\n".join(missing)
+
+
 # --- In Chromium: the pages served over HTTP, each loaded in an iframe of a checking page of the
 # same origin, which reports the page's title and each image's natural width once all loaded.
 CHECKER = """<!doctype html><html><body>
