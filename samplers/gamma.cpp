@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 
+using prngcore::table::same_nan;
+
 #if defined(__FAST_MATH__)
 #error "the samplers must be built without -ffast-math: their values are part of their interface"
 #endif
@@ -144,8 +146,12 @@ double pair_gamma(const Shape &s, Draws &next)
     return drawless(s.a) ? s.a : gamma_candidates(s, next, nullptr);
 }
 
-// Johnk's candidate of logs lx, ly and their exponentials ex, ey: accepted (value in v) or not.
-inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
+// Johnk's candidate of logs lx = lu / a, ly = lv / b and their exponentials ex, ey: accepted
+// (value in v) or not.  Where both quotients overflow to -inf (shapes near the subnormals), the
+// logs' difference ly - lx = (lv / b' - lu / a') / s, with s = max(a, b), a' = a / s and
+// b' = b / s, gives v = 1 / (1 + e^(ly - lx)): 0 or 1 but where that difference is finite.
+inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v, double lu,
+                          double lv, double a, double b)
 {
     const double sum = ex + ey;
     if (!(sum <= 1.0))
@@ -155,6 +161,12 @@ inline bool johnk_decides(double lx, double ly, double ex, double ey, double &v)
         return true;
     }
     const double top = std::max(lx, ly);
+    if (top == -__builtin_inf()) {
+        const double s = std::max(a, b);
+        const double d = (lv / (b / s) - lu / (a / s)) / s;
+        v = d == 0.0 ? 0.5 : 1.0 / (1.0 + prngcore_exp(d));
+        return true;
+    }
     const double fx = prngcore_exp(lx - top), fy = prngcore_exp(ly - top);
     v = fx / (fx + fy);
     return true;
@@ -197,7 +209,7 @@ void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x
 {
     WordsAhead ahead(mt, mti, 3 * n + 16);
     WordDraws next{ahead};
-    double l[kStateWords], e[kStateWords];
+    double lg[kStateWords], l[kStateWords], e[kStateWords];
     long i = 0;
     while (i < n) {
         const uint64_t *u;
@@ -209,11 +221,11 @@ void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x
             continue;
         }
         for (int j = 0; j < 2 * m; ++j)
-            l[j] = positive(real1_of(u[j]));
-        prngcore_log_n_at(level, l, l, 2 * m);
+            lg[j] = positive(real1_of(u[j]));
+        prngcore_log_n_at(level, lg, lg, 2 * m);
         for (int j = 0; j < m; ++j) {
-            l[2 * j] = l[2 * j] / a;
-            l[2 * j + 1] = l[2 * j + 1] / b;
+            l[2 * j] = lg[2 * j] / a;
+            l[2 * j + 1] = lg[2 * j + 1] / b;
         }
         prngcore_exp_n_at(level, l, e, 2 * m);
         // The verdicts without a branch a candidate where both powers are normal (johnk_decides'
@@ -223,7 +235,7 @@ void johnk_fill(int level, uint64_t *mt, int *mti, double a, double b, double *x
             const double ex = e[2 * j], ey = e[2 * j + 1], sum = ex + ey;
             double v = ex / sum;
             if (!(ex >= 0x1p-1022 && ey >= 0x1p-1022)) [[unlikely]]
-                johnk_decides(l[2 * j], l[2 * j + 1], ex, ey, v);
+                johnk_decides(l[2 * j], l[2 * j + 1], ex, ey, v, lg[2 * j], lg[2 * j + 1], a, b);
             x[i] = v;
             i += sum <= 1.0 ? 1 : 0;
         }
@@ -258,10 +270,11 @@ double beta_one(double a, double b, Draws &next)
         // e^lx + e^ly <= 1, the value e^lx / (e^lx + e^ly), from the logs' difference where
         // either power is below the normal doubles.
         for (;;) {
-            const double lx = prngcore_log(positive(next())) / a;
-            const double ly = prngcore_log(positive(next())) / b;
+            const double lu = prngcore_log(positive(next()));
+            const double lv = prngcore_log(positive(next()));
+            const double lx = lu / a, ly = lv / b;
             double v;
-            if (johnk_decides(lx, ly, prngcore_exp(lx), prngcore_exp(ly), v))
+            if (johnk_decides(lx, ly, prngcore_exp(lx), prngcore_exp(ly), v, lu, lv, a, b))
                 return v;
         }
     }
@@ -342,7 +355,7 @@ double prngcore_gamma(uint64_t *mt, int *mti, double shape, double scale)
 {
     prngcore::exact::RoundToNearest nearest;
     CoreDraws next{mt, mti};
-    return scale * gamma_one(shape, next, nullptr);
+    return same_nan(scale * gamma_one(shape, next, nullptr));
 }
 
 void prngcore_gamma_fill_at(int level, uint64_t *mt, int *mti, double shape, double scale,
@@ -351,7 +364,7 @@ void prngcore_gamma_fill_at(int level, uint64_t *mt, int *mti, double shape, dou
     prngcore::exact::RoundToNearest nearest;
     gamma_fill(prngcore_supported_level(level), mt, mti, shape, x, nullptr, n);
     for (long i = 0; i < n; ++i)
-        x[i] = scale * x[i];
+        x[i] = same_nan(scale * x[i]);
 }
 
 void prngcore_gamma_fill(uint64_t *mt, int *mti, double shape, double scale, double *x, long n)
@@ -414,21 +427,20 @@ double prngcore_beta(uint64_t *mt, int *mti, double a, double b)
 {
     prngcore::exact::RoundToNearest nearest;
     CoreDraws next{mt, mti};
-    return beta_one(a, b, next);
+    return same_nan(beta_one(a, b, next));
 }
 
 double prngcore_f(uint64_t *mt, int *mti, double dfnum, double dfden)
 {
     prngcore::exact::RoundToNearest nearest;
     CoreDraws next{mt, mti};
-    return f_one(dfnum, dfden, next);
+    return same_nan(f_one(dfnum, dfden, next));
 }
 
-void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
+namespace {
+
+void beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
 {
-    prngcore::exact::RoundToNearest nearest;
-    if (n <= 0)
-        return;
     level = prngcore_supported_level(level);
     auto one = [&](WordDraws &next) { return beta_one(a, b, next); };
     if ((a == 1.0 || b == 1.0) && a == a && b == b) {
@@ -461,17 +473,28 @@ void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b
     }
 }
 
+}  // namespace
+
+// A NaN value is +qNaN on every processor (0 * inf and inf - inf give processors' own).
+void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    if (n <= 0)
+        return;
+    beta_fill_at(level, mt, mti, a, b, x, n);
+    for (long i = 0; i < n; ++i)
+        x[i] = same_nan(x[i]);
+}
+
 void prngcore_beta_fill(uint64_t *mt, int *mti, double a, double b, double *x, long n)
 {
     prngcore_beta_fill_at(prngcore::detail::kBestLevel, mt, mti, a, b, x, n);
 }
 
-void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x,
-                        long n)
+namespace {
+
+void f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n)
 {
-    prngcore::exact::RoundToNearest nearest;
-    if (n <= 0)
-        return;
     level = prngcore_supported_level(level);
     if ((dfnum == 2.0 || dfden == 2.0) && dfnum == dfnum && dfden == dfden) {
         f_power_fill(level, mt, mti, dfnum, dfden, x, n);
@@ -500,6 +523,19 @@ void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double 
     }
 }
 
+}  // namespace
+
+void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x,
+                        long n)
+{
+    prngcore::exact::RoundToNearest nearest;
+    if (n <= 0)
+        return;
+    f_fill_at(level, mt, mti, dfnum, dfden, x, n);
+    for (long i = 0; i < n; ++i)
+        x[i] = same_nan(x[i]);
+}
+
 void prngcore_f_fill(uint64_t *mt, int *mti, double dfnum, double dfden, double *x, long n)
 {
     prngcore_f_fill_at(prngcore::detail::kBestLevel, mt, mti, dfnum, dfden, x, n);
@@ -515,7 +551,7 @@ double prngcore_standard_gamma_from(double shape, uint64_t (*next)(void *), void
 double prngcore_gamma_from(double shape, double scale, uint64_t (*next)(void *), void *context)
 {
     return from_caller(next, context, [&](CallerDraws &draws) {
-        return scale * gamma_one(shape, draws, nullptr);
+        return same_nan(scale * gamma_one(shape, draws, nullptr));
     });
 }
 
@@ -535,13 +571,13 @@ double prngcore_standard_t_from(double df, uint64_t (*next)(void *), void *conte
 double prngcore_beta_from(double a, double b, uint64_t (*next)(void *), void *context)
 {
     return from_caller(next, context,
-                       [&](CallerDraws &draws) { return beta_one(a, b, draws); });
+                       [&](CallerDraws &draws) { return same_nan(beta_one(a, b, draws)); });
 }
 
 double prngcore_f_from(double dfnum, double dfden, uint64_t (*next)(void *), void *context)
 {
     return from_caller(next, context,
-                       [&](CallerDraws &draws) { return f_one(dfnum, dfden, draws); });
+                       [&](CallerDraws &draws) { return same_nan(f_one(dfnum, dfden, draws)); });
 }
 
 }  // extern "C"

@@ -114,7 +114,11 @@ constexpr int nparams_of()
 // An invalid operation (inf - inf, 0 * inf, 0 / 0) makes -qNaN on x86-64 and +qNaN on AArch64:
 // a row whose formula can make one returns every NaN as this one, +qNaN without payload, so
 // that its bits are the same on every machine (NaN parameters included).
-inline double same_nan(double x) { return x == x ? x : __builtin_nan(""); }
+template <class T>
+inline T same_nan(T x)
+{
+    return x == x ? x : static_cast<T>(__builtin_nan(""));
+}
 
 // Values a block: 4 KB, which stay in the first-level cache between the base fill and the map.
 // Even, so that every block of standard normals but the last is whole pairs.

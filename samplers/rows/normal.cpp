@@ -13,7 +13,7 @@ struct Normal {
     template <class T>
     static T value(T z, const T *p)
     {
-        return p[0] + p[1] * z;
+        return same_nan(p[0] + p[1] * z);  // inf - inf: +qNaN on every processor
     }
 };
 

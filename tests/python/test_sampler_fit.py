@@ -438,10 +438,14 @@ def test_edges_give_what_they_state(call, want):
     assert np.array_equal(call(vs.default_rng(1)), want, equal_nan=True)
 
 
-def test_beta_of_tiny_shapes_gives_0_or_1_each_half_the_time():
-    x = vs.default_rng(5).beta(1e-300, 1e-300, size=10**5)
+# Subnormal shapes too, where both of Johnk's quotients overflow; with a << b, X is 0 with
+# chance b / (a + b).
+@pytest.mark.parametrize("a, b, mean", [(1e-300, 1e-300, 0.5), (1e-310, 1e-310, 0.5),
+                                        (5e-324, 5e-324, 0.5), (1e-320, 3e-320, 0.25)])
+def test_beta_of_tiny_shapes_gives_0_or_1_by_their_ratio(a, b, mean):
+    x = vs.default_rng(5).beta(a, b, size=10**5)
     assert set(np.unique(x)) == {0.0, 1.0}
-    assert abs(x.mean() - 0.5) < 5 * 0.5 / np.sqrt(x.size)
+    assert abs(x.mean() - mean) < 5 * np.sqrt(mean * (1 - mean) / x.size)
 
 
 def test_tiny_shapes_give_zeros_where_the_law_is_below_the_doubles():

@@ -332,6 +332,42 @@ TEST(Table, RefusesAsNumpyDoes)
     EXPECT_FALSE(refused(Constraint::any, NAN));
 }
 
+// Every NaN a row of real values gives, from any parameters it takes (infinities, zeros, NaN, the
+// extremes), is +qNaN without payload: x86-64 and AArch64 make invalid operations' NaNs of
+// opposite signs, so a processor's own would give other bits on another machine.
+TEST_P(Row, NansAreTheSameOnEveryProcessor)
+{
+    const Sampler &s = *GetParam();
+    if (s.result != Result::float64 || s.nparams == 0)
+        GTEST_SKIP() << s.name << " gives no NaN of its own";
+    const double specials[] = {INFINITY, -INFINITY, NAN, 0.0, -0.0, 0x1p-1074, 1e308, 1.0};
+    constexpr uint64_t kQuietNan = 0x7ff8000000000000;
+    int combos = 1;
+    for (int k = 0; k < s.nparams; ++k)
+        combos *= 8;
+    for (int c = 0; c < combos; ++c) {
+        Params p{};
+        bool taken = true;
+        for (int k = 0, rest = c; k < s.nparams; ++k, rest /= 8) {
+            p[k] = specials[rest % 8];
+            taken = taken && !refused(s.params[k].constraint, p[k]);
+        }
+        if (!taken || (s.fault != nullptr && s.fault(p.data()) != 0) ||
+            (s.finite_range && !std::isfinite(p[1] - p[0])))
+            continue;
+        Gen g = gen_at(0, 20270104);
+        double x[9];
+        s.fill(g.mt.data(), &g.mti, p.data(), x, 8);
+        x[8] = s.single(g.mt.data(), &g.mti, p.data());
+        for (double v : x) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            if (v != v)
+                EXPECT_EQ(bits, kQuietNan) << s.name << "(" << p[0] << ", " << p[1] << ", " << p[2] << ")";
+        }
+    }
+}
+
 TEST_P(Row, SingleIsTheFillOfOne)
 {
     for (const Params &p : param_sets(s))
