@@ -437,6 +437,8 @@ double prngcore_f(uint64_t *mt, int *mti, double dfnum, double dfden)
     return same_nan(f_one(dfnum, dfden, next));
 }
 
+}  // extern "C"
+
 namespace {
 
 void beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
@@ -475,6 +477,8 @@ void beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double 
 
 }  // namespace
 
+extern "C" {
+
 // A NaN value is +qNaN on every processor (0 * inf and inf - inf give processors' own).
 void prngcore_beta_fill_at(int level, uint64_t *mt, int *mti, double a, double b, double *x, long n)
 {
@@ -490,6 +494,8 @@ void prngcore_beta_fill(uint64_t *mt, int *mti, double a, double b, double *x, l
 {
     prngcore_beta_fill_at(prngcore::detail::kBestLevel, mt, mti, a, b, x, n);
 }
+
+}  // extern "C"
 
 namespace {
 
@@ -524,6 +530,8 @@ void f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, do
 }
 
 }  // namespace
+
+extern "C" {
 
 void prngcore_f_fill_at(int level, uint64_t *mt, int *mti, double dfnum, double dfden, double *x,
                         long n)

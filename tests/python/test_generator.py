@@ -137,6 +137,8 @@ def outcome(g, name, args, kwargs):
 
 @pytest.mark.parametrize("name, args, kwargs", _cases())
 def test_same_kind_of_result_or_exception_as_numpy(request, name, args, kwargs):
+    if name == "zipf" and np.lib.NumpyVersion(np.__version__) < "2.0.0":
+        pytest.skip("NumPy 1's zipf never returns at some of these (inf, 1e300)")
     ours = outcome(varnel_streams.default_rng(2026), name, args, kwargs)
     theirs = outcome(np.random.Generator(np.random.PCG64(2026)), name, args, kwargs)
     case = request.node.callspec.id
