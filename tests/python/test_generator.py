@@ -127,6 +127,11 @@ DIFFERENCES.update({f"{name}-out-list": "not an array: TypeError"
                     for name, r in RECORDS.items() if r.takes_dtype_and_out})
 
 
+# Methods NumPy 1 cannot be compared with: they never return at some of the parameters here.
+NUMPY1_HANGS = {"zipf": "NumPy 1's zipf never returns at some of these (inf, 1e300)"} \
+    if np.lib.NumpyVersion(np.__version__) < "2.0.0" else {}
+
+
 def outcome(g, name, args, kwargs):
     try:
         r = getattr(g, name)(*[_fresh(a) for a in args], **{k: _fresh(v) for k, v in kwargs.items()})
@@ -137,8 +142,8 @@ def outcome(g, name, args, kwargs):
 
 @pytest.mark.parametrize("name, args, kwargs", _cases())
 def test_same_kind_of_result_or_exception_as_numpy(request, name, args, kwargs):
-    if name == "zipf" and np.lib.NumpyVersion(np.__version__) < "2.0.0":
-        pytest.skip("NumPy 1's zipf never returns at some of these (inf, 1e300)")
+    if name in NUMPY1_HANGS:
+        pytest.skip(NUMPY1_HANGS[name])
     ours = outcome(varnel_streams.default_rng(2026), name, args, kwargs)
     theirs = outcome(np.random.Generator(np.random.PCG64(2026)), name, args, kwargs)
     case = request.node.callspec.id
@@ -210,7 +215,8 @@ def _constraint_cases():
 @pytest.mark.parametrize("name, args, message", _constraint_cases())
 def test_each_constraint_refuses_its_values_in_numpys_words_drawing_nothing(name, args, message):
     ours = _refusal(varnel_streams.default_rng(5), name, args)
-    assert ours == _refusal(np.random.Generator(np.random.PCG64(5)), name, args)
+    if name not in NUMPY1_HANGS:
+        assert ours == _refusal(np.random.Generator(np.random.PCG64(5)), name, args)
     if message is not None:
         assert ours == (ValueError, message)
 
