@@ -8,6 +8,7 @@
 
 #include <exactmath/internal/accurate.h>
 #include <exactmath/internal/exp_fast.h>
+#include <exactmath/internal/exp_lanes_first.h>
 #include <exactmath/internal/expm1_fast.h>
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/log1p_fast.h>
@@ -33,7 +34,7 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
         if constexpr (F == Function::log)
             out[k] = log_fast<W>(v[k], decided[k]);
         else if constexpr (F == Function::exp)
-            out[k] = exp_fast<W>(v[k], decided[k]);
+            out[k] = exp_lanes<W>(v[k], decided[k]);
         else if constexpr (F == Function::tan)
             out[k] = tan_fast<W>(v[k], decided[k]);
         else if constexpr (F == Function::sin)
@@ -50,6 +51,11 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
     for (int k = 0; k < N; ++k) {
         if (!any_undecided(decided[k])) [[likely]]
             continue;
+        if constexpr (F == Function::exp && kExpFirstStage<W>) {
+            out[k] = exp_lanes_retry<W>(v[k], out[k], decided[k]);
+            if (!any_undecided(decided[k]))
+                continue;
+        }
         for (int l = 0; l < W; ++l) {
             if (decided[k][l])
                 continue;
