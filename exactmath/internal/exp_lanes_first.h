@@ -65,13 +65,15 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_first(typename Lanes<W>::D x,
     using I = typename Lanes<W>::I;
     namespace t = tables;
     decided = abs(x) <= 708.0;  // false for NaN
+    // shifted holds k in its low bits (kRoundMagic's are zero): j = k & 127 is theirs, and
+    // (k << 45) with bits 45 to 51 cleared is (k >> 7) << 52, two's complement either way.
     const D shifted = fused(x, D{} + t::kInvLn2Step, D{} + kRoundMagic);
-    const I k = bits<I>(shifted) - bits<I>(D{} + kRoundMagic);
+    const I kb = bits<I>(shifted);
     const D kd = shifted - kRoundMagic;
-    const D r1 = fused(-kd, D{} + t::kLn2Step1, x);
+    const D r1 = fused(kd, D{} - t::kLn2Step1, x);
     D e;
     const D rh = two_sum(r1, kd * -t::kLn2Step2, e);
-    const D rl = fused(-kd, D{} + t::kLn2Step3, e);
+    const D rl = fused(kd, D{} - t::kLn2Step3, e);
 
     D h = D{} + 1.0 / 720;
     h = fused(h, rh, D{} + 1.0 / 120);
@@ -82,7 +84,7 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_first(typename Lanes<W>::D x,
 
     static_assert(sizeof(t::ExpRow) == 2 * sizeof(double));
     D fields[2];
-    gather_rows2(&t::kExp2[0].hi, k & (t::kExpSteps - 1), fields);
+    gather_rows2(&t::kExp2[0].hi, kb & (t::kExpSteps - 1), fields);
     const D th = fields[0], tl = fields[1];
     const D a = th * rh;
     const D ae = fused(th, rh, -a);
@@ -92,8 +94,10 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_first(typename Lanes<W>::D x,
     const D d = fused(th, tt + rl, c);
     const D lo = (l1 + ae) + d;
     const D rounded = round_checked(hi, lo, D{} + 0x1p-65, decided);
-    const D scale = bits<D>(((k >> 7) + 1023) << 52);
-    return rounded * scale;
+    // The scaling as an addition to the exponent field: rounded is in [1/2, 4) and the result
+    // normal, so the same as the product by 2^(k >> 7).
+    constexpr int64_t kExponentField = ~int64_t{0} << 52;
+    return bits<D>(bits<I>(rounded) + ((kb << 45) & kExponentField));
 }
 #endif
 
