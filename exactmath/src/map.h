@@ -13,6 +13,7 @@
 #include <exactmath/internal/lanes.h>
 #include <exactmath/internal/log1p_fast.h>
 #include <exactmath/internal/log_fast.h>
+#include <exactmath/internal/log_lanes_first.h>
 #include <exactmath/internal/trig_fast.h>
 
 namespace prngcore::exact {
@@ -32,7 +33,7 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
         v[k] = load<D>(x + k * W);
     for (int k = 0; k < N; ++k) {
         if constexpr (F == Function::log)
-            out[k] = log_fast<W>(v[k], decided[k]);
+            out[k] = log_lanes<W>(v[k], decided[k]);
         else if constexpr (F == Function::exp)
             out[k] = exp_lanes<W>(v[k], decided[k]);
         else if constexpr (F == Function::tan)
@@ -53,6 +54,11 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
             continue;
         if constexpr (F == Function::exp && kExpFirstStage<W>) {
             out[k] = exp_lanes_retry<W>(v[k], out[k], decided[k]);
+            if (!any_undecided(decided[k]))
+                continue;
+        }
+        if constexpr (F == Function::log && kLogFirstStage<W>) {
+            out[k] = log_lanes_retry<W>(v[k], out[k], decided[k]);
             if (!any_undecided(decided[k]))
                 continue;
         }
