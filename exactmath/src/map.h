@@ -15,6 +15,7 @@
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/log_lanes_first.h>
 #include <exactmath/internal/trig_fast.h>
+#include <exactmath/internal/trig_lanes_first.h>
 
 namespace prngcore::exact {
 
@@ -47,7 +48,7 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
         else if constexpr (F == Function::expm1)
             out[k] = expm1_fast<W>(v[k], decided[k]);
         else
-            sincos_fast<W>(v[k], out[k], out_c[k], decided[k]);
+            sincos_lanes<W>(v[k], out[k], out_c[k], decided[k]);
     }
     for (int k = 0; k < N; ++k) {
         if (!any_undecided(decided[k])) [[likely]]
@@ -59,6 +60,11 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
         }
         if constexpr (F == Function::log && kLogFirstStage<W>) {
             out[k] = log_lanes_retry<W>(v[k], out[k], decided[k]);
+            if (!any_undecided(decided[k]))
+                continue;
+        }
+        if constexpr (F == Function::sincos && kSinCosFirstStage<W>) {
+            sincos_lanes_retry<W>(v[k], out[k], out_c[k], decided[k]);
             if (!any_undecided(decided[k]))
                 continue;
         }
