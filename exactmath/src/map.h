@@ -32,6 +32,9 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
     I decided[N];
     for (int k = 0; k < N; ++k)
         v[k] = load<D>(x + k * W);
+    // Unrolled, or GCC may keep a loop over the vectors for the long kernels, which then run one
+    // after the other through memory rather than side by side.
+#pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
         if constexpr (F == Function::log)
             out[k] = log_lanes<W>(v[k], decided[k]);
