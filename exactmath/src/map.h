@@ -104,11 +104,14 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
 // Vectors a step.  The vector levels are compiled to schedule instructions before register
 // allocation, which interleaves independent chains: two vectors of log or exp a step run in
 // about the time of one, their chains being long and their registers few; two of sin and cos or
-// tan would spill, but for sincos's shorter first stage (trig_lanes_first.h).
+// tan would spill, but for sincos's shorter first stage (trig_lanes_first.h); log's first stage
+// on AVX2 runs best three a step.
 template <int W, Function F>
-constexpr int kVectorsAStep = W >= 4 && (F == Function::log || F == Function::exp ||
-                                         F == Function::log1p || (F == Function::expm1 && W == 4) ||
-                                         (F == Function::sincos && kSinCosFirstStage<W>))
+constexpr int kVectorsAStep = F == Function::log && W == 4 && kLogFirstStage<W> ? 3
+                              : W >= 4 && (F == Function::log || F == Function::exp ||
+                                           F == Function::log1p ||
+                                           (F == Function::expm1 && W == 4) ||
+                                           (F == Function::sincos && kSinCosFirstStage<W>))
                                   ? 2
                                   : 1;
 
