@@ -9,6 +9,7 @@
 #include <exactmath/internal/accurate.h>
 #include <exactmath/internal/exp_fast.h>
 #include <exactmath/internal/exp_first.h>
+#include <exactmath/internal/exp_lanes_first.h>
 #include <exactmath/internal/expm1_fast.h>
 #include <exactmath/internal/expm1_first.h>
 #include <exactmath/internal/lanes.h>
@@ -16,8 +17,10 @@
 #include <exactmath/internal/log1p_first.h>
 #include <exactmath/internal/log_fast.h>
 #include <exactmath/internal/log_first.h>
+#include <exactmath/internal/log_lanes_first.h>
 #include <exactmath/internal/trig_fast.h>
 #include <exactmath/internal/trig_first.h>
+#include <exactmath/internal/trig_lanes_first.h>
 
 namespace prngcore::exact {
 
@@ -34,11 +37,14 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
     I decided[N];
     for (int k = 0; k < N; ++k)
         v[k] = load<D>(x + k * W);
+    // Unrolled, or GCC may keep a loop over the vectors for the long kernels, which then run one
+    // after the other through memory rather than side by side.
+#pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
         if constexpr (F == Function::log)
-            out[k] = log_fast<W>(v[k], decided[k]);
+            out[k] = log_lanes<W>(v[k], decided[k]);
         else if constexpr (F == Function::exp)
-            out[k] = exp_fast<W>(v[k], decided[k]);
+            out[k] = exp_lanes<W>(v[k], decided[k]);
         else if constexpr (F == Function::tan)
             out[k] = tan_fast<W>(v[k], decided[k]);
         else if constexpr (F == Function::sin)
@@ -50,11 +56,26 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
         else if constexpr (F == Function::expm1)
             out[k] = expm1_fast<W>(v[k], decided[k]);
         else
-            sincos_fast<W>(v[k], out[k], out_c[k], decided[k]);
+            sincos_lanes<W>(v[k], out[k], out_c[k], decided[k]);
     }
     for (int k = 0; k < N; ++k) {
         if (!any_undecided(decided[k])) [[likely]]
             continue;
+        if constexpr (F == Function::exp && kExpFirstStage<W>) {
+            out[k] = exp_lanes_retry<W>(v[k], out[k], decided[k]);
+            if (!any_undecided(decided[k]))
+                continue;
+        }
+        if constexpr (F == Function::log && kLogFirstStage<W>) {
+            out[k] = log_lanes_retry<W>(v[k], out[k], decided[k]);
+            if (!any_undecided(decided[k]))
+                continue;
+        }
+        if constexpr (F == Function::sincos && kSinCosFirstStage<W>) {
+            sincos_lanes_retry<W>(v[k], out[k], out_c[k], decided[k]);
+            if (!any_undecided(decided[k]))
+                continue;
+        }
         for (int l = 0; l < W; ++l) {
             if (decided[k][l])
                 continue;
@@ -88,10 +109,14 @@ PRNGCORE_EXACT_INLINE void map_lanes(const double *x, double *y, double *c)
 // Vectors a step.  The vector levels are compiled to schedule instructions before register
 // allocation, which interleaves independent chains: two vectors of log or exp a step run in
 // about the time of one, their chains being long and their registers few; two of sin and cos or
-// tan would spill.
+// tan would spill, but for sincos's shorter first stage (trig_lanes_first.h); log's first stage
+// on AVX2 runs best three a step.
 template <int W, Function F>
-constexpr int kVectorsAStep = W >= 4 && (F == Function::log || F == Function::exp ||
-                                         F == Function::log1p || (F == Function::expm1 && W == 4))
+constexpr int kVectorsAStep = F == Function::log && W == 4 && kLogFirstStage<W> ? 3
+                              : W >= 4 && (F == Function::log || F == Function::exp ||
+                                           F == Function::log1p ||
+                                           (F == Function::expm1 && W == 4) ||
+                                           (F == Function::sincos && kSinCosFirstStage<W>))
                                   ? 2
                                   : 1;
 
