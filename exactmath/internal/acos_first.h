@@ -17,59 +17,83 @@
 
 namespace prngcore::exact {
 
-// With a = |x| and asin x = x F(x^2), two forms:
-//  A. a <= 1/2: acos x = pi/2 - x F(t), t = x^2 = th + tl exactly (a two-product);
-//  B. a > 1/2: acos a = 2 z F(s), z = sqrt s, s = (1 - a) / 2 exact (Sterbenz, then a halving
-//     of a number >= 2^-53), and acos(-a) = pi - acos a;
-// both as P0 + m F, F = fh + fl: A m = -x, P0 = pi/2; B m = +-2 (zh + zl), P0 = 0 or pi.
-// Units u = 2^-53; F's argument below is th (A) or s (B, tl = 0).  tools/acos_first.sollya
-// checks every number here:
-//  - th in [0, 1/4]: th + 2^44 rounds it to c = k / 256, k <= 64, d = th - c exact (Sterbenz
-//    for k >= 1), |d| <= 2^-9.  Row k's p(d) = f0 + f1 d + d^2 q(d), f0 and f1 as hi + lo, is
-//    within 2^-74 of F(th) (Sollya's supremum norms; row 0 by F's series).
-//  - q by Estrin, two roundings a step allowed: |q| <= 0.13, within 0.27u of itself; dd = d^2
-//    rounded, rest = dd q rounded: within 2^-71.9 of d^2 q, |rest| < 2^-20.9.
-//  - f1h d = ph + pe exactly, f0h + ph = fh + e1 exactly (|ph| < 2^-10 < f0h).  fl sums f0l,
-//    pe, f1l d and tl g, g = f1h + 2 f2 d (each below 2^-52.8), then rest, then e1: roundings
-//    below 2^-72.8, |fl| < 2^-20.8.
-//  - A only: F(t) - F(th) = F'(xi) tl, |tl| <= 2^-55, |xi - c| <= 2^-9 + 2^-55; F'(xi) - g is
-//    below 2^-55.3 (f1l, g's rounding) + F''(0.26) 2^-55 + F'''(0.26) (2^-9 + 2^-55)^2 / 2 (F's
-//    series has positive terms, so they rise; F'' < 0.27, F''' < 1), so tl g errs by < 2^-73.9.
-//  - So |fh + fl - F| < 2^-70.8 (A), 2^-71 (B), F in [1, 1.0473].
-//  - B: zh = sqrt s rounded (s >= 2^-54: no underflow), res = s - zh^2 exactly (fused, or a
+// Two forms, a = |x|; units u = 2^-53; tools/acos_first.sollya checks every number here.
+// A. a <= 1/2: acos x from kAcosDirect's row about c = k / 128 (x + 1.5 2^45 rounds x to c,
+//    |k| <= 64), d = x - c exact (Sterbenz for k != 0), |d| <= 2^-8:
+//  - g0 + g1 d + d^2 Q(d), g0 and g1 as hi + lo, is within 2^-69 of acos x (supremum norms);
+//  - Q by Horner and one Estrin step, two roundings a step allowed: |Q|, |g2 + g3 d| <= 0.45,
+//    within 0.91u of itself; rest = d^2 Q rounded twice, within 2^-68.1, |rest| < 2^-17.1;
+//  - g1h d = ph + pe, g0h + ph = hi + e exactly (|ph| < 2^-7.7 < 1.047 <= g0h);
+//    lo = (((g0l + pe) + g1l d) + e) + rest, roundings below 2^-69.9;
+//  - so within 2^-67.1 of acos x >= pi/3 > 1.047, and |lo| < 2^-17 |hi|: below 2^-67.16 |hi|;
+//    err = 2^-66 |hi| exceeds twice it with the roundings of lo -+ err.  Where x underflows the
+//    products lose at most 2^-1074 each, nothing against err; x = +-0 gives pi/2 rounded.
+// B. a > 1/2: acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t, z = sqrt s, s = (1 - a) / 2
+//    exact (Sterbenz, then a halving of a number >= 2^-53), acos(-a) = pi - acos a: P0 + m F
+//    with m = +-2 (zh + zl), P0 = 0 or pi, |m| <= 1:
+//  - s in (0, 1/4): s + 2^44 rounds it to c = k / 256, k <= 64, d = s - c exact (Sterbenz for
+//    k >= 1), |d| <= 2^-9.  Row k's p(d) = f0 + f1 d + d^2 q(d), f0 and f1 as hi + lo, is
+//    within 2^-74 of F(s) (supremum norms; row 0 by F's series, whose terms are positive).
+//  - q by Estrin, two roundings a step allowed: |q| <= 0.13, within 0.27u of itself;
+//    rest = (m d^2) q, three products rounded: within 2^-71.5 |m| of m d^2 q, below 2^-20.9 |m|.
+//  - f1h d = ph + pe, f0h + ph = fh + e1 exactly (|ph| < 2^-10 < f0h); fl0 sums f0l, pe, f1l d
+//    and e1, each below 2^-51.9: |fl0| < 2^-49.
+//  - zh = sqrt s rounded (s >= 2^-54: no underflow), res = s - zh^2 exactly (fused, or a
 //    two-product and two subtractions, exact as res is representable), zl = res / (2 zh)
-//    rounded: z - zh = res / (z + zh), |z - zh| <= u zh, so zl is within 1.51 u^2 zh of it.
-//  - m fh = mph + mpe exactly; pl = mpe + (m fl + ml fh), ml = 0 (A) or +-2 zl (B), drops ml fl
-//    and rounds thrice: within 2^-71.6 |m|, |pl| < 2^-20.7 |m|.
-//  - p0h + mph = hi + e2 exactly (|mph| <= 1.0473 <= p0h, or p0h = 0); lo = (pl + p0l) + e2,
-//    two roundings below 2u |lo|; P0 = p0h + p0l within 2^-106 of pi or pi/2.
-// A: acos x >= pi/3 > 1.047 and |x| <= 1/2: within 2^-70.9 of it; B, x > 0: within 2^-70;
-// B, x < 0: m F <= 1.0473 against acos x >= 2.094, within 2^-70.8.  |lo| < 2^-20.6 |hi|, so
-// the bound is below 2^-69.99 |hi|; err = 2^-68 |hi| (exact: |hi| >= 2^-26.5) exceeds twice it
-// with the roundings of lo -+ err.  Where x underflows (|x| < 2^-511) the products lose at most
-// 2^-1074 each, nothing against err.  x = +-0 gives pi/2 rounded, x = +-1 +0 and pi rounded.
+//    rounded: z - zh = res / (z + zh), |z - zh| <= u zh, so zl is within 1.51 u^2 zh of it;
+//    ml = +-2 zl, |ml| <= u |m|.
+//  - m fh = mph + mpe exactly; p0h + mph = hi + e2 exactly (|mph| <= 1.0473 <= p0h, or
+//    p0h = 0); early = ((mpe + m fl0) + ml fh) + (p0l + e2), terms below 2^-48 max(|m|, |hi|),
+//    four roundings; lo = early + rest, one rounding below u 2^-20.8 |hi| (|m| <= |hi|);
+//    ml fl0 and ml rest dropped (below u 2^-20.8 |m|); P0 within 2^-106 of pi.
+//  - So P0 + m F errs by below 2^-70.8 |m| + 2^-100 |hi|; against the result R (x > 0:
+//    R >= |m|; x < 0: |m| <= 1, R >= 2pi/3) below 2^-70.75 R; |lo| < 2^-20.8 |hi|, so below
+//    2^-70.7 |hi|; err = 2^-68 |hi| (exact: |hi| >= 2^-26.5) exceeds twice it with the
+//    roundings of lo -+ err.  x = +-1 give +0 and pi rounded.
 
-// F(th + tl) = fh + fl, the steps above from the row to fl.
-PRNGCORE_EXACT_INLINE double acos_first_series(double th, double tl, double &fl)
+// F(s) = fh + fl0 + d^2 q, the steps of B above from the row to fl0; dd = d^2 and q out.
+PRNGCORE_EXACT_INLINE double acos_first_series(double s, double &fl0, double &dd, double &q)
 {
     using D = Lanes<1>::D;
     constexpr double kShift = 0x1p44;  // its ulp is 2^-8
-    const double shifted = th + kShift;
+    const double shifted = s + kShift;
     const int64_t k = bits<int64_t>(shifted) - bits<int64_t>(kShift);
-    const double d = th - (shifted - kShift);
+    const double d = s - (shifted - kShift);
     const tables::AcosRow &row = tables::kAcosFirst[k];
-    const double dd = d * d;
+    dd = d * d;
     const D q01 = mul_add(D{row.f[1]}, D{d}, row.f[0]);
     const D q23 = mul_add(D{row.f[3]}, D{d}, row.f[2]);
     const D q45 = mul_add(D{row.f[5]}, D{d}, row.f[4]);
-    const D q = mul_add(mul_add(q45, D{dd}, q23[0]), D{dd}, q01[0]);
-    const double rest = dd * q[0];
-    const D g = mul_add(D{2.0 * row.f[0]}, D{d}, row.f1h);
+    q = mul_add(mul_add(q45, D{dd}, q23[0]), D{dd}, q01[0])[0];
     D pe, e1;
     const D ph = two_prod(D{row.f1h}, D{d}, pe);
     const D fh = fast_two_sum(D{row.f0h}, ph, e1);
-    fl = ((((row.f0l + pe[0]) + (row.f1l * d + tl * g[0])) + rest) + e1[0]);
+    fl0 = ((row.f0l + pe[0]) + row.f1l * d) + e1[0];
     return fh[0];
+}
+
+// acos x for |x| <= 1/2 into y where the bound decides it (A above).
+PRNGCORE_EXACT_INLINE bool acos_first_direct_small(double x, double &y)
+{
+    using D = Lanes<1>::D;
+    constexpr double kShift = 0x1.8p45;  // its ulp is 2^-7, for either sign of x
+    const double shifted = x + kShift;
+    const int64_t k = bits<int64_t>(shifted) - bits<int64_t>(kShift);
+    const double d = x - (shifted - kShift);
+    const tables::AcosDirectRow &row = tables::kAcosDirect[k + 64];
+    const double dd = d * d;
+    const D q6 = mul_add(mul_add(D{row.g[6]}, D{d}, row.g[5]), D{d}, row.g[4]);
+    const D q23 = mul_add(D{row.g[3]}, D{d}, row.g[2]);
+    const D q01 = mul_add(D{row.g[1]}, D{d}, row.g[0]);
+    const D q = mul_add(mul_add(q6, D{dd}, q23[0]), D{dd}, q01[0]);
+    D pe, e;
+    const D ph = two_prod(D{row.g1h}, D{d}, pe);
+    const D hi = fast_two_sum(D{row.g0h}, ph, e);
+    const double lo = (((row.g0l + pe[0]) + row.g1l * d) + e[0]) + dd * q[0];
+    const double err = 0x1p-66 * __builtin_fabs(hi[0]);
+    const double below = hi[0] + (lo - err), above = hi[0] + (lo + err);
+    y = below;
+    return below == above;
 }
 
 // IEEE's square root of s >= 0, without the C library's error path for negative arguments.
@@ -88,45 +112,38 @@ PRNGCORE_EXACT_INLINE bool acos_first_direct(double x, double &y)
     using D = Lanes<1>::D;
     namespace t = tables;
     const double a = __builtin_fabs(x);
-    double m, ml, p0h, p0l, fh, fl;
-    if (a <= 0.5) {
-        D tl;
-        const D tt = two_prod(D{x}, D{x}, tl);
-        fh = acos_first_series(tt[0], tl[0], fl);
-        m = -x;
-        ml = 0.0;
-        p0h = t::kHalfPiHi;
-        p0l = t::kHalfPiLo;
-    } else {
-        if (!(a < 1.0)) [[unlikely]] {
-            if (a != 1.0)
-                return false;
-            y = x > 0.0 ? 0.0 : t::kPiHi;
-            return true;
-        }
-        const double s = (1.0 - a) * 0.5;
-        // The square root and the division wait on nothing but s, beside the polynomial.
-        const double zh = acos_first_sqrt(s);
-#if defined(__FMA__)
-        const double res = __builtin_fma(-zh, zh, s);
-#else
-        D zz;
-        const D z2 = two_prod(D{zh}, D{zh}, zz);
-        const double res = (s - z2[0]) - zz[0];
-#endif
-        const double zl = res / (2.0 * zh);
-        fh = acos_first_series(s, 0.0, fl);
-        const bool negative = x < 0.0;
-        m = negative ? -2.0 * zh : 2.0 * zh;
-        ml = negative ? -2.0 * zl : 2.0 * zl;
-        p0h = negative ? t::kPiHi : 0.0;
-        p0l = negative ? t::kPiLo : 0.0;
+    if (a <= 0.5)
+        return acos_first_direct_small(x, y);
+    if (!(a < 1.0)) [[unlikely]] {
+        if (a != 1.0)
+            return false;
+        y = x > 0.0 ? 0.0 : t::kPiHi;
+        return true;
     }
+    const double s = (1.0 - a) * 0.5;
+    // The square root and the division wait on nothing but s, beside the polynomial.
+    const double zh = acos_first_sqrt(s);
+#if defined(__FMA__)
+    const double res = __builtin_fma(-zh, zh, s);
+#else
+    D zz;
+    const D z2 = two_prod(D{zh}, D{zh}, zz);
+    const double res = (s - z2[0]) - zz[0];
+#endif
+    const double zl = res / (2.0 * zh);
+    double fl0, dd, q;
+    const double fh = acos_first_series(s, fl0, dd, q);
+    const bool negative = x < 0.0;
+    const double m = negative ? -2.0 * zh : 2.0 * zh;
+    const double ml = negative ? -2.0 * zl : 2.0 * zl;
+    const double p0h = negative ? t::kPiHi : 0.0;
+    const double p0l = negative ? t::kPiLo : 0.0;
+    // Everything but rest waits only on the row, not on q: rest is added last.
     D mpe, e2;
     const D mph = two_prod(D{m}, D{fh}, mpe);
-    const double pl = mpe[0] + (m * fl + ml * fh);
     const D hi = fast_two_sum(D{p0h}, mph, e2);
-    const double lo = (pl + p0l) + e2[0];
+    const double early = ((mpe[0] + m * fl0) + ml * fh) + (p0l + e2[0]);
+    const double lo = early + (m * dd) * q;
     const double err = 0x1p-68 * __builtin_fabs(hi[0]);
     const double below = hi[0] + (lo - err), above = hi[0] + (lo + err);
     y = below;

@@ -99,25 +99,67 @@ u = 2^-53;
     out.write('failed = failed + check("|f1| <= 0.22", f1max <= 0.22);\n')
     out.write('failed = failed + check("|q| <= 0.13", qmax <= 0.13);\n')
     out.write('failed = failed + check("F(1/4) = pi/3 < 1.0472", pi/3 < 1.0472);\n')
-    out.write(r"""// The evaluation (acos_first.h): F's series has positive terms, so F', F'' and F''' rise.
-F = asin(sqrt(x)) / sqrt(x);
-failed = failed + check("F''(0.26) < 0.27", evaluate(diff(diff(F)), 0.26) < 0.27);
-failed = failed + check("F'''(0.26) < 1", evaluate(diff(diff(diff(F))), 0.26) < 1);
+    out.write(r"""// The evaluation of F (acos_first.h).
 failed = failed + check("Estrin's q within 0.27u", 0.131 * u * 2 + 0.1 * 2^-9 * u + 2^-18 * 0.2 * 3 * u < 0.27 * u);
-failed = failed + check("rest within 2^-71.9", 2^-18 * (0.27 + 0.131 * 2.0001) * u < 2^-71.9);
-failed = failed + check("|rest| < 2^-20.9", 2^-18 * 0.131 * (1 + 3 * u) < 2^-20.9);
-failed = failed + check("Fl's roundings below 2^-72.8", 3 * u * 2^-52.8 + u * 2^-20.9 + u * 2^-20.8 < 2^-72.8);
-failed = failed + check("tl's term within 2^-73.9", (2^-55.3 + 0.27 * 2^-55 + (2^-9 + 2^-55)^2 / 2 + 0.22 * u + 2^-62) * 2^-55 < 2^-73.9);
-failed = failed + check("F within 2^-70.8 (A), 2^-71 (B)", 2^-74 + 2^-71.9 + 2^-72.8 + 2^-73.9 < 2^-70.8 && 2^-74 + 2^-71.9 + 2^-72.8 < 2^-71);
+failed = failed + check("rest within 2^-71.5 |m|", 2^-18 * (0.27 + 0.131 * 3.0001) * u < 2^-71.5);
+failed = failed + check("|rest| < 2^-20.9 |m|", 2^-18 * 0.131 * (1 + 4 * u) < 2^-20.9);
+failed = failed + check("|fl0| < 2^-49: four terms below 2^-51.9, three roundings", 4 * 2^-51.9 * (1 + 3 * u) < 2^-49);
 failed = failed + check("zl within 1.51 u^2 zh < 2^-105.4 zh", (u / 2 + u + u^2 / 2) * u < 1.51 * u^2 && 1.51 * u^2 < 2^-105.4);
-failed = failed + check("pl within 2^-71.6 |m|", 4 * u * 2^-20.7 * 1.01 < 2^-71.6);
-failed = failed + check("A: within 2^-70.9 of acos x", (0.5 * 2^-70.8 + 0.5 * 2^-71.6 + 2 * u * (2^-21.7 + 2^-51.3) + 2^-107) / 1.047 < 2^-70.9);
-failed = failed + check("B, x > 0: within 2^-70", 2^-71 + 2^-71.6 + 2 * u * 2^-20.7 + 2^-104 < 2^-70);
-failed = failed + check("B, x < 0: within 2^-70.8", (1.0473 * 2^-70 + 2 * u * (2^-20.7 + 2^-51.3) + 2^-106) / 2.094 < 2^-70.8);
-failed = failed + check("pi/3 > 1.047, 2 pi/3 > 2.094", pi / 3 > 1.047 && 2 * pi / 3 > 2.094);
-failed = failed + check("against |hi|: 2^-70 / (1 - 2^-20.6) < 2^-69.99", 2^-70 / (1 - 2^-20.6) < 2^-69.99);
-failed = failed + check("err = 2^-68 |hi| over twice that, with lo -+ err's roundings", 2 * 2^-69.99 + u * (2^-20.5 + 2^-68) < 2^-68);
+failed = failed + check("early's four roundings, lo's, the dropped terms", 4 * u * 4 * 2^-48 <= 2^-96 && u * 2^-20.8 < 2^-73.79);
+failed = failed + check("P0 + m F within 2^-70.8 |m| + 2^-100 |hi|", 2^-74 + 2^-71.5 + 2^-73.79 + 2^-73.79 + 2^-96 < 2^-70.8);
+failed = failed + check("B: 2^-70.8 + 2^-100 < 2^-70.75 and 2^-70.8 / (2 pi / 3) + 2^-100 < 2^-70.75", 2^-70.8 + 2^-100 < 2^-70.75 && 2^-70.8 / (2 * pi / 3) + 2^-100 < 2^-70.75);
+failed = failed + check("against |hi|: 2^-70.75 / (1 - 2^-20.8) < 2^-70.7", 2^-70.75 / (1 - 2^-20.8) < 2^-70.7);
+failed = failed + check("err = 2^-68 |hi| over twice that, with lo -+ err's roundings", 2 * 2^-70.7 + u * (2^-20.8 + 2^-68) < 2^-68);
 """)
     out.write("""if failed == 0 then print("every claim holds") else print(failed, "claims FAIL");
 quit;
 """)
+
+# The direct rows for |x| <= 1/2: acos(c + d) = g0 + g1 d + d^2 Q(d), c = k / 128, |d| <= 2^-8,
+# g0 and g1 as hi + lo, Q = g2 + ... + g8 d^6: Taylor coefficients at 400 bits.
+DROWS, DDEG = 129, 8
+drows = []
+for k in range(-64, 65):
+    c = mp.mpf(k) / 128
+    co = mp.taylor(mp.acos, c, DDEG)
+    g0h, g0l = split(co[0])
+    g1h, g1l = split(co[1])
+    drows.append((k, [g0h, g0l, g1h, g1l] + [float(v) for v in co[2:]]))
+qmax_direct = max(abs(r[4]) + sum(abs(v) * 2**(-8 * (j + 1)) for j, v in enumerate(r[5:]))
+                  for _, r in drows)
+q01max_direct = max(abs(r[4]) + abs(r[5]) * 2**-8 for _, r in drows)
+
+with open("../internal/acos_first_table.h") as f:
+    text = f.read()
+body = ("struct AcosDirectRow {\n    double g0h, g0l, g1h, g1l, g[7];\n};\n\n"
+        "// Row k + 64 for c = k / 128, k = -64 .. 64.\n"
+        "alignas(64) inline constexpr AcosDirectRow kAcosDirect[%d] = {\n" % DROWS)
+for _, r in drows:
+    body += "    {%s, %s, %s, %s,\n     {%s}},\n" % tuple([v.hex() for v in r[:4]] + [", ".join(v.hex() for v in r[4:])])
+body += "};\n\n"
+text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
+text = text.replace("Row k: c, f0 and f1 as hi + lo, f2..f7.", "Row k: c, f0 and f1 as hi + lo, f2..f7;\n// kAcosDirect's acos about k / 128.")
+with open("../internal/acos_first_table.h", "w") as f:
+    f.write(text)
+
+with open("acos_first.sollya") as f:
+    text = f.read()
+part = "// The direct rows, |x| <= 1/2: each polynomial within 2^-69 of acos(c + d), |d| <= 2^-8.\nworstd = 0;\n"
+for k, r in drows:
+    coef = ["(%s + %s)" % (r[0].hex(), r[1].hex()), "(%s + %s)" % (r[2].hex(), r[3].hex())] + [v.hex() for v in r[4:]]
+    p = " + ".join("%s * x^%d" % (cf, j) for j, cf in enumerate(coef))
+    part += "e = sup(supnorm(%s, acos(%d/128 + x), [-2^-8; 2^-8], absolute, 2^-20));\nif e > worstd then worstd = e;\n" % (p, k)
+part += 'failed = failed + check("direct rows within 2^-69", worstd < 2^-69);\n'
+part += 'print("largest direct row error 2^", round(log2(worstd), 12, RN));\n'
+part += "qd = %s;\nq01d = %s;\n" % (qmax_direct.hex(), q01max_direct.hex())
+part += r'''failed = failed + check("direct: |Q|, |g2 + g3 d| <= 0.45", qd <= 0.45 && q01d <= 0.45);
+failed = failed + check("direct: Q within 0.91u", 0.45 * u * 2 + 2^-8 * u + 2^-16 * u < 0.91 * u);
+failed = failed + check("direct: rest within 2^-16 (0.91 + 0.45 * 2.0001) u < 2^-68.1, |rest| < 2^-17.1", 2^-16 * (0.91 + 0.45 * 2.0001) * u < 2^-68.1 && 2^-16 * 0.45 * (1 + 3 * u) < 2^-17.1);
+failed = failed + check("direct: lo's roundings 3u 2^-50.9 + u 2^-17 < 2^-69.9", 3 * u * 2^-50.9 + u * 2^-17 < 2^-69.9);
+failed = failed + check("direct: 2^-69 + 2^-68.1 + 2^-69.9 < 2^-67.1 of acos x >= 1.047: 2^-67.1 / 1.047 / (1 - 2^-17) < 2^-67.16", 2^-69 + 2^-68.1 + 2^-69.9 < 2^-67.1 && 2^-67.1 / 1.047 / (1 - 2^-17) < 2^-67.16);
+failed = failed + check("direct: err = 2^-66 |hi| over twice that, with lo -+ err's roundings", 2 * 2^-67.16 + u * (2^-17 + 2^-66) < 2^-66);
+'''
+marker = 'if failed == 0 then print("every claim holds")'
+text = text.replace(marker, part + marker)
+with open("acos_first.sollya", "w") as f:
+    f.write(text)
