@@ -28,7 +28,12 @@ namespace prngcore::exact {
 //  - so within 2^-67.1 of acos x >= pi/3 > 1.047, and |lo| < 2^-17 |hi|: below 2^-67.16 |hi|;
 //    err = 2^-66 |hi| exceeds twice it with the roundings of lo -+ err.  Where x underflows the
 //    products lose at most 2^-1074 each, nothing against err; x = +-0 gives pi/2 rounded.
-// B. a > 1/2: acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t, z = sqrt s, s = (1 - a) / 2
+// A'. 1/2 < a <= 3/4: as A from kAcosMiddle's row about c = k / 256 (x + 1.5 2^44 rounds x to
+//    c, 128 <= |k| <= 192), |d| <= 2^-9: the polynomial within 2^-69; |Q|, |g2 + g3 d| <= 1.4,
+//    within 2.81u, rest within 2^-68.5, |rest| < 2^-17.5; |ph| < 2^-8.3 < 0.719 < g0h; lo's
+//    roundings below 2^-70.3: within 2^-67.4 of acos x >= acos(3/4 + 2^-9) > 0.719, below
+//    2^-66.9 |hi|; err = 2^-65 |hi|.
+// B. a > 3/4 (the proof holds for a > 1/2): acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t, z = sqrt s, s = (1 - a) / 2
 //    exact (Sterbenz, then a halving of a number >= 2^-53), acos(-a) = pi - acos a: P0 + m F
 //    with m = +-2 (zh + zl), P0 = 0 or pi, |m| <= 1:
 //  - s in (0, 1/4): s + 2^44 rounds it to c = k / 256, k <= 64, d = s - c exact (Sterbenz for
@@ -72,15 +77,19 @@ PRNGCORE_EXACT_INLINE double acos_first_series(double s, double &fl0, double &dd
     return fh[0];
 }
 
-// acos x for |x| <= 1/2 into y where the bound decides it (A above).
-PRNGCORE_EXACT_INLINE bool acos_first_direct_small(double x, double &y)
+// acos x into y where the bound decides it, from the row about c = x + kShift - kShift (A and
+// A' above): kAcosDirect's for |x| <= 1/2, kAcosMiddle's for 1/2 < |x| <= 3/4.
+template <bool kMiddle>
+PRNGCORE_EXACT_INLINE bool acos_first_rows(double x, double &y)
 {
     using D = Lanes<1>::D;
-    constexpr double kShift = 0x1.8p45;  // its ulp is 2^-7, for either sign of x
+    // Its ulp is 2^-7 (2^-8 for the middle rows), for either sign of x.
+    constexpr double kShift = kMiddle ? 0x1.8p44 : 0x1.8p45;
     const double shifted = x + kShift;
     const int64_t k = bits<int64_t>(shifted) - bits<int64_t>(kShift);
     const double d = x - (shifted - kShift);
-    const tables::AcosDirectRow &row = tables::kAcosDirect[k + 64];
+    const tables::AcosDirectRow &row = kMiddle ? tables::kAcosMiddle[k < 0 ? k + 192 : k - 63]
+                                               : tables::kAcosDirect[k + 64];
     const double dd = d * d;
     const D q6 = mul_add(mul_add(D{row.g[6]}, D{d}, row.g[5]), D{d}, row.g[4]);
     const D q23 = mul_add(D{row.g[3]}, D{d}, row.g[2]);
@@ -90,7 +99,7 @@ PRNGCORE_EXACT_INLINE bool acos_first_direct_small(double x, double &y)
     const D ph = two_prod(D{row.g1h}, D{d}, pe);
     const D hi = fast_two_sum(D{row.g0h}, ph, e);
     const double lo = (((row.g0l + pe[0]) + row.g1l * d) + e[0]) + dd * q[0];
-    const double err = 0x1p-66 * __builtin_fabs(hi[0]);
+    const double err = (kMiddle ? 0x1p-65 : 0x1p-66) * __builtin_fabs(hi[0]);
     const double below = hi[0] + (lo - err), above = hi[0] + (lo + err);
     y = below;
     return below == above;
@@ -113,7 +122,9 @@ PRNGCORE_EXACT_INLINE bool acos_first_direct(double x, double &y)
     namespace t = tables;
     const double a = __builtin_fabs(x);
     if (a <= 0.5)
-        return acos_first_direct_small(x, y);
+        return acos_first_rows<false>(x, y);
+    if (a <= 0.75)
+        return acos_first_rows<true>(x, y);
     if (!(a < 1.0)) [[unlikely]] {
         if (a != 1.0)
             return false;

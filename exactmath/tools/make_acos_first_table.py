@@ -163,3 +163,53 @@ marker = 'if failed == 0 then print("every claim holds")'
 text = text.replace(marker, part + marker)
 with open("acos_first.sollya", "w") as f:
     f.write(text)
+
+# The middle rows for 1/2 < |x| <= 3/4: as the direct ones, c = k / 256, |d| <= 2^-9; row
+# k + 192 for k = -192 .. -128, k - 63 for k = 128 .. 192.
+MROWS = 130
+mrows = []
+for k in list(range(-192, -127)) + list(range(128, 193)):
+    c = mp.mpf(k) / 256
+    co = mp.taylor(mp.acos, c, DDEG)
+    g0h, g0l = split(co[0])
+    g1h, g1l = split(co[1])
+    mrows.append((k, [g0h, g0l, g1h, g1l] + [float(v) for v in co[2:]]))
+qmax_mid = max(abs(r[4]) + sum(abs(v) * 2**(-9 * (j + 1)) for j, v in enumerate(r[5:])) for _, r in mrows)
+q01max_mid = max(abs(r[4]) + abs(r[5]) * 2**-9 for _, r in mrows)
+g1max_mid = max(abs(r[2]) for _, r in mrows)
+
+with open("../internal/acos_first_table.h") as f:
+    text = f.read()
+body = ("// For 1/2 < |x| <= 3/4, c = k / 256: row k + 192 for k = -192 .. -128, k - 63 for\n"
+        "// k = 128 .. 192.\n"
+        "alignas(64) inline constexpr AcosDirectRow kAcosMiddle[%d] = {\n" % MROWS)
+for _, r in mrows:
+    body += "    {%s, %s, %s, %s,\n     {%s}},\n" % tuple([v.hex() for v in r[:4]] + [", ".join(v.hex() for v in r[4:])])
+body += "};\n\n"
+text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
+with open("../internal/acos_first_table.h", "w") as f:
+    f.write(text)
+
+with open("acos_first.sollya") as f:
+    text = f.read()
+part = "// The middle rows, 1/2 < |x| <= 3/4: each within 2^-69 of acos(c + d), |d| <= 2^-9.\nworstm = 0;\n"
+for k, r in mrows:
+    coef = ["(%s + %s)" % (r[0].hex(), r[1].hex()), "(%s + %s)" % (r[2].hex(), r[3].hex())] + [v.hex() for v in r[4:]]
+    p = " + ".join("%s * x^%d" % (cf, j) for j, cf in enumerate(coef))
+    part += "e = sup(supnorm(%s, acos(%d/256 + x), [-2^-9; 2^-9], absolute, 2^-20));\nif e > worstm then worstm = e;\n" % (p, k)
+part += 'failed = failed + check("middle rows within 2^-69", worstm < 2^-69);\n'
+part += 'print("largest middle row error 2^", round(log2(worstm), 12, RN));\n'
+part += "qm = %s;\nq01m = %s;\ng1m = %s;\n" % (qmax_mid.hex(), q01max_mid.hex(), g1max_mid.hex())
+part += r'''failed = failed + check("middle: |Q|, |g2 + g3 d| <= 1.4, |g1| <= 1.52", qm <= 1.4 && q01m <= 1.4 && g1m <= 1.52);
+failed = failed + check("middle: Q within 2.81u", 1.4 * u * 2 + 2^-9 * 3 * u + 2^-18 * 3 * u < 2.81 * u);
+failed = failed + check("middle: rest within 2^-18 (2.81 + 1.4 * 2.0001) u < 2^-68.5, |rest| < 2^-17.5", 2^-18 * (2.81 + 1.4 * 2.0001) * u < 2^-68.5 && 2^-18 * 1.4 * (1 + 3 * u) < 2^-17.5);
+failed = failed + check("middle: |ph| <= 1.52 2^-9 < 2^-8.3 < acos(3/4 + 2^-9), above 0.719", 1.52 * 2^-9 < 2^-8.3 && acos(3/4 + 2^-9) > 0.719);
+failed = failed + check("middle: lo's roundings 3u 2^-50.9 + u 2^-17.4 < 2^-70.3", 3 * u * 2^-50.9 + u * 2^-17.4 < 2^-70.3);
+failed = failed + check("middle: 2^-69 + 2^-68.5 + 2^-70.3 < 2^-67.4 of acos x >= 0.719: 2^-67.4 / 0.719 / (1 - 2^-17) < 2^-66.9", 2^-69 + 2^-68.5 + 2^-70.3 < 2^-67.4 && 2^-67.4 / 0.719 / (1 - 2^-17) < 2^-66.9);
+failed = failed + check("middle: err = 2^-65 |hi| over twice that, with lo -+ err's roundings", 2 * 2^-66.9 + u * (2^-17 + 2^-65) < 2^-65);
+'''
+marker = 'if failed == 0 then print("every claim holds")'
+text = text.replace(marker, part + marker)
+with open("acos_first.sollya", "w") as f:
+    f.write(text)
+print("qm", qmax_mid, "q01m", q01max_mid, "g1m", g1max_mid)
