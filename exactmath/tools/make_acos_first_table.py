@@ -2,8 +2,17 @@
 stage's rows, F(t) = asin(sqrt t) / sqrt t about c = k / 256 (row k, for t within 2^-9 of c),
 F = f0 + f1 d + ... + f7 d^7, d = t - c, f0 and f1 as hi + lo.  Taylor coefficients at
 400 bits (mpmath); the Sollya file checks each row's polynomial, as rounded, against F.
-Run: python make_acos_first_table.py (from exactmath/tools)."""
+Run: python make_acos_first_table.py [DIR] (into DIR, by default in place)."""
+import os
+import sys
+
 import mpmath as mp
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT_DIR = sys.argv[1] if len(sys.argv) > 1 else None
+OUT_H = (os.path.join(OUT_DIR, "acos_first_table.h") if OUT_DIR
+         else os.path.join(HERE, "..", "internal", "acos_first_table.h"))
+OUT_S = os.path.join(OUT_DIR, "acos_first.sollya") if OUT_DIR else os.path.join(HERE, "acos_first.sollya")
 
 mp.mp.prec = 400
 ROWS, DEG = 65, 7
@@ -34,7 +43,7 @@ for k in range(ROWS):
     f1h, f1l = split(co[1])
     rows.append([float(c), f0h, f0l, f1h, f1l] + [float(v) for v in co[2:]])
 
-with open("../internal/acos_first_table.h", "w") as out:
+with open(OUT_H, "w") as out:
     out.write("// The one-value acos's first stage's rows (acos_first.h), written by\n"
               "// tools/make_acos_first_table.py: do not edit.  Row k: c, f0 and f1 as hi + lo, f2..f7.\n"
               "#ifndef PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_TABLE_H\n"
@@ -48,7 +57,7 @@ with open("../internal/acos_first_table.h", "w") as out:
     out.write("};\n\n}  // namespace prngcore::exact::tables\n\n"
               "#endif  // PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_TABLE_H\n")
 
-with open("acos_first.sollya", "w") as out:
+with open(OUT_S, "w") as out:
     out.write("""// The one-value acos's first stage's polynomials (internal/acos_first.h, acos_first_table.h,
 // written with this file by make_acos_first_table.py): on each row's interval the polynomial, its
 // coefficients as rounded, is within 2^-74 of F(t) = asin(sqrt t) / sqrt t; with the numbers the
@@ -129,7 +138,7 @@ qmax_direct = max(abs(r[4]) + sum(abs(v) * 2**(-8 * (j + 1)) for j, v in enumera
                   for _, r in drows)
 q01max_direct = max(abs(r[4]) + abs(r[5]) * 2**-8 for _, r in drows)
 
-with open("../internal/acos_first_table.h") as f:
+with open(OUT_H) as f:
     text = f.read()
 body = ("struct AcosDirectRow {\n    double g0h, g0l, g1h, g1l, g[7];\n};\n\n"
         "// Row k + 64 for c = k / 128, k = -64 .. 64.\n"
@@ -139,10 +148,10 @@ for _, r in drows:
 body += "};\n\n"
 text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
 text = text.replace("Row k: c, f0 and f1 as hi + lo, f2..f7.", "Row k: c, f0 and f1 as hi + lo, f2..f7;\n// kAcosDirect's acos about k / 128.")
-with open("../internal/acos_first_table.h", "w") as f:
+with open(OUT_H, "w") as f:
     f.write(text)
 
-with open("acos_first.sollya") as f:
+with open(OUT_S) as f:
     text = f.read()
 part = "// The direct rows, |x| <= 1/2: each polynomial within 2^-69 of acos(c + d), |d| <= 2^-8.\nworstd = 0;\n"
 for k, r in drows:
@@ -161,7 +170,7 @@ failed = failed + check("direct: err = 2^-66 |hi| over twice that, with lo -+ er
 '''
 marker = 'if failed == 0 then print("every claim holds")'
 text = text.replace(marker, part + marker)
-with open("acos_first.sollya", "w") as f:
+with open(OUT_S, "w") as f:
     f.write(text)
 
 # The middle rows for 1/2 < |x| <= 3/4: as the direct ones, c = k / 256, |d| <= 2^-9; row
@@ -178,7 +187,7 @@ qmax_mid = max(abs(r[4]) + sum(abs(v) * 2**(-9 * (j + 1)) for j, v in enumerate(
 q01max_mid = max(abs(r[4]) + abs(r[5]) * 2**-9 for _, r in mrows)
 g1max_mid = max(abs(r[2]) for _, r in mrows)
 
-with open("../internal/acos_first_table.h") as f:
+with open(OUT_H) as f:
     text = f.read()
 body = ("// For 1/2 < |x| <= 3/4, c = k / 256: row k + 192 for k = -192 .. -128, k - 63 for\n"
         "// k = 128 .. 192.\n"
@@ -187,10 +196,10 @@ for _, r in mrows:
     body += "    {%s, %s, %s, %s,\n     {%s}},\n" % tuple([v.hex() for v in r[:4]] + [", ".join(v.hex() for v in r[4:])])
 body += "};\n\n"
 text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
-with open("../internal/acos_first_table.h", "w") as f:
+with open(OUT_H, "w") as f:
     f.write(text)
 
-with open("acos_first.sollya") as f:
+with open(OUT_S) as f:
     text = f.read()
 part = "// The middle rows, 1/2 < |x| <= 3/4: each within 2^-69 of acos(c + d), |d| <= 2^-9.\nworstm = 0;\n"
 for k, r in mrows:
@@ -210,6 +219,5 @@ failed = failed + check("middle: err = 2^-65 |hi| over twice that, with lo -+ er
 '''
 marker = 'if failed == 0 then print("every claim holds")'
 text = text.replace(marker, part + marker)
-with open("acos_first.sollya", "w") as f:
+with open(OUT_S, "w") as f:
     f.write(text)
-print("qm", qmax_mid, "q01m", q01max_mid, "g1m", g1max_mid)
