@@ -1,6 +1,7 @@
-// The one-value acos's first stage: asin's series F(t) = asin(sqrt t) / sqrt t from a table of
-// short polynomials (acos_first_table.h), its proved bound and a rounding test, in front of
-// atan_first.h's acos_first and acos_fast, which take every argument it does not decide.
+// The one-value acos's first stage: short polynomials from tables (acos_first_table.h), acos's
+// own about k / 128 and k / 256 for |x| <= 3/4 and asin(sqrt t) / sqrt t's beyond, its proved
+// bounds and a rounding test, in front of atan_first.h's acos_first and acos_fast, which take
+// every argument it does not decide.
 // Always inlined into the level files; the callers set rounding to nearest.
 #ifndef PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_H
 #define PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_H
@@ -33,9 +34,9 @@ namespace prngcore::exact {
 //    within 2.81u, rest within 2^-68.5, |rest| < 2^-17.5; |ph| < 2^-8.3 < 0.719 < g0h; lo's
 //    roundings below 2^-70.3: within 2^-67.4 of acos x >= acos(3/4 + 2^-9) > 0.719, below
 //    2^-66.9 |hi|; err = 2^-65 |hi|.
-// B. a > 3/4 (the proof holds for a > 1/2): acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t, z = sqrt s, s = (1 - a) / 2
-//    exact (Sterbenz, then a halving of a number >= 2^-53), acos(-a) = pi - acos a: P0 + m F
-//    with m = +-2 (zh + zl), P0 = 0 or pi, |m| <= 1:
+// B. a > 3/4 (the proof holds for a > 1/2): acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t,
+//    z = sqrt s, s = (1 - a) / 2 exact (Sterbenz, then a halving of a number >= 2^-53), and
+//    acos(-a) = pi - acos a: P0 + m F with m = +-2 (zh + zl), P0 = 0 or pi, |m| <= 1:
 //  - s in (0, 1/4): s + 2^44 rounds it to c = k / 256, k <= 64, d = s - c exact (Sterbenz for
 //    k >= 1), |d| <= 2^-9.  Row k's p(d) = f0 + f1 d + d^2 q(d), f0 and f1 as hi + lo, is
 //    within 2^-74 of F(s) (supremum norms; row 0 by F's series, whose terms are positive).

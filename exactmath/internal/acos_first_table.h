@@ -1,6 +1,6 @@
 // The one-value acos's first stage's rows (acos_first.h), written by
-// tools/make_acos_first_table.py: do not edit.  Row k: c, f0 and f1 as hi + lo, f2..f7;
-// kAcosDirect's acos about k / 128.
+// tools/make_acos_first_table.py: do not edit.  Row k: c (k / 256), f0 and f1 as hi + lo,
+// f2..f7; kAcosDirect's and kAcosMiddle's acos about k / 128 and k / 256.
 #ifndef PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_TABLE_H
 #define PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_TABLE_H
 

@@ -60,8 +60,9 @@ with open(OUT_H, "w") as out:
 with open(OUT_S, "w") as out:
     out.write("""// The one-value acos's first stage's polynomials (internal/acos_first.h, acos_first_table.h,
 // written with this file by make_acos_first_table.py): on each row's interval the polynomial, its
-// coefficients as rounded, is within 2^-74 of F(t) = asin(sqrt t) / sqrt t; with the numbers the
-// proof beside the code uses.  Each claim prints "holds" or "FAILS", the last line whether every
+// coefficients as rounded, is within 2^-74 of F(t) = asin(sqrt t) / sqrt t, and the direct and
+// middle rows' within 2^-69 of acos; with the numbers the proof beside the code uses.  Each
+// claim prints "holds" or "FAILS", the last line whether every
 // one held.  Run: sollya acos_first.sollya < /dev/null
 prec = 300!;
 display = decimal!;
@@ -147,7 +148,7 @@ for _, r in drows:
     body += "    {%s, %s, %s, %s,\n     {%s}},\n" % tuple([v.hex() for v in r[:4]] + [", ".join(v.hex() for v in r[4:])])
 body += "};\n\n"
 text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
-text = text.replace("Row k: c, f0 and f1 as hi + lo, f2..f7.", "Row k: c, f0 and f1 as hi + lo, f2..f7;\n// kAcosDirect's acos about k / 128.")
+text = text.replace("Row k: c, f0 and f1 as hi + lo, f2..f7.", "Row k: c (k / 256), f0 and f1 as hi + lo,\n// f2..f7; kAcosDirect's and kAcosMiddle's acos about k / 128 and k / 256.")
 with open(OUT_H, "w") as f:
     f.write(text)
 
