@@ -1,7 +1,7 @@
 // The one-value acos's first stage: short polynomials from tables (acos_first_table.h), acos's
-// own about k / 128 and k / 256 for |x| <= 3/4 and asin(sqrt t) / sqrt t's beyond, its proved
-// bounds and a rounding test, in front of atan_first.h's acos_first and acos_fast, which take
-// every argument it does not decide.
+// own about k / 128, k / 256 and k / 512 for |x| <= 7/8 and asin(sqrt t) / sqrt t's beyond,
+// its proved bounds and a rounding test, in front of atan_first.h's acos_first and acos_fast,
+// which take every argument it does not decide.
 // Always inlined into the level files; the callers set rounding to nearest.
 #ifndef PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_H
 #define PRNGCORE_EXACT_INTERNAL_ACOS_FIRST_H
@@ -34,7 +34,12 @@ namespace prngcore::exact {
 //    within 2.81u, rest within 2^-68.5, |rest| < 2^-17.5; |ph| < 2^-8.3 < 0.719 < g0h; lo's
 //    roundings below 2^-70.3: within 2^-67.4 of acos x >= acos(3/4 + 2^-9) > 0.719, below
 //    2^-66.9 |hi|; err = 2^-65 |hi|.
-// B. a > 3/4 (the proof holds for a > 1/2): acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t,
+// A''. 3/4 < a <= 7/8: as A' from kAcosOuter's row about c = k / 512 (x + 1.5 2^43 rounds x to
+//    c, 384 <= |k| <= 448), |d| <= 2^-10: the polynomial within 2^-69; |Q|, |g2 + g3 d| <= 3.9,
+//    within 7.82u, rest within 2^-69, |rest| < 2^-18; |ph| < 2^-8.9 < 0.503 < g0h; lo's
+//    roundings below 2^-70.8: within 2^-67.6 of acos x >= acos(7/8 + 2^-10) > 0.503, below
+//    2^-66.6 |hi|; err = 2^-65 |hi|.
+// B. a > 7/8 (the proof holds for a > 1/2): acos a = 2 z F(s), F(t) = asin(sqrt t) / sqrt t,
 //    z = sqrt s, s = (1 - a) / 2 exact (Sterbenz, then a halving of a number >= 2^-53), and
 //    acos(-a) = pi - acos a: P0 + m F with m = +-2 (zh + zl), P0 = 0 or pi, |m| <= 1:
 //  - s in (0, 1/4): s + 2^44 rounds it to c = k / 256, k <= 64, d = s - c exact (Sterbenz for
@@ -78,19 +83,22 @@ PRNGCORE_EXACT_INLINE double acos_first_series(double s, double &fl0, double &dd
     return fh[0];
 }
 
-// acos x into y where the bound decides it, from the row about c = x + kShift - kShift (A and
-// A' above): kAcosDirect's for |x| <= 1/2, kAcosMiddle's for 1/2 < |x| <= 3/4.
-template <bool kMiddle>
+// acos x into y where the bound decides it, from the row about c = x + kShift - kShift (A, A'
+// and A'' above): kAcosDirect's for |x| <= 1/2 (part 0), kAcosMiddle's for 1/2 < |x| <= 3/4
+// (1), kAcosOuter's for 3/4 < |x| <= 7/8 (2).
+template <int kPart>
 PRNGCORE_EXACT_INLINE bool acos_first_rows(double x, double &y)
 {
     using D = Lanes<1>::D;
-    // Its ulp is 2^-7 (2^-8 for the middle rows), for either sign of x.
-    constexpr double kShift = kMiddle ? 0x1.8p44 : 0x1.8p45;
+    // Its ulp is 2^-7, 2^-8 or 2^-9, for either sign of x.
+    constexpr double kShift = kPart == 0 ? 0x1.8p45 : kPart == 1 ? 0x1.8p44 : 0x1.8p43;
     const double shifted = x + kShift;
     const int64_t k = bits<int64_t>(shifted) - bits<int64_t>(kShift);
     const double d = x - (shifted - kShift);
-    const tables::AcosDirectRow &row = kMiddle ? tables::kAcosMiddle[k < 0 ? k + 192 : k - 63]
-                                               : tables::kAcosDirect[k + 64];
+    const tables::AcosDirectRow &row =
+        kPart == 0   ? tables::kAcosDirect[k + 64]
+        : kPart == 1 ? tables::kAcosMiddle[k < 0 ? k + 192 : k - 63]
+                     : tables::kAcosOuter[k < 0 ? k + 448 : k - 319];
     const double dd = d * d;
     const D q6 = mul_add(mul_add(D{row.g[6]}, D{d}, row.g[5]), D{d}, row.g[4]);
     const D q23 = mul_add(D{row.g[3]}, D{d}, row.g[2]);
@@ -100,7 +108,7 @@ PRNGCORE_EXACT_INLINE bool acos_first_rows(double x, double &y)
     const D ph = two_prod(D{row.g1h}, D{d}, pe);
     const D hi = fast_two_sum(D{row.g0h}, ph, e);
     const double lo = (((row.g0l + pe[0]) + row.g1l * d) + e[0]) + dd * q[0];
-    const double err = (kMiddle ? 0x1p-65 : 0x1p-66) * __builtin_fabs(hi[0]);
+    const double err = (kPart == 0 ? 0x1p-66 : 0x1p-65) * __builtin_fabs(hi[0]);
     const double below = hi[0] + (lo - err), above = hi[0] + (lo + err);
     y = below;
     return below == above;
@@ -123,9 +131,11 @@ PRNGCORE_EXACT_INLINE bool acos_first_direct(double x, double &y)
     namespace t = tables;
     const double a = __builtin_fabs(x);
     if (a <= 0.5)
-        return acos_first_rows<false>(x, y);
+        return acos_first_rows<0>(x, y);
     if (a <= 0.75)
-        return acos_first_rows<true>(x, y);
+        return acos_first_rows<1>(x, y);
+    if (a <= 0.875)
+        return acos_first_rows<2>(x, y);
     if (!(a < 1.0)) [[unlikely]] {
         if (a != 1.0)
             return false;

@@ -148,7 +148,7 @@ for _, r in drows:
     body += "    {%s, %s, %s, %s,\n     {%s}},\n" % tuple([v.hex() for v in r[:4]] + [", ".join(v.hex() for v in r[4:])])
 body += "};\n\n"
 text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
-text = text.replace("Row k: c, f0 and f1 as hi + lo, f2..f7.", "Row k: c (k / 256), f0 and f1 as hi + lo,\n// f2..f7; kAcosDirect's and kAcosMiddle's acos about k / 128 and k / 256.")
+text = text.replace("Row k: c, f0 and f1 as hi + lo, f2..f7.", "Row k: c (k / 256), f0 and f1 as hi + lo,\n// f2..f7; kAcosDirect's, kAcosMiddle's and kAcosOuter's acos about k / 128, k / 256, k / 512.")
 with open(OUT_H, "w") as f:
     f.write(text)
 
@@ -217,6 +217,55 @@ failed = failed + check("middle: |ph| <= 1.52 2^-9 < 2^-8.3 < acos(3/4 + 2^-9), 
 failed = failed + check("middle: lo's roundings 3u 2^-50.9 + u 2^-17.4 < 2^-70.3", 3 * u * 2^-50.9 + u * 2^-17.4 < 2^-70.3);
 failed = failed + check("middle: 2^-69 + 2^-68.5 + 2^-70.3 < 2^-67.4 of acos x >= 0.719: 2^-67.4 / 0.719 / (1 - 2^-17) < 2^-66.9", 2^-69 + 2^-68.5 + 2^-70.3 < 2^-67.4 && 2^-67.4 / 0.719 / (1 - 2^-17) < 2^-66.9);
 failed = failed + check("middle: err = 2^-65 |hi| over twice that, with lo -+ err's roundings", 2 * 2^-66.9 + u * (2^-17 + 2^-65) < 2^-65);
+'''
+marker = 'if failed == 0 then print("every claim holds")'
+text = text.replace(marker, part + marker)
+with open(OUT_S, "w") as f:
+    f.write(text)
+
+# The outer rows for 3/4 < |x| <= 7/8: as the middle ones, c = k / 512, |d| <= 2^-10; row
+# k + 448 for k = -448 .. -384, k - 319 for k = 384 .. 448.
+OROWS = 130
+orows = []
+for k in list(range(-448, -383)) + list(range(384, 449)):
+    c = mp.mpf(k) / 512
+    co = mp.taylor(mp.acos, c, DDEG)
+    g0h, g0l = split(co[0])
+    g1h, g1l = split(co[1])
+    orows.append((k, [g0h, g0l, g1h, g1l] + [float(v) for v in co[2:]]))
+qmax_out = max(abs(r[4]) + sum(abs(v) * 2**(-10 * (j + 1)) for j, v in enumerate(r[5:])) for _, r in orows)
+q01max_out = max(abs(r[4]) + abs(r[5]) * 2**-10 for _, r in orows)
+g1max_out = max(abs(r[2]) for _, r in orows)
+
+with open(OUT_H) as f:
+    text = f.read()
+body = ("// For 3/4 < |x| <= 7/8, c = k / 512: row k + 448 for k = -448 .. -384, k - 319 for\n"
+        "// k = 384 .. 448.\n"
+        "alignas(64) inline constexpr AcosDirectRow kAcosOuter[%d] = {\n" % OROWS)
+for _, r in orows:
+    body += "    {%s, %s, %s, %s,\n     {%s}},\n" % tuple([v.hex() for v in r[:4]] + [", ".join(v.hex() for v in r[4:])])
+body += "};\n\n"
+text = text.replace("}  // namespace prngcore::exact::tables", body + "}  // namespace prngcore::exact::tables")
+with open(OUT_H, "w") as f:
+    f.write(text)
+
+with open(OUT_S) as f:
+    text = f.read()
+part = "// The outer rows, 3/4 < |x| <= 7/8: each within 2^-69 of acos(c + d), |d| <= 2^-10.\nworsto = 0;\n"
+for k, r in orows:
+    coef = ["(%s + %s)" % (r[0].hex(), r[1].hex()), "(%s + %s)" % (r[2].hex(), r[3].hex())] + [v.hex() for v in r[4:]]
+    p = " + ".join("%s * x^%d" % (cf, j) for j, cf in enumerate(coef))
+    part += "e = sup(supnorm(%s, acos(%d/512 + x), [-2^-10; 2^-10], absolute, 2^-20));\nif e > worsto then worsto = e;\n" % (p, k)
+part += 'failed = failed + check("outer rows within 2^-69", worsto < 2^-69);\n'
+part += 'print("largest outer row error 2^", round(log2(worsto), 12, RN));\n'
+part += "qo = %s;\nq01o = %s;\ng1o = %s;\n" % (qmax_out.hex(), q01max_out.hex(), g1max_out.hex())
+part += r'''failed = failed + check("outer: |Q|, |g2 + g3 d| <= 3.9, |g1| <= 2.07", qo <= 3.9 && q01o <= 3.9 && g1o <= 2.07);
+failed = failed + check("outer: Q within 7.82u", 3.9 * u * 2 + 2^-10 * 3 * 3.9 * u + 2^-20 * 3 * 3.9 * u < 7.82 * u);
+failed = failed + check("outer: rest within 2^-69, |rest| < 2^-18", 2^-20 * (7.82 + 3.9 * 2.0001) * u < 2^-69 && 2^-20 * 3.9 * (1 + 3 * u) < 2^-18);
+failed = failed + check("outer: |ph| <= 2.07 2^-10 < 2^-8.9 < acos(7/8 + 2^-10), above 0.503", 2.07 * 2^-10 < 2^-8.9 && 2^-8.9 < 0.503 && acos(7/8 + 2^-10) > 0.503);
+failed = failed + check("outer: lo's roundings 3u 2^-50.9 + u 2^-17.9 < 2^-70.8", 3 * u * 2^-50.9 + u * 2^-17.9 < 2^-70.8);
+failed = failed + check("outer: within 2^-67.6 of acos x >= 0.503, below 2^-66.6 |hi|", 2^-69 + 2^-69 + 2^-70.8 < 2^-67.6 && 2^-67.6 / 0.503 / (1 - 2^-15) < 2^-66.6);
+failed = failed + check("outer: err = 2^-65 |hi| over twice that, with lo -+ err's roundings", 2 * 2^-66.6 + u * (2^-15 + 2^-65) < 2^-65);
 '''
 marker = 'if failed == 0 then print("every claim holds")'
 text = text.replace(marker, part + marker)

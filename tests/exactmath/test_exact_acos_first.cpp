@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Draws, AcosFirstDirectRandom, testing::ValuesIn(kDraws)
                              return std::string(info.param.name);
                          });
 
-// The ends and the switches: +-1, +-0, +-1/2, +-3/4 and their neighbours, subnormals, where x^2
+// The ends and the switches: +-1, +-0, +-1/2, +-3/4, +-7/8 and their neighbours, subnormals, where x^2
 // underflows, the table's row edges in both forms (x^2 = k / 256 and (1 - |x|) / 2 = k / 256),
 // |x| > 1, infinities and NaN (declined); the one-value form is MPFR's on each.
 TEST(AcosFirstDirect, Ends)
@@ -131,7 +131,8 @@ TEST(AcosFirstDirect, Ends)
                               std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0), 0.5,
                               std::nextafter(0.5, 0.0), std::nextafter(0.5, 1.0), 0x1p-4,
                               std::nextafter(0x1p-4, 0.0), 0.75, std::nextafter(0.75, 0.0),
-                              std::nextafter(0.75, 1.0), 2.0, inf, NAN};
+                              std::nextafter(0.75, 1.0), 0.875, std::nextafter(0.875, 0.0),
+                              std::nextafter(0.875, 1.0), 2.0, inf, NAN};
     for (int k = 1; k <= 64; ++k) {
         const double r = std::sqrt(k / 256.0);
         xs.insert(xs.end(), {r, std::nextafter(r, 0.0), std::nextafter(r, 1.0), 1.0 - k / 128.0,
