@@ -130,12 +130,11 @@ PRNGCORE_EXACT_INLINE bool acos_first_direct(double x, double &y)
     using D = Lanes<1>::D;
     namespace t = tables;
     const double a = __builtin_fabs(x);
-    if (a <= 0.5)
-        return acos_first_rows<0>(x, y);
-    if (a <= 0.75)
-        return acos_first_rows<1>(x, y);
-    if (a <= 0.875)
-        return acos_first_rows<2>(x, y);
+    if (a <= 0.875) {
+        if (a <= 0.5)
+            return acos_first_rows<0>(x, y);
+        return a <= 0.75 ? acos_first_rows<1>(x, y) : acos_first_rows<2>(x, y);
+    }
     if (!(a < 1.0)) [[unlikely]] {
         if (a != 1.0)
             return false;
