@@ -121,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Draws, AcosFirstDirectRandom, testing::ValuesIn(kDraws)
                              return std::string(info.param.name);
                          });
 
-// The ends and the switches: +-1, +-0, +-1/2, +-3/4, +-7/8 and their neighbours, subnormals, where x^2
-// underflows, the table's row edges in both forms (x^2 = k / 256 and (1 - |x|) / 2 = k / 256),
-// |x| > 1, infinities and NaN (declined); the one-value form is MPFR's on each.
+// The ends and the switches: +-1, +-0, +-1/2, +-3/4, +-7/8 and their neighbours, subnormals, the
+// tables' row edges in every form, |x| > 1, infinities and NaN (declined); the one-value form is
+// MPFR's on each.
 TEST(AcosFirstDirect, Ends)
 {
     const double inf = INFINITY;
@@ -133,10 +133,15 @@ TEST(AcosFirstDirect, Ends)
                               std::nextafter(0x1p-4, 0.0), 0.75, std::nextafter(0.75, 0.0),
                               std::nextafter(0.75, 1.0), 0.875, std::nextafter(0.875, 0.0),
                               std::nextafter(0.875, 1.0), 2.0, inf, NAN};
-    for (int k = 1; k <= 64; ++k) {
-        const double r = std::sqrt(k / 256.0);
-        xs.insert(xs.end(), {r, std::nextafter(r, 0.0), std::nextafter(r, 1.0), 1.0 - k / 128.0,
-                             std::nextafter(1.0 - k / 128.0, 0.0)});
+    // Halfway between rows, where the shift rounds to even: (2k + 1) / 256 up to 1/2, / 512 up
+    // to 3/4, / 1024 up to 7/8, and (1 - |x|) / 2 = (2k + 1) / 512 beyond.
+    for (int k = 0; k < 448; ++k) {
+        const double r = k < 64 ? (2 * k + 1) / 256.0 : k < 192 ? (2 * k + 1) / 512.0
+                                                                : (2 * k + 1) / 1024.0;
+        const double b = 1.0 - (2 * (k % 32) + 1) / 256.0;
+        if (r < 0.875)
+            xs.insert(xs.end(), {r, std::nextafter(r, 0.0), std::nextafter(r, 1.0)});
+        xs.insert(xs.end(), {b, std::nextafter(b, 0.0)});
     }
     const size_t n = xs.size();
     for (size_t i = 0; i < n; ++i)
