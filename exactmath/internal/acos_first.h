@@ -18,7 +18,8 @@
 
 namespace prngcore::exact {
 
-// Two forms, a = |x|; units u = 2^-53; tools/acos_first.sollya checks every number here.
+// Two forms, a = |x|; units u = 2^-53; tools/acos_first.sollya checks every number here, and
+// tools/acos_first_{direct,middle,outer,sqrt}.gappa prove the polynomials' evaluation bounds.
 // A. a <= 1/2: acos x from kAcosDirect's row about c = k / 128 (x + 1.5 2^45 rounds x to c,
 //    |k| <= 64), d = x - c exact (Sterbenz for k != 0), |d| <= 2^-8:
 //  - g0 + g1 d + d^2 Q(d), g0 and g1 as hi + lo, is within 2^-69 of acos x (supremum norms);
