@@ -5,6 +5,7 @@
 #define PRNGCORE_EXACT_SRC_KERNELS_ATAN_H
 
 #include <exactmath/internal/accurate_atan.h>
+#include <exactmath/internal/acos_first.h>
 #include <exactmath/internal/atan_fast.h>
 #include <exactmath/internal/atan_first.h>
 #include <exactmath/internal/lanes.h>
@@ -119,13 +120,15 @@ PRNGCORE_EXACT_INLINE void map_atan_array(const double *x, double *y, long n)
     [[gnu::noinline]] static double acos1_rest(double x)                                   \
     {                                                                                      \
         double y;                                                                          \
+        if (acos_first(x, y))                                                              \
+            return y;                                                                      \
         map_atan_lanes<1, AcosOp>(&x, &y);                                                 \
         return y;                                                                          \
     }                                                                                      \
     double acos1(double x)                                                                 \
     {                                                                                      \
         double y;                                                                          \
-        return acos_first(x, y) ? y : acos1_rest(x);                                       \
+        return acos_first_direct(x, y) ? y : acos1_rest(x);                                \
     }
 
 }  // namespace prngcore::exact
