@@ -140,16 +140,20 @@ void negative_binomial_fill_at(int level, uint64_t *mt, int *mti, double n, doub
 
 constexpr const char kDoc[] = R"(Draw samples from a negative binomial distribution.
 
-A gamma-Poisson mixture: g the value of `standard_gamma(n)` (its draws
-first), then a Poisson deviate of mean lam = g * ((1 - p) / p), from
-64-bit draws x, u = (x >> 11) * 2**-53: lam = 0 gives 0 without drawing;
-below 10, inversion (one draw u, the least k with u < C_k, C_k = f_0 +
-... + f_k summed in order, f_0 = exp(-lam), f_k = f_(k-1) * (lam / k); a
-new draw should the C_k run out); from 10 below 2**40, Hormann's (1993)
-PTRS (two draws a candidate; its test with ln(lam**k e**-lam / k!) from
+A gamma-Poisson mixture, 256 values at a time (the last block of a
+call shorter): first the block's gammas g, the values of
+`standard_gamma(n, size=m)` (its draws), then for each in turn a
+Poisson deviate of mean lam = g * ((1 - p) / p), from 64-bit draws x,
+u = (x >> 11) * 2**-53: lam = 0 gives 0 without drawing; below 10,
+inversion (one draw u, the least k with u < C_k, C_k = f_0 + ... + f_k
+summed in order, f_0 = exp(-lam), f_k = f_(k-1) * (lam / k); a new draw
+should the C_k run out); from 10 below 2**40, Hormann's (1993) PTRS
+(two draws a candidate; its test with ln(lam**k e**-lam / k!) from
 Stirling's series, each term bounded, the tail as binomial's); from
 2**40 up, the value of `poisson(lam)` (its draws; from 2**1023 up the
-mean itself). Each operation rounded to nearest, log, log1p and exp
+mean itself). So one value (size=None) is a gamma then its Poisson
+deviate, and a call cut into calls of multiples of 256 values gives the
+same values. Each operation rounded to nearest, log, log1p and exp
 correctly rounded; a deviate from 2**63 up is NumPy's int64 maximum.
 p = 1 gives 0.
 
