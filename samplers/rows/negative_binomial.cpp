@@ -130,7 +130,9 @@ void negative_binomial_fill_at(int level, uint64_t *mt, int *mti, double n, doub
             for (; i < j; ++i)
                 g[i] = poisson_of_mean(lam[i], f0[i], next);
             if (j < m) {
-                g[j] = prngcore_poisson(mt, mti, lam[j]);
+                // NaN (0 inf or inf 0, for the C functions alone: the layer refuses them): NaN
+                // without drawing.
+                g[j] = lam[j] == lam[j] ? prngcore_poisson(mt, mti, lam[j]) : __builtin_nan("");
                 i = j + 1;
             }
         }
