@@ -140,6 +140,25 @@ void negative_binomial_fill_at(int level, uint64_t *mt, int *mti, double n, doub
     }
 }
 
+struct StateDraws {
+    uint64_t *mt;
+    int *mti;
+    uint64_t operator()() { return genrand64_int64(mt, mti); }
+};
+
+// A fill of one without the block's setup: the gamma's single value (the same value, draws and
+// state as its fill of one), then its deviate from the state's draws one by one.
+double negative_binomial_one(uint64_t *mt, int *mti, double n, double p)
+{
+    if (!(n > 0.0) || !(p > 0.0 && p <= 1.0))
+        return __builtin_nan("");
+    const double lam = prngcore_standard_gamma(mt, mti, n) * ((1.0 - p) / p);
+    if (!(lam < kHugeMean))
+        return lam == lam ? prngcore_poisson(mt, mti, lam) : __builtin_nan("");
+    StateDraws next{mt, mti};
+    return poisson_of_mean(lam, lam < kInversionBelow ? prngcore_exp(-lam) : 0.0, next);
+}
+
 constexpr const char kDoc[] = R"(Draw samples from a negative binomial distribution.
 
 A gamma-Poisson mixture, 256 values at a time (the last block of a
@@ -223,9 +242,8 @@ consteval Sampler negative_binomial_row()
 
 extern "C" double prngcore_negative_binomial(uint64_t *mt, int *mti, double n, double p)
 {
-    double x;
-    prngcore_negative_binomial_fill(mt, mti, n, p, &x, 1);
-    return x;
+    Guard nearest;
+    return negative_binomial_one(mt, mti, n, p);
 }
 
 extern "C" void prngcore_negative_binomial_fill(uint64_t *mt, int *mti, double n, double p,
