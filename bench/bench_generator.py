@@ -132,7 +132,7 @@ def workloads(n, mkl_state, mkl_default=None):
                    lambda a=args: pcg.binomial(*a, n),
                    mkl_calls(("BTPE", lambda a=args: mkl.binomial(*a, size=n))))
         for name, args in [("geometric", (0.3,)), ("geometric", (1e-6,)), ("negative_binomial", (5.0, 0.5)),
-                           ("negative_binomial", (1000.0, 0.1))]:
+                           ("negative_binomial", (1000.0, 0.1)), ("negative_binomial", (0.5, 0.3))]:
             yield (f"`{name}({', '.join(map(repr, args))}, n)`",
                    lambda name=name, args=args: getattr(ours, name)(*args, n),
                    lambda name=name, args=args: getattr(pcg, name)(*args, n),

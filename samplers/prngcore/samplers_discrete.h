@@ -33,9 +33,12 @@ double prngcore_geometric(uint64_t *mt, int *mti, double p);
 void prngcore_geometric_fill(uint64_t *mt, int *mti, double p, double *x, long n);
 void prngcore_geometric_of(const uint64_t *draws, double p, double *x, long n);
 
-/* Negative binomial(n, p), n > 0, 0 < p <= 1: a Poisson deviate of mean lam = g ((1 - p) / p), g
- * = prngcore_standard_gamma(n) (its draws first), by inversion below 10, Hormann's PTRS from 10
- * below 2^40 (two draws a candidate), prngcore_poisson's from 2^40 up.  Every mean is taken. */
+/* Negative binomial(n, p), n > 0, 0 < p <= 1: Poisson deviates of means lam = g ((1 - p) / p),
+ * a block of 256 values at a time: the block's gammas g by prngcore_standard_gamma_fill (their
+ * draws first), then each one's deviate in turn, by inversion below 10, Hormann's PTRS from 10
+ * below 2^40 (two draws a candidate), prngcore_poisson's from 2^40 up.  Every mean is taken
+ * (a NaN one, g = 0 with 1 / p infinite or g infinite with p = 1, gives NaN without drawing).
+ * A single value is a fill of one; a fill cut into pieces of multiples of 256 equals the whole. */
 double prngcore_negative_binomial(uint64_t *mt, int *mti, double n, double p);
 void prngcore_negative_binomial_fill(uint64_t *mt, int *mti, double n, double p, double *x,
                                      long count);

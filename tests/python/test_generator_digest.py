@@ -51,7 +51,7 @@ EXPECTED = {
     'logseries': ['fd417bcaf66b4b9cab4d3be3225f8c76', '96abdc8e158f6bbc6b28c6c8af461585', '3b30fba64b4ac761f4419249c1574d92'],
     'zipf': ['effe06334d95b1d7b4abbf2e1bd63ff4', '142093da6c73957624cb2d4f9a798f82', '26503fff259e7649a7d7dee6d86fd75b'],
     'binomial': ['3f3df9bfcae51387f9731db3786810f5', '3bb4796ff798fd75cabd1f5ea5d33bc5', '486b9ce4190303a7bc4d9746b0130ed6'],
-    'negative_binomial': ['90735a837bbd10145b2c4fd05714a6a0', 'f4e06d7eaee2f53a7ad5ad2fe03c7aaa', '2758e3c2aadd557f2f61dd19ff413957'],
+    'negative_binomial': ['b4c55c313a66899600ca8faa1310b893', '38773bd9e6804de89f9a5ef58a94a70f', '15d45ebca052a3432caf01984a4b3621'],
     'geometric': ['66d5b84f6368b381551302bc494e6257', 'ad5452ebcf64d6e307f4cb0add8a5fa2', '5affe9a7318019cfb7f71ff25ada361a'],
 }
 

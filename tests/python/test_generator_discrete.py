@@ -248,10 +248,23 @@ def test_multinomial_broadcasts_n_and_pvals_vector_by_vector():
 def test_the_fills_are_single_calls():
     g, h = varnel_streams.default_rng(21), varnel_streams.default_rng(21)
     for name, args in [("binomial", (10, 0.3)), ("binomial", (1000, 0.3)), ("binomial", (61, 0.5)),
-                       ("binomial", (10**7, 0.99)), ("negative_binomial", (2.5, 0.3)), ("geometric", (0.2,))]:
+                       ("binomial", (10**7, 0.99)), ("geometric", (0.2,))]:
         x = getattr(g, name)(*args, size=3000)
         assert np.array_equal(x, [getattr(h, name)(*args) for _ in range(3000)]), (name, args)
         assert state(g) == state(h)
+
+
+@pytest.mark.parametrize("n, p", [(2.5, 0.3), (1000.0, 0.1), (0.5, 0.3), (1e17, 0.5), (3.0, 1.0)])
+def test_negative_binomial_fills_in_blocks_of_256_and_one_value_is_a_fill_of_one(n, p):
+    # A block's gammas first, then its Poisson deviates: the table says so, a fill in pieces of
+    # 256 is the whole, and size=None is size=1 in value and state.
+    assert next(r for r in varnel_streams._samplers if r.name == "negative_binomial").pieces == 256
+    g, h = varnel_streams.default_rng(21), varnel_streams.default_rng(21)
+    x = g.negative_binomial(n, p, size=1000)
+    y = np.concatenate([h.negative_binomial(n, p, size=m) for m in (256, 512, 232)])
+    assert np.array_equal(x, y) and state(g) == state(h)
+    one = g.negative_binomial(n, p, size=1)
+    assert h.negative_binomial(n, p) == one[0] and state(g) == state(h)
 
 
 # NumPy's refusals: (method, args, exception type, message or None for NumPy's own words).

@@ -155,11 +155,15 @@ def test_out_and_float32_are_the_fill(name, n):
 def expected_broadcast(name, mt, params, shape):
     """What array parameters must give: a fixed row's value at each position is the scalar
     fill's there, with that position's parameters, from the same state; Poisson's values are
-    prngcore_poisson_each's deviates one by one in C order.  mt ends as the call must leave it."""
+    prngcore_poisson_each's deviates one by one in C order; scalars of a per-value row whose
+    fill is not single values (negative_binomial's blocks) give its fill.  mt ends as the call must leave it."""
     cols = [np.broadcast_to(np.asarray(p, dtype=float), shape).ravel() for p in params]
     n = int(np.prod(shape))
     x = np.empty(n)
     if RECORDS[name].kind == "per_value":
+        if RECORDS[name].pieces != 1 and all(np.ndim(p) == 0 for p in params):
+            # Scalars (0-d arrays too) with a size: the row's fill, not single values.
+            return c_fill(name, mt, [c[0] for c in cols], n).reshape(shape)
         one = c_each if name in EACH_FUNCTIONS else c_single
         for i in range(n):
             x[i] = one(name, mt, [c[i] for c in cols])

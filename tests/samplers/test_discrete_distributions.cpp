@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -147,15 +148,21 @@ TEST(Geometric, FillIsSingleCallsOfIsTheFillAndTheDistributionIsTheCFunction)
     }
 }
 
-TEST(NegativeBinomial, FillIsSingleCallsAndTheDistributionIsTheCFunction)
+// The fill goes a block of 256 values at a time (the block's gammas, then its Poisson deviates):
+// pieces of multiples of 256 give the whole fill, and a single value is a fill of one.
+TEST(NegativeBinomial, FillIsBlocksOf256SingleIsAFillOfOneAndTheDistributionIsTheCFunction)
 {
     for (auto [n, p] : {std::pair<double, double>{5.0, 0.5}, {0.5, 0.3}, {1e17, 0.5}, {2.5, 1.0}, {1e-3, 0.9}}) {
-        Gen a = gen_at(1), b = a;
+        Gen a = gen_at(1), b = a, c = a, d1 = a;
         std::vector<double> x(777), y(777);
         prngcore_negative_binomial_fill(a.mt, &a.mti, n, p, x.data(), 777);
-        for (auto &v : y)
-            v = prngcore_negative_binomial(b.mt, &b.mti, n, p);
+        for (long at : {0L, 256L, 512L, 768L})
+            prngcore_negative_binomial_fill(b.mt, &b.mti, n, p, y.data() + at, std::min(256L, 777 - at));
         ASSERT_TRUE(same_bits(x, y) && a == b) << n << " " << p;
+        double one;
+        prngcore_negative_binomial_fill(c.mt, &c.mti, n, p, &one, 1);
+        const double single = prngcore_negative_binomial(d1.mt, &d1.mti, n, p);
+        ASSERT_TRUE(same_bits(std::vector<double>{one}, std::vector<double>{single}) && c == d1) << n << " " << p;
         prngcore::mt64 g(5), h(5);
         prngcore::negative_binomial_distribution<int64_t> d(n, p);
         for (int i = 0; i < 300; ++i) {
