@@ -152,9 +152,12 @@ extern "C" void prngcore_binomial_fill(uint64_t *mt, int *mti, int64_t n, double
         // About 1.4 draws a value.
         const bin::NearTable near(s);
         bin::FarMemo far(s, count);
-        bin::TriangleDraws next(mt, mti, s, count + count / 2);
-        for (long i = 0; i < count; ++i)
-            x[i] = next.deviate(near, far);
+        // The k most candidates take (within 4 sd), at once where the fill is long enough to meet most.
+        far.prefill(s, static_cast<long>(4.0 * __builtin_sqrt(s.npq)) + 16 < count / 8
+                           ? static_cast<long>(4.0 * __builtin_sqrt(s.npq)) + 16
+                           : count / 8);
+        bin::TriangleDraws next(mt, mti, s, count + count / 2, near, far);
+        next.fill(x, count);
     }
 }
 
