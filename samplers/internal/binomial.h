@@ -4,6 +4,8 @@
 #ifndef PRNGCORE_SAMPLERS_INTERNAL_BINOMIAL_H
 #define PRNGCORE_SAMPLERS_INTERNAL_BINOMIAL_H
 
+#include "../binomial_kernels.h"
+
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
@@ -397,9 +399,11 @@ double deviate(const Setup &s, Next &next, const InversionTable *inv, const Near
 // btrd's, draw for draw.
 class TriangleDraws {
 public:
-    TriangleDraws(uint64_t *mt, int *mti, const Setup &s, long expected, const NearTable &near,
-                  FarMemo &far)
-        : mt_(mt), mti_(mti), s_(s), near_(near), far_(far), expected_(expected) {}
+    TriangleDraws(int level, uint64_t *mt, int *mti, const Setup &s, long expected,
+                  const NearTable &near, FarMemo &far)
+        : mt_(mt), mti_(mti), s_(s), near_(near), far_(far), expected_(expected),
+          kernels_(binomial_kernels_of(level)),
+          constants_{s.inv_vr, s.vr, s.a, s.a2, s.b, s.c, s.alpha} {}
     TriangleDraws(const TriangleDraws &) = delete;
     TriangleDraws &operator=(const TriangleDraws &) = delete;
     ~TriangleDraws() { *mti_ += used_; }
@@ -439,12 +443,13 @@ private:
         const int want = expected_ > kWords ? kWords : expected_ > 16 ? static_cast<int>(expected_) : 16;
         count_ = genrand64_int64_ahead(mt_, mti_, words_, want);
         used_ = 0;
+        for (int j = count_; j <= count_ + kBinomialPad; ++j)
+            words_[j] = 0;  // read by the kernel, its results unused
+        kernels_.candidates(constants_, words_, count_, v_, kt_, kc_, vt_);
         for (int j = 0; j < count_; ++j) {
-            const double v = unit(words_[j]);
             double k;
-            if (v <= s_.urvr) {
-                const double u = v * s_.inv_vr - 0.43;
-                k = __builtin_floor((s_.a2 / (0.5 - __builtin_fabs(u)) + s_.b) * u + s_.c);
+            if (v_[j] <= s_.urvr) {
+                k = kt_[j];
                 step_[j] = 1;
                 emit_[j] = 1;
             } else if (j + 1 == count_) {
@@ -452,9 +457,10 @@ private:
                 emit_[j] = 0;
                 k = 0.0;
             } else {
-                double vt;
+                k = kc_[j];
+                const double vt = vt_[j];
                 bool decided = true, accept = false;
-                if (!candidate(s_, v, unit(words_[j + 1]), k, vt)) {
+                if (!(k >= 0.0 && k <= s_.n)) {
                     k = 0.0;
                 } else if (__builtin_fabs(k - s_.m) <= 15.0) {
                     accept = near_accepts(s_, k, vt, near_.ratio[static_cast<int>(k - s_.m) + 15]);
@@ -477,9 +483,12 @@ private:
     const NearTable &near_;
     FarMemo &far_;
     long expected_;
+    const BinomialKernels &kernels_;
+    const BtrdConstants constants_;
     int used_ = 0, count_ = 0;
-    uint64_t words_[kWords];
-    double value_[kWords];
+    uint64_t words_[kWords + kBinomialPad + 1];
+    double value_[kWords], v_[kWords + kBinomialPad], kt_[kWords + kBinomialPad],
+        kc_[kWords + kBinomialPad], vt_[kWords + kBinomialPad];
     unsigned char step_[kWords], emit_[kWords];
 };
 
