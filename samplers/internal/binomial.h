@@ -244,9 +244,33 @@ public:
             for (long j = 0; j <= 2 * width_; ++j)
                 memo_[j] = __builtin_nan("");
     }
-    // Remembers the k within `half` of the mode (and in [0, n]) at once, log_ratio's logarithms
-    // and exp over arrays (correctly rounded as the single calls, so the same values); the sums
-    // as log_ratio's, in its order.
+    // The most k a call of exp_log_ratios takes.
+    static constexpr int kChunk = 256;
+
+    // out[i] = exp(log_ratio(s, k[i])) for i < len <= kChunk, k[i] in [0, n]: the logarithms and
+    // exp over arrays (correctly rounded as the single calls, so the same values), the sums as
+    // log_ratio's, in its order.  out may be k.
+    static void exp_log_ratios(const Setup &s, const double *k, int len, double *out)
+    {
+        double a[kChunk], b[kChunk], c[kChunk];
+        for (int i = 0; i < len; ++i) {
+            const double d = k[i] - s.m, nk = s.n - k[i] + 1.0;
+            a[i] = d / (s.m + 1.0);
+            b[i] = d / nk;
+            c[i] = nk * s.r / (k[i] + 1.0);
+        }
+        prngcore_log1p_n(a, a, len);
+        prngcore_log1p_n(b, b, len);
+        prngcore_log_n(c, c, len);
+        for (int i = 0; i < len; ++i) {
+            const double d = k[i] - s.m;
+            a[i] = -(s.m + 0.5) * a[i] + (s.n - s.m + 0.5) * b[i] + d * c[i] +
+                   ((s.fc_m + s.fc_nm) - (stirling_tail(k[i]) + stirling_tail(s.n - k[i])));
+        }
+        prngcore_exp_n(a, out, len);
+    }
+
+    // Remembers the whole k within `half` of the mode (and in [0, n]) at once.
     void prefill(const Setup &s, long half)
     {
         if (memo_ == nullptr)
@@ -254,28 +278,27 @@ public:
         half = half < width_ ? half : width_;
         const double lo = -static_cast<double>(half) > -s.m ? -static_cast<double>(half) : -s.m;
         const double hi = static_cast<double>(half) < s.n - s.m ? static_cast<double>(half) : s.n - s.m;
-        constexpr int kChunk = 256;
-        double a[kChunk], b[kChunk], c[kChunk];
-        for (double d0 = lo; d0 <= hi; d0 += kChunk) {
-            const int len = static_cast<int>(hi - d0 + 1.0 < kChunk ? hi - d0 + 1.0 : kChunk);
-            for (int i = 0; i < len; ++i) {
-                const double d = d0 + i, k = s.m + d, nk = s.n - k + 1.0;
-                a[i] = d / (s.m + 1.0);
-                b[i] = d / nk;
-                c[i] = nk * s.r / (k + 1.0);
+        double k[kChunk], r[kChunk];
+        int len = 0;
+        for (double d = lo; d <= hi; d += 1.0) {
+            const double kd = s.m + d;
+            if (kd - s.m == d)  // else no whole double k there (n beyond 2^53)
+                k[len++] = kd;
+            if (len == kChunk || (len > 0 && d + 1.0 > hi)) {
+                exp_log_ratios(s, k, len, r);
+                for (int i = 0; i < len; ++i)
+                    remember(s, k[i], r[i]);
+                len = 0;
             }
-            prngcore_log1p_n(a, a, len);
-            prngcore_log1p_n(b, b, len);
-            prngcore_log_n(c, c, len);
-            for (int i = 0; i < len; ++i) {
-                const double d = d0 + i, k = s.m + d;
-                a[i] = -(s.m + 0.5) * a[i] + (s.n - s.m + 0.5) * b[i] + d * c[i] +
-                       ((s.fc_m + s.fc_nm) - (stirling_tail(k) + stirling_tail(s.n - k)));
-            }
-            prngcore_exp_n(a, a, len);
-            for (int i = 0; i < len; ++i)
-                memo_[static_cast<long>(d0) + i + width_] = a[i];
         }
+    }
+
+    // Remembers r = exp(log_ratio(k)) where k is within the width.
+    void remember(const Setup &s, double k, double r)
+    {
+        const double j = k - s.m;
+        if (memo_ != nullptr && j >= -width_ && j <= width_)
+            memo_[static_cast<long>(j) + width_] = r;
     }
 
     FarMemo(const FarMemo &) = delete;
@@ -446,6 +469,7 @@ private:
         for (int j = count_; j <= count_ + kBinomialPad; ++j)
             words_[j] = 0;  // read by the kernel, its results unused
         kernels_.candidates(constants_, words_, count_, v_, kt_, kc_, vt_);
+        int pending = 0;
         for (int j = 0; j < count_; ++j) {
             double k;
             if (v_[j] <= s_.urvr) {
@@ -459,20 +483,34 @@ private:
             } else {
                 k = kc_[j];
                 const double vt = vt_[j];
-                bool decided = true, accept = false;
+                bool accept = false;
                 if (!(k >= 0.0 && k <= s_.n)) {
                     k = 0.0;
                 } else if (__builtin_fabs(k - s_.m) <= 15.0) {
                     accept = near_accepts(s_, k, vt, near_.ratio[static_cast<int>(k - s_.m) + 15]);
                 } else {
                     const double ratio = far_.known(s_, k);
-                    decided = ratio == ratio;
-                    accept = vt <= ratio;
+                    if (ratio == ratio) {
+                        accept = vt <= ratio;
+                    } else {
+                        pending_k_[pending] = k;  // decided below, over arrays
+                        pending_j_[pending++] = j;
+                    }
                 }
-                step_[j] = decided ? 2 : 0;
+                step_[j] = 2;
                 emit_[j] = accept ? 1 : 0;
             }
             value_[j] = s_.flip ? s_.n - k : k;
+        }
+        // The far candidates the memo lacks: exp(log_ratio(k)) a chunk at a time, remembered.
+        for (int i0 = 0; i0 < pending; i0 += FarMemo::kChunk) {
+            const int len = pending - i0 < FarMemo::kChunk ? pending - i0 : FarMemo::kChunk;
+            double r[FarMemo::kChunk];
+            FarMemo::exp_log_ratios(s_, pending_k_ + i0, len, r);
+            for (int i = 0; i < len; ++i) {
+                far_.remember(s_, pending_k_[i0 + i], r[i]);
+                emit_[pending_j_[i0 + i]] = vt_[pending_j_[i0 + i]] <= r[i] ? 1 : 0;
+            }
         }
     }
 
@@ -488,7 +526,8 @@ private:
     int used_ = 0, count_ = 0;
     uint64_t words_[kWords + kBinomialPad + 1];
     double value_[kWords], v_[kWords + kBinomialPad], kt_[kWords + kBinomialPad],
-        kc_[kWords + kBinomialPad], vt_[kWords + kBinomialPad];
+        kc_[kWords + kBinomialPad], vt_[kWords + kBinomialPad], pending_k_[kWords];
+    int pending_j_[kWords];
     unsigned char step_[kWords], emit_[kWords];
 };
 
