@@ -415,11 +415,11 @@ double deviate(const Setup &s, Next &next, const InversionTable *inv, const Near
 
 // BTRD for a fill: draws tempered ahead a block at a time (as Ahead: the counter moves on by the
 // draws used), and for each draw j of the block, taken as a value's first draw, what btrd does
-// from it, computed at the refill where the draws do not wait on each other: the triangle's
-// deviate (one draw), or the candidate of draws j and j + 1 and its test where the near table or
-// the far memo decides it (two draws, a value or a refusal).  Where neither is known (the memo
-// not yet holding that k, or j + 1 past the block), btrd runs from draw j.  So the values are
-// btrd's, draw for draw.
+// from it, decided at the refill where the draws do not wait on each other: the triangle's
+// deviate (one draw), or the candidate of draws j and j + 1 (the level's lanes) and its test by
+// the near table, the far memo, or exp(log_ratio) over arrays where the memo lacks k (two draws,
+// a value or a refusal).  From the block's last draw, not in the triangle, btrd runs itself.  So
+// the values are btrd's, draw for draw.
 class TriangleDraws {
 public:
     TriangleDraws(int level, uint64_t *mt, int *mti, const Setup &s, long expected,
