@@ -469,37 +469,40 @@ private:
         for (int j = count_; j <= count_ + kBinomialPad; ++j)
             words_[j] = 0;  // read by the kernel, its results unused
         kernels_.candidates(constants_, words_, count_, v_, kt_, kc_, vt_);
-        int pending = 0;
+        int pending = 0, others = 0;
+        // The triangle's values for every draw, and the list of the others (no branch on each).
         for (int j = 0; j < count_; ++j) {
-            double k;
-            if (v_[j] <= s_.urvr) {
-                k = kt_[j];
-                step_[j] = 1;
-                emit_[j] = 1;
-            } else if (j + 1 == count_) {
+            step_[j] = 1;
+            emit_[j] = 1;
+            value_[j] = s_.flip ? s_.n - kt_[j] : kt_[j];
+            other_j_[others] = j;
+            others += v_[j] <= s_.urvr ? 0 : 1;
+        }
+        for (int i = 0; i < others; ++i) {
+            const int j = other_j_[i];
+            if (j + 1 == count_) {
                 step_[j] = 0;  // btrd from here
                 emit_[j] = 0;
-                k = 0.0;
-            } else {
-                k = kc_[j];
-                const double vt = vt_[j];
-                bool accept = false;
-                if (!(k >= 0.0 && k <= s_.n)) {
-                    k = 0.0;
-                } else if (__builtin_fabs(k - s_.m) <= 15.0) {
-                    accept = near_accepts(s_, k, vt, near_.ratio[static_cast<int>(k - s_.m) + 15]);
-                } else {
-                    const double ratio = far_.known(s_, k);
-                    if (ratio == ratio) {
-                        accept = vt <= ratio;
-                    } else {
-                        pending_k_[pending] = k;  // decided below, over arrays
-                        pending_j_[pending++] = j;
-                    }
-                }
-                step_[j] = 2;
-                emit_[j] = accept ? 1 : 0;
+                continue;
             }
+            double k = kc_[j];
+            const double vt = vt_[j];
+            bool accept = false;
+            if (!(k >= 0.0 && k <= s_.n)) {
+                k = 0.0;
+            } else if (__builtin_fabs(k - s_.m) <= 15.0) {
+                accept = near_accepts(s_, k, vt, near_.ratio[static_cast<int>(k - s_.m) + 15]);
+            } else {
+                const double ratio = far_.known(s_, k);
+                if (ratio == ratio) {
+                    accept = vt <= ratio;
+                } else {
+                    pending_k_[pending] = k;  // decided below, over arrays
+                    pending_j_[pending++] = j;
+                }
+            }
+            step_[j] = 2;
+            emit_[j] = accept ? 1 : 0;
             value_[j] = s_.flip ? s_.n - k : k;
         }
         // The far candidates the memo lacks: exp(log_ratio(k)) a chunk at a time, remembered.
@@ -527,7 +530,7 @@ private:
     uint64_t words_[kWords + kBinomialPad + 1];
     double value_[kWords], v_[kWords + kBinomialPad], kt_[kWords + kBinomialPad],
         kc_[kWords + kBinomialPad], vt_[kWords + kBinomialPad], pending_k_[kWords];
-    int pending_j_[kWords];
+    int pending_j_[kWords], other_j_[kWords];
     unsigned char step_[kWords], emit_[kWords];
 };
 
