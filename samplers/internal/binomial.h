@@ -4,6 +4,8 @@
 #ifndef PRNGCORE_SAMPLERS_INTERNAL_BINOMIAL_H
 #define PRNGCORE_SAMPLERS_INTERNAL_BINOMIAL_H
 
+#include "../binomial_kernels.h"
+
 #include <prngcore/exact_math.h>
 #include <prngcore/prngcore.h>
 
@@ -242,6 +244,63 @@ public:
             for (long j = 0; j <= 2 * width_; ++j)
                 memo_[j] = __builtin_nan("");
     }
+    // The most k a call of exp_log_ratios takes.
+    static constexpr int kChunk = 256;
+
+    // out[i] = exp(log_ratio(s, k[i])) for i < len <= kChunk, k[i] in [0, n]: the logarithms and
+    // exp over arrays (correctly rounded as the single calls, so the same values), the sums as
+    // log_ratio's, in its order.  out may be k.
+    static void exp_log_ratios(const Setup &s, const double *k, int len, double *out)
+    {
+        double a[kChunk], b[kChunk], c[kChunk];
+        for (int i = 0; i < len; ++i) {
+            const double d = k[i] - s.m, nk = s.n - k[i] + 1.0;
+            a[i] = d / (s.m + 1.0);
+            b[i] = d / nk;
+            c[i] = nk * s.r / (k[i] + 1.0);
+        }
+        prngcore_log1p_n(a, a, len);
+        prngcore_log1p_n(b, b, len);
+        prngcore_log_n(c, c, len);
+        for (int i = 0; i < len; ++i) {
+            const double d = k[i] - s.m;
+            a[i] = -(s.m + 0.5) * a[i] + (s.n - s.m + 0.5) * b[i] + d * c[i] +
+                   ((s.fc_m + s.fc_nm) - (stirling_tail(k[i]) + stirling_tail(s.n - k[i])));
+        }
+        prngcore_exp_n(a, out, len);
+    }
+
+    // Remembers the whole k within `half` of the mode (and in [0, n]) at once.
+    void prefill(const Setup &s, long half)
+    {
+        if (memo_ == nullptr)
+            return;
+        half = half < width_ ? half : width_;
+        const double lo = -static_cast<double>(half) > -s.m ? -static_cast<double>(half) : -s.m;
+        const double hi = static_cast<double>(half) < s.n - s.m ? static_cast<double>(half) : s.n - s.m;
+        double k[kChunk], r[kChunk];
+        int len = 0;
+        for (double d = lo; d <= hi; d += 1.0) {
+            const double kd = s.m + d;
+            if (kd - s.m == d)  // else no whole double k there (n beyond 2^53)
+                k[len++] = kd;
+            if (len == kChunk || (len > 0 && d + 1.0 > hi)) {
+                exp_log_ratios(s, k, len, r);
+                for (int i = 0; i < len; ++i)
+                    remember(s, k[i], r[i]);
+                len = 0;
+            }
+        }
+    }
+
+    // Remembers r = exp(log_ratio(k)) where k is within the width.
+    void remember(const Setup &s, double k, double r)
+    {
+        const double j = k - s.m;
+        if (memo_ != nullptr && j >= -width_ && j <= width_)
+            memo_[static_cast<long>(j) + width_] = r;
+    }
+
     FarMemo(const FarMemo &) = delete;
     FarMemo &operator=(const FarMemo &) = delete;
     ~FarMemo() { std::free(memo_); }
@@ -257,6 +316,15 @@ public:
         return e;
     }
 
+    // The remembered exp(log_ratio(k)), NaN when not (yet) remembered.
+    double known(const Setup &s, double k) const
+    {
+        const double j = k - s.m;
+        if (memo_ == nullptr || !(j >= -width_ && j <= width_))
+            return __builtin_nan("");
+        return memo_[static_cast<long>(j) + width_];
+    }
+
 private:
     long width_ = 0;
     double *memo_ = nullptr;
@@ -267,40 +335,60 @@ private:
 // transformed rejection's test against f(k) / f(m) (within 15 of the mode the products of its
 // step 3.1, else exp of the logarithm from Stirling's series, in place of its squeeze and
 // logarithmic test), from step 1 again when refused.
+// BTRD's candidate from a first draw v not in the triangle (v > urvr) and the unit u2 of the
+// second draw: k, and v scaled to be tested against f(k) / f(m).  False when k is outside [0, n].
+inline bool candidate(const Setup &s, double v, double u2, double &k, double &vt)
+{
+    double u;
+    if (v >= s.vr) {
+        u = u2 - 0.5;
+    } else {
+        u = v * s.inv_vr - 0.93;
+        u = (u < 0.0 ? -0.5 : 0.5) - u;
+        v = u2 * s.vr;
+    }
+    const double us = 0.5 - __builtin_fabs(u);
+    k = __builtin_floor((s.a2 / us + s.b) * u + s.c);
+    if (!(k >= 0.0 && k <= s.n))
+        return false;
+    // v alpha / (a / us^2 + b), as one division
+    const double us2 = us * us;
+    vt = (v * s.alpha) * us2 / (s.a + s.b * us2);
+    return true;
+}
+
+// The test within 15 of the mode (|k - m| <= 15): vt <= f(k) / f(m) from the products.
+inline bool near_accepts(const Setup &s, double k, double vt, double ratio)
+{
+    return s.m < k ? vt <= ratio : vt * ratio <= 1.0;
+}
+
+// BTRD, Hormann (1993), "The generation of binomial random variates", J. Statist. Comput.
+// Simul. 46: one draw v; v <= urvr is the triangle's deviate at once; else a second draw, the
+// transformed rejection's test against f(k) / f(m) (within 15 of the mode the products of its
+// step 3.1, else exp of the logarithm from Stirling's series, in place of its squeeze and
+// logarithmic test), from step 1 again when refused.
 template <class Next>
 double btrd(const Setup &s, Next &next, const NearTable *near, FarMemo *far)
 {
     for (;;) {
-        double v = unit(next()), u;
+        const double v = unit(next());
         if (v <= s.urvr) {
-            u = v * s.inv_vr - 0.43;
+            const double u = v * s.inv_vr - 0.43;
             return __builtin_floor((s.a2 / (0.5 - __builtin_fabs(u)) + s.b) * u + s.c);
         }
-        if (v >= s.vr) {
-            u = unit(next()) - 0.5;
-        } else {
-            u = v * s.inv_vr - 0.93;
-            u = (u < 0.0 ? -0.5 : 0.5) - u;
-            v = unit(next()) * s.vr;
-        }
-        const double us = 0.5 - __builtin_fabs(u);
-        const double k = __builtin_floor((s.a2 / us + s.b) * u + s.c);
-        if (!(k >= 0.0 && k <= s.n))
+        double k, vt;
+        if (!candidate(s, v, unit(next()), k, vt))
             continue;
-        // v alpha / (a / us^2 + b), as one division
-        const double us2 = us * us;
-        v = (v * s.alpha) * us2 / (s.a + s.b * us2);
-        const double km = __builtin_fabs(k - s.m);
-        if (km <= 15.0) {
-            // v <= f(k) / f(m)
+        if (__builtin_fabs(k - s.m) <= 15.0) {
             const double ratio = near != nullptr ? near->ratio[static_cast<int>(k - s.m) + 15]
                                                  : near_ratio(s, k);
-            if (s.m < k ? v <= ratio : v * ratio <= 1.0)
+            if (near_accepts(s, k, vt, ratio))
                 return k;
             continue;
         }
-        // Beyond 15 of the mode: v <= f(k) / f(m) = exp(log_ratio(k)), a fill's memo where given.
-        if (v <= (far != nullptr ? far->ratio(s, k) : prngcore_exp(log_ratio(s, k))))
+        // Beyond 15 of the mode: vt <= f(k) / f(m) = exp(log_ratio(k)), a fill's memo where given.
+        if (vt <= (far != nullptr ? far->ratio(s, k) : prngcore_exp(log_ratio(s, k))))
             return k;
     }
 }
@@ -325,15 +413,20 @@ double deviate(const Setup &s, Next &next, const InversionTable *inv, const Near
     return s.flip ? s.n - k : k;
 }
 
-// BTRD's first step for a fill: draws tempered ahead a block at a time (as Ahead: the counter
-// moves on by the draws used), and for each draw of the block the triangle's deviate it gives as
-// a candidate's first draw, computed at the refill where the draws do not wait on each other.  A
-// value whose next draw is in the triangle takes that deviate; any other runs btrd from that
-// draw.  So the values are btrd's, draw for draw.
+// BTRD for a fill: draws tempered ahead a block at a time (as Ahead: the counter moves on by the
+// draws used), and for each draw j of the block, taken as a value's first draw, what btrd does
+// from it, decided at the refill where the draws do not wait on each other: the triangle's
+// deviate (one draw), or the candidate of draws j and j + 1 (the level's lanes) and its test by
+// the near table, the far memo, or exp(log_ratio) over arrays where the memo lacks k (two draws,
+// a value or a refusal).  From the block's last draw, not in the triangle, btrd runs itself.  So
+// the values are btrd's, draw for draw.
 class TriangleDraws {
 public:
-    TriangleDraws(uint64_t *mt, int *mti, const Setup &s, long expected)
-        : mt_(mt), mti_(mti), s_(s), expected_(expected) {}
+    TriangleDraws(int level, uint64_t *mt, int *mti, const Setup &s, long expected,
+                  const NearTable &near, FarMemo &far)
+        : mt_(mt), mti_(mti), s_(s), near_(near), far_(far), expected_(expected),
+          kernels_(binomial_kernels_of(level)),
+          constants_{s.inv_vr, s.vr, s.a, s.a2, s.b, s.c, s.alpha} {}
     TriangleDraws(const TriangleDraws &) = delete;
     TriangleDraws &operator=(const TriangleDraws &) = delete;
     ~TriangleDraws() { *mti_ += used_; }
@@ -345,14 +438,24 @@ public:
         return words_[used_++];
     }
 
-    double deviate(const NearTable &near, FarMemo &far)
+    // count values into x: at each draw, the value (when one) goes to x[out], then out moves on
+    // by emit and the draws by step, without a branch on which of them it was.
+    void fill(double *x, long count)
     {
-        if (used_ == count_) [[unlikely]]
-            refill();
-        if (in_[used_])
-            return value_[used_++];
-        const double k = btrd(s_, *this, &near, &far);
-        return s_.flip ? s_.n - k : k;
+        long out = 0;
+        while (out < count) {
+            if (used_ == count_) [[unlikely]]
+                refill();
+            const int step = step_[used_];
+            if (step == 0) [[unlikely]] {
+                const double k = btrd(s_, *this, &near_, &far_);
+                x[out++] = s_.flip ? s_.n - k : k;
+                continue;
+            }
+            x[out] = value_[used_];
+            out += emit_[used_];
+            used_ += step;
+        }
     }
 
 private:
@@ -363,12 +466,54 @@ private:
         const int want = expected_ > kWords ? kWords : expected_ > 16 ? static_cast<int>(expected_) : 16;
         count_ = genrand64_int64_ahead(mt_, mti_, words_, want);
         used_ = 0;
+        for (int j = count_; j <= count_ + kBinomialPad; ++j)
+            words_[j] = 0;  // read by the kernel, its results unused
+        kernels_.candidates(constants_, words_, count_, v_, kt_, kc_, vt_);
+        int pending = 0, others = 0;
+        // The triangle's values for every draw, and the list of the others (no branch on each).
         for (int j = 0; j < count_; ++j) {
-            const double v = unit(words_[j]);
-            const double u = v * s_.inv_vr - 0.43;
-            const double k = __builtin_floor((s_.a2 / (0.5 - __builtin_fabs(u)) + s_.b) * u + s_.c);
-            in_[j] = v <= s_.urvr;
+            step_[j] = 1;
+            emit_[j] = 1;
+            value_[j] = s_.flip ? s_.n - kt_[j] : kt_[j];
+            other_j_[others] = j;
+            others += v_[j] <= s_.urvr ? 0 : 1;
+        }
+        for (int i = 0; i < others; ++i) {
+            const int j = other_j_[i];
+            if (j + 1 == count_) {
+                step_[j] = 0;  // btrd from here
+                emit_[j] = 0;
+                continue;
+            }
+            double k = kc_[j];
+            const double vt = vt_[j];
+            bool accept = false;
+            if (!(k >= 0.0 && k <= s_.n)) {
+                k = 0.0;
+            } else if (__builtin_fabs(k - s_.m) <= 15.0) {
+                accept = near_accepts(s_, k, vt, near_.ratio[static_cast<int>(k - s_.m) + 15]);
+            } else {
+                const double ratio = far_.known(s_, k);
+                if (ratio == ratio) {
+                    accept = vt <= ratio;
+                } else {
+                    pending_k_[pending] = k;  // decided below, over arrays
+                    pending_j_[pending++] = j;
+                }
+            }
+            step_[j] = 2;
+            emit_[j] = accept ? 1 : 0;
             value_[j] = s_.flip ? s_.n - k : k;
+        }
+        // The far candidates the memo lacks: exp(log_ratio(k)) a chunk at a time, remembered.
+        for (int i0 = 0; i0 < pending; i0 += FarMemo::kChunk) {
+            const int len = pending - i0 < FarMemo::kChunk ? pending - i0 : FarMemo::kChunk;
+            double r[FarMemo::kChunk];
+            FarMemo::exp_log_ratios(s_, pending_k_ + i0, len, r);
+            for (int i = 0; i < len; ++i) {
+                far_.remember(s_, pending_k_[i0 + i], r[i]);
+                emit_[pending_j_[i0 + i]] = vt_[pending_j_[i0 + i]] <= r[i] ? 1 : 0;
+            }
         }
     }
 
@@ -376,11 +521,17 @@ private:
     uint64_t *mt_;
     int *mti_;
     const Setup &s_;
+    const NearTable &near_;
+    FarMemo &far_;
     long expected_;
+    const BinomialKernels &kernels_;
+    const BtrdConstants constants_;
     int used_ = 0, count_ = 0;
-    uint64_t words_[kWords];
-    double value_[kWords];
-    bool in_[kWords];
+    uint64_t words_[kWords + kBinomialPad + 1];
+    double value_[kWords], v_[kWords + kBinomialPad], kt_[kWords + kBinomialPad],
+        kc_[kWords + kBinomialPad], vt_[kWords + kBinomialPad], pending_k_[kWords];
+    int pending_j_[kWords], other_j_[kWords];
+    unsigned char step_[kWords], emit_[kWords];
 };
 
 }  // namespace prngcore_samplers::binomial

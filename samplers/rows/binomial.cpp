@@ -81,6 +81,8 @@ out : ndarray or scalar
 int binomial_fault(const double *p) { return p[0] < 0.0 ? 1 : 0; }
 constexpr const char *const kFaults[] = {"n < 0"};
 
+void binomial_fill(int level, uint64_t *mt, int *mti, int64_t n, double p, double *x, long count);
+
 consteval Sampler binomial_row()
 {
     Sampler s{};
@@ -100,8 +102,8 @@ consteval Sampler binomial_row()
     s.draws_den = 1;
     s.granule = 1;
     s.doc = kDoc;
-    s.fill_at = [](int, uint64_t *mt, int *mti, const double *p, double *x, long n) {
-        prngcore_binomial_fill(mt, mti, count_of(p[0]), p[1], x, n);  // every level's values
+    s.fill_at = [](int level, uint64_t *mt, int *mti, const double *p, double *x, long n) {
+        binomial_fill(prngcore_supported_level(level), mt, mti, count_of(p[0]), p[1], x, n);
     };
     s.pieces = 1;
     s.fault = binomial_fault;
@@ -126,8 +128,11 @@ extern "C" double prngcore_binomial_of(uint64_t (*next)(void *context), void *co
     return binomial_one(n, p, words);
 }
 
-extern "C" void prngcore_binomial_fill(uint64_t *mt, int *mti, int64_t n, double p, double *x,
-                                       long count)
+namespace {
+
+// The fill on a level the core's table has checked (BTRD's candidates in its lanes): the same
+// values on every level.
+void binomial_fill(int level, uint64_t *mt, int *mti, int64_t n, double p, double *x, long count)
 {
     if (count <= 0)
         return;
@@ -152,10 +157,21 @@ extern "C" void prngcore_binomial_fill(uint64_t *mt, int *mti, int64_t n, double
         // About 1.4 draws a value.
         const bin::NearTable near(s);
         bin::FarMemo far(s, count);
-        bin::TriangleDraws next(mt, mti, s, count + count / 2);
-        for (long i = 0; i < count; ++i)
-            x[i] = next.deviate(near, far);
+        // The k most candidates take (within 4 sd), at once where the fill is long enough to meet most.
+        far.prefill(s, static_cast<long>(4.0 * __builtin_sqrt(s.npq)) + 16 < count / 8
+                           ? static_cast<long>(4.0 * __builtin_sqrt(s.npq)) + 16
+                           : count / 8);
+        bin::TriangleDraws next(level, mt, mti, s, count + count / 2, near, far);
+        next.fill(x, count);
     }
+}
+
+}  // namespace
+
+extern "C" void prngcore_binomial_fill(uint64_t *mt, int *mti, int64_t n, double p, double *x,
+                                       long count)
+{
+    binomial_fill(prngcore_supported_level(prngcore::detail::kBestLevel), mt, mti, n, p, x, count);
 }
 
 PRNGCORE_SAMPLER_ROW(binomial) = binomial_row();

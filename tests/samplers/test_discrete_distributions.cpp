@@ -1,10 +1,15 @@
 // binomial, geometric, negative_binomial and multinomial of <prngcore/samplers_discrete.h> and the
 // C++ distributions of <prngcore/discrete_distributions.hpp>: each fill equals single calls in
 // values, draws and final state; the `_of` forms over a caller's draws equal the state functions;
-// the C++ distributions over mt64 equal the C functions and over std::mt19937_64 the `_of` forms.
+// the C++ distributions over mt64 equal the C functions and over std::mt19937_64 the `_of` forms;
+// binomial's row gives the single calls' values on every level.
+#include <samplers/internal/sampler_table.h>
+
 #include <prngcore/discrete_distributions.hpp>
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
+
+#include "../shared/level_list.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +109,43 @@ TEST_P(BinomialCase, DistributionOverMt64IsTheCFunctionAndOverOthersTheOfForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BinomialCase, ::testing::ValuesIn(kBinomial));
+
+// BTRD's long fills (candidates a block at a time in each level's lanes, the far memo filled
+// ahead and over arrays) against single calls, on every level the processor has.
+class BinomialLevels : public ::testing::TestWithParam<Binomial> {};
+
+const Binomial kBinomialLong[] = {
+    {100, 0.3},      {1000, 0.3},        {1000, 0.97},           {1000000, 0.4},
+    {1000000000, 0.01}, {int64_t{1} << 62, 0.5}, {INT64_MAX, 0.25},
+};
+
+TEST_P(BinomialLevels, RowOnEveryLevelIsSingleCalls)
+{
+    const Binomial c = GetParam();
+    const prngcore::table::Sampler *row = nullptr;
+    for (int r = 0; r < prngcore::table::kSamplerCount; ++r)
+        if (std::strcmp(prngcore::table::kSamplers[r]->name, "binomial") == 0)
+            row = prngcore::table::kSamplers[r];
+    ASSERT_NE(row, nullptr);
+    const double p[3] = {static_cast<double>(c.n), c.p, 0.0};
+    for (long n : {313L, 20011L, 120001L}) {
+        Gen b = gen_at(5);
+        std::vector<double> y(n);
+        for (long i = 0; i < n; ++i)
+            y[i] = prngcore_binomial(b.mt, &b.mti, c.n, c.p);
+        for (const Level &l : all_levels()) {
+            if (!prngcore_level_supported(l.level))
+                continue;
+            Gen a = gen_at(5);
+            std::vector<double> x(n);
+            row->fill_at(l.level, a.mt, &a.mti, p, x.data(), n);
+            ASSERT_TRUE(same_bits(x, y)) << c.n << " " << c.p << " " << n << " " << l.name;
+            ASSERT_TRUE(a == b) << l.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BinomialLevels, ::testing::ValuesIn(kBinomialLong));
 
 TEST(Binomial, RefusedParametersGiveNaNWithoutDrawing)
 {
