@@ -108,10 +108,12 @@ void build(Table &t, double mean)
         t.last[i + 1] = covered - 1;
     }
     t.last[n + 1] = UINT64_MAX;
-    // 2^bits >= 4 (n + 2) guide slots (n + 2 < 2^16: see kTableBelow), the fastest of 1, 2, 4
-    // and 8 times at 3.5 to 2^20: a second comparison is rare, and the guide small enough.
+    // 2^bits >= 16 (n + 2) guide slots up to 2048 entries, 8 (n + 2) beyond (n + 2 < 2^16: see
+    // kTableBelow; at most 2^17 slots, 256 KB), the fastest of 4 to 32 times at 3.5 to 2^20
+    // (3 to 8 % faster than 4 times): a second comparison is rarer, and the guide's slots are
+    // read where the probability is, a few cache lines.
     int bits = 4;
-    while ((size_t{1} << bits) < 4 * (n + 2))
+    while ((size_t{1} << bits) < (n + 2 <= 2048 ? 16 : 8) * (n + 2))
         ++bits;
     t.shift = 64 - bits;
     // Slot s starts at s 2^shift: entry e is the first to reach it where last[e - 1] < s 2^shift
