@@ -142,8 +142,6 @@ struct EachConstants {
 // This thread's constants, their refresh for another mean, and the parts made later.
 EachConstants &each_cache();
 void refresh(EachConstants &c, double mean);
-// refresh with exp(-mean) made ahead, for a mean below kEachInversionBelow.
-void install_small(EachConstants &c, double mean, double exp_minus_mean);
 void make_cdf(EachConstants &c);
 void make_log_mean(EachConstants &c);
 

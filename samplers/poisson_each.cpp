@@ -32,25 +32,16 @@ thread_local EachConstants each_constants;
 
 EachConstants &each_cache() { return each_constants; }
 
-void install_small(EachConstants &c, double mean, double exp_minus_mean)
-{
-    c.mean = mean;
-    c.cdf_size = 0;
-    c.met = false;
-    c.has_log_mean = false;
-    c.exp_minus_mean = exp_minus_mean;
-}
-
 void refresh(EachConstants &c, double mean)
 {
-    if (mean < kEachInversionBelow) {
-        install_small(c, mean, prngcore_exp(-mean));
-        return;
-    }
     c.mean = mean;
     c.cdf_size = 0;
     c.met = false;
     c.has_log_mean = false;
+    if (mean < kEachInversionBelow) {
+        c.exp_minus_mean = prngcore_exp(-mean);
+        return;
+    }
     // After 2^32 - 1 changes of mean the generations come round again: all entries go.
     if (++c.generation == 0) {
         std::fill(std::begin(c.memo_generation), std::end(c.memo_generation), 0u);
@@ -110,41 +101,18 @@ extern "C" void prngcore_poisson_each_fill(uint64_t *mt, int *mti, const double 
     EachConstants &cache = each_cache();
     constexpr long kBlock = 256;
     uint64_t buf[2 * kBlock];
-    // exp(-mean) of each new mean below kEachInversionBelow made for the block ahead by the
-    // array exp (correctly rounded, as the single one: the same values as refresh's, at a
-    // quarter of its time); PTRS's constants stay with refresh (made ahead, they took longer).
-    double pre[kBlock], negated[kBlock], exps[kBlock];
-    int small[kBlock];
     for (long done = 0; done < n;) {
         const long m = std::min(kBlock, n - done);
         // The draws the block's values take at least: two a PTRS deviate, one any other.
-        long ahead = 0, smalls = 0;
-        double previous = cache.mean;
+        long ahead = 0;
         for (long i = 0; i < m; ++i) {
             const double mean = means[done + i];
-            const bool ptrs = mean >= kEachInversionBelow && mean < HUGE_VAL;
-            ahead += ptrs ? 2 : 1;
-            // Where each_deviate would refresh: a positive finite mean other than the cache's
-            // (previous: the cache's mean at value i).
-            if (!(mean > 0.0) || mean == HUGE_VAL || mean == previous)
-                continue;
-            previous = mean;
-            if (ptrs)
-                continue;
-            small[smalls] = static_cast<int>(i);
-            negated[smalls++] = -mean;
+            ahead += mean >= kEachInversionBelow && mean < HUGE_VAL ? 2 : 1;
         }
-        prngcore_exp_n(negated, exps, smalls);
-        for (long j = 0; j < smalls; ++j)
-            pre[small[j]] = exps[j];
         genrand64_int64n(mt, mti, buf, ahead);
         Queued s{buf, 0, ahead, mt, mti};
-        for (long i = 0; i < m; ++i) {
-            const double mean = means[done + i];
-            if (cache.mean != mean && mean > 0.0 && mean < kEachInversionBelow)
-                install_small(cache, mean, pre[i]);
-            x[done + i] = each_deviate(mean, s, cache);
-        }
+        for (long i = 0; i < m; ++i)
+            x[done + i] = each_deviate(means[done + i], s, cache);
         done += m;
     }
 }
