@@ -190,8 +190,8 @@ TEST(PoissonTable, FillsAreTheirSingleCalls)
 }
 
 // Arrays whose means repeat, change and come back (a small mean around PTRS's, NaN, 0 and the
-// infinite ones, about the blocks' ends): the fill, which makes exp(-mean) ahead for the block's
-// changes of a small mean, is its single calls.
+// infinite ones, about the blocks' ends): the fill, whose thread's constants follow the changes
+// of mean, is its single calls.
 TEST(PoissonEach, FillsOfRunsAndReturnsAreTheirSingleCalls)
 {
     const std::vector<std::vector<double>> patterns = {
