@@ -84,6 +84,11 @@ def workloads(n, mkl_state, mkl_default=None):
         means = np.full(n, lam)
         yield (f"`poisson(array of {lam:g}, n)`", lambda means=means: ours.poisson(means),
                lambda means=means: pcg.poisson(means), mkl_calls())
+    # Means that vary by element (the target covers them too), the same array both sides.
+    for top in (20.0, 2000.0, 1e7):
+        means = np.random.default_rng(SEED).uniform(0.0, top, n)
+        yield (f"`poisson(U[0, {top:g}] means, n)`", lambda means=means: ours.poisson(means),
+               lambda means=means: pcg.poisson(means), mkl_calls())
     # The gamma family, where this Generator has it.
     if hasattr(ours, "standard_gamma"):
         for name, args in GAMMA_FAMILY:

@@ -108,10 +108,12 @@ void build(Table &t, double mean)
         t.last[i + 1] = covered - 1;
     }
     t.last[n + 1] = UINT64_MAX;
-    // 2^bits >= 4 (n + 2) guide slots (n + 2 < 2^16: see kTableBelow), the fastest of 1, 2, 4
-    // and 8 times at 3.5 to 2^20: a second comparison is rare, and the guide small enough.
+    // 2^bits >= 16 (n + 2) guide slots up to 2048 entries, 8 (n + 2) beyond (n + 2 < 2^16: see
+    // kTableBelow; at most 2^17 slots, 256 KB), the fastest of 4 to 32 times at 3.5 to 2^20
+    // (3 to 8 % faster than 4 times): a second comparison is rarer, and the guide's slots are
+    // read where the probability is, a few cache lines.
     int bits = 4;
-    while ((size_t{1} << bits) < 4 * (n + 2))
+    while ((size_t{1} << bits) < (n + 2 <= 2048 ? 16 : 8) * (n + 2))
         ++bits;
     t.shift = 64 - bits;
     // Slot s starts at s 2^shift: entry e is the first to reach it where last[e - 1] < s 2^shift
@@ -254,10 +256,17 @@ extern "C" void prngcore_poisson_table_fill(uint64_t *mt, int *mti, double mean,
         const int shift = t.shift;
         const uint32_t entries = static_cast<uint32_t>(t.last.size() - 2);
         const double before = t.lo - 1.0;
+        // A table beyond the first cache (from some 2048 entries, a mean of about 30,000): the
+        // entry the guide gives draw i + 8 fetched ahead (10 % faster at 10^6; the values the
+        // same, a prefetch reads nothing into them).
+        const bool big = entries > 2048;
+        constexpr long kAhead = 8;
         double *to = x + done;
         long i = 0;
         for (; i < m; ++i) {
             const uint64_t u = buf[i];
+            if (big)
+                __builtin_prefetch(&last[guide[buf[i + kAhead < m ? i + kAhead : i] >> shift]]);
             uint32_t e = guide[u >> shift];
             e += last[e] < u;
             while (last[e] < u) [[unlikely]]

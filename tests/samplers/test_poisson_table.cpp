@@ -189,6 +189,31 @@ TEST(PoissonTable, FillsAreTheirSingleCalls)
         }
 }
 
+// Arrays whose means repeat, change and come back (a small mean around PTRS's, NaN, 0 and the
+// infinite ones, about the blocks' ends): the fill, whose thread's constants follow the changes
+// of mean, is its single calls.
+TEST(PoissonEach, FillsOfRunsAndReturnsAreTheirSingleCalls)
+{
+    const std::vector<std::vector<double>> patterns = {
+        {3.5, 3.5, 40.0, 3.5},          {3.5, NAN, 3.5, 0.0, 3.5, -1.0, 3.5, HUGE_VAL, 3.5},
+        {9.99, 1e6, 9.99, 9.99, 2.25},  {0.5, 0.75, 0.5, 1e15, 1e15, 0.75, 0.5},
+        {7.0, 7.0, 7.0, 7.0, 7.0, 12.0}};
+    for (const auto &pattern : patterns)
+        for (long n : {5L, 256L, 257L, 700L})
+            for (int skip : {0, 311}) {
+                std::vector<double> means(n), x(n), y(n);
+                for (long i = 0; i < n; ++i)
+                    means[i] = pattern[(i + skip) % pattern.size()];
+                Core a(skip), b(skip);
+                prngcore_poisson_each(a.mt, &a.mti, 40.0);
+                prngcore_poisson_each(b.mt, &b.mti, 40.0);
+                prngcore_poisson_each_fill(a.mt, &a.mti, means.data(), x.data(), n);
+                for (long i = 0; i < n; ++i)
+                    y[i] = prngcore_poisson_each(b.mt, &b.mti, means[i]);
+                EXPECT_TRUE(same(x, y) && a == b) << pattern[0] << " " << n << " " << skip;
+            }
+}
+
 // The per-deviate method's memo of p_k for a mean met again gives the values computed afresh:
 // a fill of one mean against single calls each after a call of another mean (on a state of its
 // own), which empties the thread's constants.
