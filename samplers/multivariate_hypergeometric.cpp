@@ -7,6 +7,7 @@
 #include <prngcore/integers.hpp>
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace {
@@ -63,6 +64,76 @@ void count_variate_row(Draws &draws, uint32_t *row, uint32_t *undo, const int64_
             x[j] = colors[j] - x[j];
 }
 
+
+// 'marginals' repeats hypergeometric triples (good, bad, sample) across variates: the first
+// colour's always, later ones as the counts before them repeat.  A direct-mapped memo keeps each
+// triple's setup, its lazily found logarithms and a table of the ratio product near the mode
+// (entry j: the product's value at mode + j or mode - j, built factor by factor in the product's
+// order, so the very same double).  Every entry is a function of its key alone: a miss or a
+// collision recomputes it, and the values are those of the setup and product made afresh.
+struct MemoEntry {
+    int64_t good = -1, bad = 0, sample = 0;  // the key; good = -1: empty
+    counting::Hypergeometric h;
+    int up = 0, down = 0;  // table entries built on each side
+    double ratio_up[counting::kProductSteps + 1], ratio_down[counting::kProductSteps + 1];
+};
+
+// near(h, k) for hypergeometric_value from an entry's table, extended as far as k.
+struct RatioByTable {
+    MemoEntry *e;
+    double operator()(const counting::Hypergeometric &h, int64_t k) const
+    {
+        if (k >= h.mode) {
+            const int j = static_cast<int>(k - h.mode);
+            for (; e->up < j; ++e->up)
+                e->ratio_up[e->up + 1] = e->ratio_up[e->up] * counting::hypergeometric_ratio_up(h, h.mode + e->up);
+            return e->ratio_up[j];
+        }
+        const int j = static_cast<int>(h.mode - k);
+        for (; e->down < j; ++e->down)
+            e->ratio_down[e->down + 1] =
+                e->ratio_down[e->down] * counting::hypergeometric_ratio_down(h, h.mode - e->down);
+        return e->ratio_down[j];
+    }
+};
+
+class SetupMemo {
+public:
+    // A power of two of entries, up to kMaxEntries, about as many as the hypergeometrics to draw.
+    static constexpr long kMaxEntries = 1024;
+    explicit SetupMemo(long calls)
+    {
+        while (size_ < kMaxEntries && size_ < calls)
+            size_ *= 2;
+        entries_ = new (std::nothrow) MemoEntry[static_cast<size_t>(size_)];
+    }
+    ~SetupMemo() { delete[] entries_; }
+    SetupMemo(const SetupMemo &) = delete;
+    SetupMemo &operator=(const SetupMemo &) = delete;
+    bool ok() const { return entries_ != nullptr; }
+
+    MemoEntry &at(int64_t good, int64_t bad, int64_t sample)
+    {
+        const uint64_t hash = (static_cast<uint64_t>(good) * 0x9E3779B97F4A7C15u) ^
+                              (static_cast<uint64_t>(bad) * 0xC2B2AE3D27D4EB4Fu) ^
+                              (static_cast<uint64_t>(sample) * 0x165667B19E3779F9u);
+        MemoEntry &e = entries_[(hash ^ (hash >> 29)) & static_cast<uint64_t>(size_ - 1)];
+        if (e.good != good || e.bad != bad || e.sample != sample) {
+            e.good = good;
+            e.bad = bad;
+            e.sample = sample;
+            e.h = counting::hypergeometric_setup(good, bad, sample);
+            e.up = e.down = 0;
+            e.ratio_up[0] = e.ratio_down[0] = 1.0;
+        }
+        return e;
+    }
+
+private:
+    long size_ = 1;
+    MemoEntry *entries_ = nullptr;
+};
+
 }  // namespace
 
 extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
@@ -114,14 +185,19 @@ extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
     }
     prngcore::table::Guard nearest;
     counting::StateSource src{mt, mti};
+    SetupMemo memo(n > 0 && k > 0 ? n * k : 1);
+    if (!memo.ok())
+        return -2;
     for (long i = 0; i < n; ++i) {
         int64_t *v = x + i * k, rest = total, left = nsample;
         for (long j = 0; j < k; ++j) {
             rest -= colors[j];
             // The last colour with items (rest = 0) takes what is left: setup's constant.
-            const int64_t c = left == 0 ? 0
-                              : counting::hypergeometric_value(
-                                    counting::hypergeometric_setup(colors[j], rest, left), src);
+            int64_t c = 0;
+            if (left != 0) {
+                MemoEntry &e = memo.at(colors[j], rest, left);
+                c = counting::hypergeometric_value(e.h, src, RatioByTable{&e});
+            }
             v[j] = c;
             left -= c;
         }

@@ -138,24 +138,38 @@ inline void hypergeometric_logs(const Hypergeometric &h)
 // 2 log(u) <= log(P(k) / P(mode)) from the log-factorial steps.
 inline constexpr int64_t kProductSteps = 24;
 
-inline double hypergeometric_ratio_product(const Hypergeometric &h, int64_t k)
+// The product's factors: P(i + 1) / P(i) and P(i - 1) / P(i).
+inline double hypergeometric_ratio_up(const Hypergeometric &h, int64_t i)
 {
     const double g = static_cast<double>(h.g), m = static_cast<double>(h.m),
-                 c = static_cast<double>(h.b - h.m);
+                 c = static_cast<double>(h.b - h.m), di = static_cast<double>(i);
+    return ((g - di) * (m - di)) / ((di + 1.0) * (c + di + 1.0));
+}
+
+inline double hypergeometric_ratio_down(const Hypergeometric &h, int64_t i)
+{
+    const double g = static_cast<double>(h.g), m = static_cast<double>(h.m),
+                 c = static_cast<double>(h.b - h.m), di = static_cast<double>(i);
+    return (di * (c + di)) / ((g - di + 1.0) * (m - di + 1.0));
+}
+
+inline double hypergeometric_ratio_product(const Hypergeometric &h, int64_t k)
+{
     double r = 1.0;
     if (k > h.mode) {
-        for (int64_t i = h.mode; i < k; ++i) {
-            const double di = static_cast<double>(i);
-            r *= ((g - di) * (m - di)) / ((di + 1.0) * (c + di + 1.0));
-        }
+        for (int64_t i = h.mode; i < k; ++i)
+            r *= hypergeometric_ratio_up(h, i);
     } else {
-        for (int64_t i = h.mode; i > k; --i) {
-            const double di = static_cast<double>(i);
-            r *= (di * (c + di)) / ((g - di + 1.0) * (m - di + 1.0));
-        }
+        for (int64_t i = h.mode; i > k; --i)
+            r *= hypergeometric_ratio_down(h, i);
     }
     return r;
 }
+
+// hypergeometric_value's default for the ratio near the mode: the product, each time.
+struct RatioByProduct {
+    double operator()(const Hypergeometric &h, int64_t k) const { return hypergeometric_ratio_product(h, k); }
+};
 
 inline bool near_mode(const Hypergeometric &h, int64_t k)
 {
@@ -263,8 +277,9 @@ inline double hypergeometric_log_ratio(const Hypergeometric &h, double d, const 
     return -sum;
 }
 
-template <class Src>
-int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
+// near(h, k) gives hypergeometric_ratio_product(h, k)'s value (e.g. from a table of it).
+template <class Src, class Near = RatioByProduct>
+int64_t hypergeometric_value(const Hypergeometric &h, Src &src, const Near &near = Near{})
 {
     int64_t k = 0;
     switch (h.method) {
@@ -296,7 +311,7 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
                 continue;
             k = static_cast<int64_t>(x);
             if (near_mode(h, k)) {
-                if (u * u <= hypergeometric_ratio_product(h, k))
+                if (u * u <= near(h, k))
                     break;
                 continue;
             }
