@@ -100,7 +100,7 @@ struct RatioByTable {
 class SetupMemo {
 public:
     // A power of two of entries, up to kMaxEntries, about as many as the hypergeometrics to draw.
-    static constexpr long kMaxEntries = 1024;
+    static constexpr long kMaxEntries = 4096;
     explicit SetupMemo(long calls)
     {
         while (size_ < kMaxEntries && size_ < calls)
@@ -122,7 +122,9 @@ public:
             e.good = good;
             e.bad = bad;
             e.sample = sample;
-            e.h = counting::hypergeometric_setup(good, bad, sample);
+            // Made in place (the copy of a returned setup was a tenth of the time at large urns).
+            e.h.~Hypergeometric();
+            new (&e.h) counting::Hypergeometric(counting::hypergeometric_setup(good, bad, sample));
             e.up = e.down = 0;
             e.ratio_up[0] = e.ratio_down[0] = 1.0;
         }

@@ -277,6 +277,22 @@ inline double hypergeometric_log_ratio(const Hypergeometric &h, double d, const 
     return -sum;
 }
 
+// 2 prngcore_log(u) <= r, the same answer, mostly without the logarithm: for u in (0, 1] a
+// multiple of 2^-53 (so t = u - 1 is exact), log u lies between (u^2 - 1) / (2u) and
+// 2t / (u + 1) (gap about |t|^3 / 4).  A = 2t / (u + 1) as computed is within 2^-51 of its
+// value (|A| <= 2, three roundings), so 2 log(u) rounded is below 2A + 2^-48 rounded; and
+// L = t (u + 1) / (2u) as computed, times 1 + 2^-50 rounded, is at most (u^2 - 1) / (2u) (three
+// roundings, each under 2^-53 relative), so at most log u and its rounding.  Between, the log.
+inline bool twice_log_at_most(double u, double r)
+{
+    const double t = u - 1.0, s = u + 1.0;
+    if ((2.0 * (2.0 * t / s)) + 0x1p-48 <= r)
+        return true;
+    if (2.0 * ((t * s / (2.0 * u)) * 0x1.0000000000004p0) > r)
+        return false;
+    return 2.0 * prngcore_log(u) <= r;
+}
+
 // near(h, k) gives hypergeometric_ratio_product(h, k)'s value (e.g. from a table of it).
 template <class Src, class Near = RatioByProduct>
 int64_t hypergeometric_value(const Hypergeometric &h, Src &src, const Near &near = Near{})
@@ -320,7 +336,7 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src, const Near &near
             hypergeometric_log1p_args(h, d, l1);
             for (double &y : l1)
                 y = log1p_step(y);
-            if (2.0 * prngcore_log(u) <= hypergeometric_log_ratio(h, d, l1))
+            if (twice_log_at_most(u, hypergeometric_log_ratio(h, d, l1)))
                 break;
         }
         break;
