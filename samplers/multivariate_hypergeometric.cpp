@@ -66,7 +66,7 @@ void count_variate_row(Draws &draws, uint32_t *row, uint32_t *undo, const int64_
 
 
 // 'marginals' repeats hypergeometric triples (good, bad, sample) across variates: the first
-// colour's always, later ones as the counts before them repeat.  A direct-mapped memo keeps each
+// colour's always, later ones as the counts before them repeat.  A memo keeps each
 // triple's setup, its lazily found logarithms and a table of the ratio product near the mode
 // (entry j: the product's value at mode + j or mode - j, built factor by factor in the product's
 // order, so the very same double).  Every entry is a function of its key alone: a miss or a
@@ -97,43 +97,83 @@ struct RatioByTable {
     }
 };
 
+// Open addressing: a slot holds an entry's index (-1: free) and 32 bits of its hash; entries are
+// made as triples come, up to as many as the hypergeometrics to draw and kMaxEntries, the
+// slots twice as many.  Past that a triple not held is set up afresh in a spare entry.
 class SetupMemo {
 public:
-    // A power of two of entries, up to kMaxEntries, about as many as the hypergeometrics to draw.
-    static constexpr long kMaxEntries = 4096;
+    static constexpr long kMaxEntries = 16384;
     explicit SetupMemo(long calls)
     {
-        while (size_ < kMaxEntries && size_ < calls)
-            size_ *= 2;
-        entries_ = new (std::nothrow) MemoEntry[static_cast<size_t>(size_)];
+        cap_ = calls < kMaxEntries ? calls : kMaxEntries;
+        while (slots_n_ < 2 * cap_)
+            slots_n_ *= 2;
+        slots_ = static_cast<Slot *>(std::malloc(static_cast<size_t>(slots_n_) * sizeof(Slot)));
+        // Raw memory: an entry is made where it is first taken.
+        entries_ = static_cast<MemoEntry *>(std::malloc(static_cast<size_t>(cap_) * sizeof(MemoEntry)));
+        if (slots_ != nullptr)
+            for (long i = 0; i < slots_n_; ++i)
+                slots_[i] = Slot{-1, 0};
     }
-    ~SetupMemo() { delete[] entries_; }
+    ~SetupMemo()
+    {
+        for (long i = 0; i < used_; ++i)
+            entries_[i].~MemoEntry();
+        std::free(entries_);
+        std::free(slots_);
+    }
     SetupMemo(const SetupMemo &) = delete;
     SetupMemo &operator=(const SetupMemo &) = delete;
-    bool ok() const { return entries_ != nullptr; }
+    bool ok() const { return slots_ != nullptr && entries_ != nullptr; }
 
     MemoEntry &at(int64_t good, int64_t bad, int64_t sample)
     {
-        const uint64_t hash = (static_cast<uint64_t>(good) * 0x9E3779B97F4A7C15u) ^
-                              (static_cast<uint64_t>(bad) * 0xC2B2AE3D27D4EB4Fu) ^
-                              (static_cast<uint64_t>(sample) * 0x165667B19E3779F9u);
-        MemoEntry &e = entries_[(hash ^ (hash >> 29)) & static_cast<uint64_t>(size_ - 1)];
-        if (e.good != good || e.bad != bad || e.sample != sample) {
-            e.good = good;
-            e.bad = bad;
-            e.sample = sample;
-            // Made in place (the copy of a returned setup was a tenth of the time at large urns).
-            e.h.~Hypergeometric();
-            new (&e.h) counting::Hypergeometric(counting::hypergeometric_setup(good, bad, sample));
-            e.up = e.down = 0;
-            e.ratio_up[0] = e.ratio_down[0] = 1.0;
+        uint64_t hash = (static_cast<uint64_t>(good) * 0x9E3779B97F4A7C15u) ^
+                        (static_cast<uint64_t>(bad) * 0xC2B2AE3D27D4EB4Fu) ^
+                        (static_cast<uint64_t>(sample) * 0x165667B19E3779F9u);
+        hash ^= hash >> 29;
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        const uint64_t mask = static_cast<uint64_t>(slots_n_ - 1);
+        for (uint64_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots_[i];
+            if (slot.index < 0) {
+                if (used_ == cap_) {
+                    make(spare_, good, bad, sample);
+                    return spare_;
+                }
+                slot = Slot{static_cast<int32_t>(used_), tag};
+                MemoEntry *e = new (&entries_[used_++]) MemoEntry;
+                make(*e, good, bad, sample);
+                return *e;
+            }
+            if (slot.tag == tag) {
+                MemoEntry &e = entries_[slot.index];
+                if (e.good == good && e.bad == bad && e.sample == sample)
+                    return e;
+            }
         }
-        return e;
     }
 
 private:
-    long size_ = 1;
+    struct Slot {
+        int32_t index;
+        uint32_t tag;
+    };
+    static void make(MemoEntry &e, int64_t good, int64_t bad, int64_t sample)
+    {
+        e.good = good;
+        e.bad = bad;
+        e.sample = sample;
+        // Made in place (the copy of a returned setup was a tenth of the time at large urns).
+        e.h.~Hypergeometric();
+        new (&e.h) counting::Hypergeometric(counting::hypergeometric_setup(good, bad, sample));
+        e.up = e.down = 0;
+        e.ratio_up[0] = e.ratio_down[0] = 1.0;
+    }
+    long cap_ = 0, used_ = 0, slots_n_ = 1;
+    Slot *slots_ = nullptr;
     MemoEntry *entries_ = nullptr;
+    MemoEntry spare_;
 };
 
 }  // namespace
