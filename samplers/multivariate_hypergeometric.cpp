@@ -226,10 +226,12 @@ extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
         return 0;
     }
     prngcore::table::Guard nearest;
-    counting::StateSource src{mt, mti};
     SetupMemo memo(n > 0 && k > 0 ? n * k : 1);
     if (!memo.ok())
         return -2;
+    // The draws tempered ahead (as many used as single draws would be: the same state after);
+    // at most about three a count (a ratio-of-uniforms colour takes about 2.8).
+    prngcore_samplers::WordsAhead src(mt, mti, 4 * n * k);
     for (long i = 0; i < n; ++i) {
         int64_t *v = x + i * k, rest = total, left = nsample;
         for (long j = 0; j < k; ++j) {
