@@ -336,9 +336,16 @@ inline bool hypergeometric_far_taken(const Hypergeometric &h, double d, double u
         const double r_high = hypergeometric_log_ratio(h, d, lo);
         if (lu.below > r_high)
             return false;
+        // Then the logarithm, and the log1p only where the ratio's ends still straddle it.
+        const double twice_log = 2.0 * prngcore_log(u);
+        if (twice_log <= r_low)
+            return true;
+        if (twice_log > r_high)
+            return false;
         for (int i = 0; i < 4; ++i)
             if (lo[i] != hi[i])
                 lo[i] = prngcore_log1p(y[i]);
+        return twice_log <= hypergeometric_log_ratio(h, d, lo);
     }
     return twice_log_at_most(u, lu, hypergeometric_log_ratio(h, d, lo));
 }
