@@ -171,13 +171,19 @@ TEST(CountingStreams, ParametersRoundTrip)
 
 // The multivariate fills: each variate sums to nsample within the colours; 'marginals' is the
 // successive hypergeometrics of the C function, value for value, whatever the memo of setups
-// holds (few variates: a memo of few entries, many triples sharing one; large urns: thousands
-// of triples, far candidates).
+// holds (few variates: a memo of few entries; large urns: thousands of triples, far candidates;
+// beyond its 16384 entries).
 struct MarginalsCase {
     std::vector<int64_t> colors;
     int64_t nsample;
     long n;
 };
+
+void PrintTo(const MarginalsCase &c, std::ostream *os)
+{
+    *os << c.colors.size() << " colours from " << c.colors[0] << ", nsample " << c.nsample << ", " << c.n
+        << " variates";
+}
 
 class MarginalsAreSuccessive : public ::testing::TestWithParam<MarginalsCase> {};
 
@@ -212,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MarginalsCase{std::vector<int64_t>(10, 100), 300, 3},
                       MarginalsCase{std::vector<int64_t>(5, 1000000), 100000, 3000},
                       MarginalsCase{std::vector<int64_t>(5, 1000000), 100000, 40},
-                      MarginalsCase{{300000000, 1, 500000000, 7, 199999990}, 400000000, 500}));
+                      MarginalsCase{{300000000, 1, 500000000, 7, 199999990}, 400000000, 500},
+                      // more triples than the memo holds: the rest set up afresh
+                      MarginalsCase{std::vector<int64_t>(9, 100000000), 400000000, 10000}));
 
 TEST(MultivariateHypergeometric, VariatesSumToNsample)
 {
@@ -241,6 +249,11 @@ TEST(MultivariateHypergeometric, VariatesSumToNsample)
 struct FarCase {
     int64_t good, bad, sample;
 };
+
+void PrintTo(const FarCase &c, std::ostream *os)
+{
+    *os << "(" << c.good << ", " << c.bad << ", " << c.sample << ")";
+}
 
 class FarTestByBounds : public ::testing::TestWithParam<FarCase> {};
 
