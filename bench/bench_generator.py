@@ -123,9 +123,11 @@ def workloads(n, mkl_state, mkl_default=None):
             yield (f"`{method}({shown})`", lambda m=method, a=args: getattr(ours, m)(*a, n),
                    lambda m=method, a=args: getattr(pcg, m)(*a, n), peers)
         for colors, nsample, method in [([5, 10, 15], 10, "marginals"), ([5, 10, 15], 10, "count"),
-                                        ([100] * 10, 300, "marginals"), ([100] * 10, 300, "count")]:
+                                        ([100] * 10, 300, "marginals"), ([100] * 10, 300, "count"),
+                                        ([10**6] * 5, 10**5, "marginals")]:
             m = n // len(colors)
-            yield (f"`multivariate_hypergeometric({colors if len(colors) < 4 else '[100] * 10'}, "
+            shown = colors if len(colors) < 4 else f"[{colors[0]}] * {len(colors)}"
+            yield (f"`multivariate_hypergeometric({shown}, "
                    f"{nsample}, n // {len(colors)}, method={method!r})`",
                    lambda c=colors, s=nsample, k=method, m=m: ours.multivariate_hypergeometric(c, s, m, k),
                    lambda c=colors, s=nsample, k=method, m=m: pcg.multivariate_hypergeometric(c, s, m, k), [])

@@ -7,6 +7,7 @@
 #include <prngcore/integers.hpp>
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace {
@@ -63,6 +64,118 @@ void count_variate_row(Draws &draws, uint32_t *row, uint32_t *undo, const int64_
             x[j] = colors[j] - x[j];
 }
 
+
+// 'marginals' repeats hypergeometric triples (good, bad, sample) across variates: the first
+// colour's always, later ones as the counts before them repeat.  A memo keeps each
+// triple's setup, its lazily found logarithms and a table of the ratio product near the mode
+// (entry j: the product's value at mode + j or mode - j, built factor by factor in the product's
+// order, so the very same double).  Every entry is a function of its key alone: a miss or a
+// collision recomputes it, and the values are those of the setup and product made afresh.
+struct MemoEntry {
+    int64_t good = -1, bad = 0, sample = 0;  // the key; good = -1: empty
+    counting::Hypergeometric h;
+    int up = 0, down = 0;  // table entries built on each side
+    double ratio_up[counting::kProductSteps + 1], ratio_down[counting::kProductSteps + 1];
+};
+
+// near(h, k) for hypergeometric_value from an entry's table, extended as far as k.
+struct RatioByTable {
+    MemoEntry *e;
+    double operator()(const counting::Hypergeometric &h, int64_t k) const
+    {
+        if (k >= h.mode) {
+            const int j = static_cast<int>(k - h.mode);
+            for (; e->up < j; ++e->up)
+                e->ratio_up[e->up + 1] = e->ratio_up[e->up] * counting::hypergeometric_ratio_up(h, h.mode + e->up);
+            return e->ratio_up[j];
+        }
+        const int j = static_cast<int>(h.mode - k);
+        for (; e->down < j; ++e->down)
+            e->ratio_down[e->down + 1] =
+                e->ratio_down[e->down] * counting::hypergeometric_ratio_down(h, h.mode - e->down);
+        return e->ratio_down[j];
+    }
+};
+
+// Open addressing: a slot holds an entry's index (-1: free) and 32 bits of its hash; entries are
+// made as triples come, up to as many as the hypergeometrics to draw and kMaxEntries, the
+// slots twice as many.  Past that a triple not held is set up afresh in a spare entry.
+class SetupMemo {
+public:
+    static constexpr long kMaxEntries = 16384;
+    explicit SetupMemo(long calls)
+    {
+        cap_ = calls < kMaxEntries ? calls : kMaxEntries;
+        while (slots_n_ < 2 * cap_)
+            slots_n_ *= 2;
+        slots_ = static_cast<Slot *>(std::malloc(static_cast<size_t>(slots_n_) * sizeof(Slot)));
+        // Raw memory: an entry is made where it is first taken.
+        entries_ = static_cast<MemoEntry *>(std::malloc(static_cast<size_t>(cap_) * sizeof(MemoEntry)));
+        if (slots_ != nullptr)
+            for (long i = 0; i < slots_n_; ++i)
+                slots_[i] = Slot{-1, 0};
+    }
+    ~SetupMemo()
+    {
+        for (long i = 0; i < used_; ++i)
+            entries_[i].~MemoEntry();
+        std::free(entries_);
+        std::free(slots_);
+    }
+    SetupMemo(const SetupMemo &) = delete;
+    SetupMemo &operator=(const SetupMemo &) = delete;
+    bool ok() const { return slots_ != nullptr && entries_ != nullptr; }
+
+    MemoEntry &at(int64_t good, int64_t bad, int64_t sample)
+    {
+        uint64_t hash = (static_cast<uint64_t>(good) * 0x9E3779B97F4A7C15u) ^
+                        (static_cast<uint64_t>(bad) * 0xC2B2AE3D27D4EB4Fu) ^
+                        (static_cast<uint64_t>(sample) * 0x165667B19E3779F9u);
+        hash ^= hash >> 29;
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        const uint64_t mask = static_cast<uint64_t>(slots_n_ - 1);
+        for (uint64_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots_[i];
+            if (slot.index < 0) {
+                if (used_ == cap_) {
+                    make(spare_, good, bad, sample);
+                    return spare_;
+                }
+                slot = Slot{static_cast<int32_t>(used_), tag};
+                MemoEntry *e = new (&entries_[used_++]) MemoEntry;
+                make(*e, good, bad, sample);
+                return *e;
+            }
+            if (slot.tag == tag) {
+                MemoEntry &e = entries_[slot.index];
+                if (e.good == good && e.bad == bad && e.sample == sample)
+                    return e;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        int32_t index;
+        uint32_t tag;
+    };
+    static void make(MemoEntry &e, int64_t good, int64_t bad, int64_t sample)
+    {
+        e.good = good;
+        e.bad = bad;
+        e.sample = sample;
+        // Made in place (the copy of a returned setup was a tenth of the time at large urns).
+        e.h.~Hypergeometric();
+        new (&e.h) counting::Hypergeometric(counting::hypergeometric_setup(good, bad, sample));
+        e.up = e.down = 0;
+        e.ratio_up[0] = e.ratio_down[0] = 1.0;
+    }
+    long cap_ = 0, used_ = 0, slots_n_ = 1;
+    Slot *slots_ = nullptr;
+    MemoEntry *entries_ = nullptr;
+    MemoEntry spare_;
+};
+
 }  // namespace
 
 extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
@@ -113,15 +226,22 @@ extern "C" int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti,
         return 0;
     }
     prngcore::table::Guard nearest;
-    counting::StateSource src{mt, mti};
+    SetupMemo memo(n > 0 && k > 0 ? n * k : 1);
+    if (!memo.ok())
+        return -2;
+    // The draws tempered ahead (as many used as single draws would be: the same state after);
+    // at most about three a count (a ratio-of-uniforms colour takes about 2.8).
+    prngcore_samplers::WordsAhead src(mt, mti, 4 * n * k);
     for (long i = 0; i < n; ++i) {
         int64_t *v = x + i * k, rest = total, left = nsample;
         for (long j = 0; j < k; ++j) {
             rest -= colors[j];
             // The last colour with items (rest = 0) takes what is left: setup's constant.
-            const int64_t c = left == 0 ? 0
-                              : counting::hypergeometric_value(
-                                    counting::hypergeometric_setup(colors[j], rest, left), src);
+            int64_t c = 0;
+            if (left != 0) {
+                MemoEntry &e = memo.at(colors[j], rest, left);
+                c = counting::hypergeometric_value(e.h, src, RatioByTable{&e});
+            }
             v[j] = c;
             left -= c;
         }

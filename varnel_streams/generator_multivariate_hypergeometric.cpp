@@ -149,7 +149,7 @@ PyObject *multivariate_hypergeometric(PyObject *self, PyObject *const *args, Py_
         return true;
     });
     if (ok && status != 0)
-        PyErr_NoMemory();  // the only failure left: the count's row of labels (-2)
+        PyErr_NoMemory();  // the only failure left (-2): the count's row of labels, the marginals' memo
     Py_DECREF(Ocolors);
     if (!ok || status != 0) {
         Py_DECREF(out);

@@ -138,24 +138,38 @@ inline void hypergeometric_logs(const Hypergeometric &h)
 // 2 log(u) <= log(P(k) / P(mode)) from the log-factorial steps.
 inline constexpr int64_t kProductSteps = 24;
 
-inline double hypergeometric_ratio_product(const Hypergeometric &h, int64_t k)
+// The product's factors: P(i + 1) / P(i) and P(i - 1) / P(i).
+inline double hypergeometric_ratio_up(const Hypergeometric &h, int64_t i)
 {
     const double g = static_cast<double>(h.g), m = static_cast<double>(h.m),
-                 c = static_cast<double>(h.b - h.m);
+                 c = static_cast<double>(h.b - h.m), di = static_cast<double>(i);
+    return ((g - di) * (m - di)) / ((di + 1.0) * (c + di + 1.0));
+}
+
+inline double hypergeometric_ratio_down(const Hypergeometric &h, int64_t i)
+{
+    const double g = static_cast<double>(h.g), m = static_cast<double>(h.m),
+                 c = static_cast<double>(h.b - h.m), di = static_cast<double>(i);
+    return (di * (c + di)) / ((g - di + 1.0) * (m - di + 1.0));
+}
+
+inline double hypergeometric_ratio_product(const Hypergeometric &h, int64_t k)
+{
     double r = 1.0;
     if (k > h.mode) {
-        for (int64_t i = h.mode; i < k; ++i) {
-            const double di = static_cast<double>(i);
-            r *= ((g - di) * (m - di)) / ((di + 1.0) * (c + di + 1.0));
-        }
+        for (int64_t i = h.mode; i < k; ++i)
+            r *= hypergeometric_ratio_up(h, i);
     } else {
-        for (int64_t i = h.mode; i > k; --i) {
-            const double di = static_cast<double>(i);
-            r *= (di * (c + di)) / ((g - di + 1.0) * (m - di + 1.0));
-        }
+        for (int64_t i = h.mode; i > k; --i)
+            r *= hypergeometric_ratio_down(h, i);
     }
     return r;
 }
+
+// hypergeometric_value's default for the ratio near the mode: the product, each time.
+struct RatioByProduct {
+    double operator()(const Hypergeometric &h, int64_t k) const { return hypergeometric_ratio_product(h, k); }
+};
 
 inline bool near_mode(const Hypergeometric &h, int64_t k)
 {
@@ -263,8 +277,82 @@ inline double hypergeometric_log_ratio(const Hypergeometric &h, double d, const 
     return -sum;
 }
 
-template <class Src>
-int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
+// Bounds on 2 prngcore_log(u) for u in (0, 1] a multiple of 2^-53 (so t = u - 1 is exact):
+// log u lies between (u^2 - 1) / (2u) and 2t / (u + 1) (gap about |t|^3 / 4).  A = 2t / (u + 1)
+// as computed is within 2^-51 of its value (|A| <= 2, two roundings), so 2 log(u) rounded is
+// below above = 2A + 2^-48 rounded; L = t (u + 1) / (2u) as computed, times 1 + 2^-50 rounded,
+// is at most (u^2 - 1) / (2u) (three roundings, each under 2^-53 relative), so at most log u
+// and its rounding: twice that is below.  2 log(u) rounded <= r is then true where above <= r,
+// false where below > r, and needs the logarithm only between.
+struct TwiceLogBounds {
+    double below, above;
+    explicit TwiceLogBounds(double u)
+    {
+        const double t = u - 1.0, s = u + 1.0;
+        above = 2.0 * (2.0 * t / s) + 0x1p-48;
+        below = 2.0 * ((t * s / (2.0 * u)) * 0x1.0000000000004p0);
+    }
+};
+
+inline bool twice_log_at_most(double u, const TwiceLogBounds &lu, double r)
+{
+    if (lu.above <= r)
+        return true;
+    if (lu.below > r)
+        return false;
+    return 2.0 * prngcore_log(u) <= r;
+}
+
+// Where log1p_step takes the correctly rounded log1p (2^-8 < |y|) but |y| <= 2^-4, log1p(y) is
+// within |y| 2^-35 of log1p_series(y) (truncation below |y|^9 / (9 (1 - |y|)) < |y| 2^-35,
+// Horner's rounding about 4 ulps); S -+ |y| 2^-32 rounded bound it and so its rounding.
+inline bool log1p_bounded(double y) { return __builtin_fabs(y) <= 0x1p-4; }
+
+// 2 log(u) <= hypergeometric_log_ratio(h, d, l1) with l1 the log1p_step of the four arguments,
+// the same answer: where some of the log1p can be bounded, the ratio at both ends (as computed,
+// a non-increasing function of each l1[i]: every operation on it is monotone) decides first.
+inline bool hypergeometric_far_taken(const Hypergeometric &h, double d, double u)
+{
+    double y[4], lo[4], hi[4];
+    hypergeometric_log1p_args(h, d, y);
+    bool bounded = false;
+    for (int i = 0; i < 4; ++i) {
+        if (log1p_by_series(y[i])) {
+            lo[i] = hi[i] = log1p_series(y[i]);
+        } else if (log1p_bounded(y[i])) {
+            const double sv = log1p_series(y[i]), e = __builtin_fabs(y[i]) * 0x1p-32;
+            lo[i] = sv - e;
+            hi[i] = sv + e;
+            bounded = true;
+        } else {
+            lo[i] = hi[i] = prngcore_log1p(y[i]);
+        }
+    }
+    const TwiceLogBounds lu(u);
+    if (bounded) {
+        const double r_low = hypergeometric_log_ratio(h, d, hi);
+        if (lu.above <= r_low)
+            return true;
+        const double r_high = hypergeometric_log_ratio(h, d, lo);
+        if (lu.below > r_high)
+            return false;
+        // Then the logarithm, and the log1p only where the ratio's ends still straddle it.
+        const double twice_log = 2.0 * prngcore_log(u);
+        if (twice_log <= r_low)
+            return true;
+        if (twice_log > r_high)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (lo[i] != hi[i])
+                lo[i] = prngcore_log1p(y[i]);
+        return twice_log <= hypergeometric_log_ratio(h, d, lo);
+    }
+    return twice_log_at_most(u, lu, hypergeometric_log_ratio(h, d, lo));
+}
+
+// near(h, k) gives hypergeometric_ratio_product(h, k)'s value (e.g. from a table of it).
+template <class Src, class Near = RatioByProduct>
+int64_t hypergeometric_value(const Hypergeometric &h, Src &src, const Near &near = Near{})
 {
     int64_t k = 0;
     switch (h.method) {
@@ -296,16 +384,11 @@ int64_t hypergeometric_value(const Hypergeometric &h, Src &src)
                 continue;
             k = static_cast<int64_t>(x);
             if (near_mode(h, k)) {
-                if (u * u <= hypergeometric_ratio_product(h, k))
+                if (u * u <= near(h, k))
                     break;
                 continue;
             }
-            const double d = static_cast<double>(k - h.mode);
-            double l1[4];
-            hypergeometric_log1p_args(h, d, l1);
-            for (double &y : l1)
-                y = log1p_step(y);
-            if (2.0 * prngcore_log(u) <= hypergeometric_log_ratio(h, d, l1))
+            if (hypergeometric_far_taken(h, static_cast<double>(k - h.mode), u))
                 break;
         }
         break;

@@ -70,7 +70,7 @@ int64_t prngcore_zipf_of(uint64_t (*next)(void *context), void *context, double 
  * i + prngcore_bounded(sum - 1 - i) and counts the label it brings; the swaps are undone after
  * each variate.  Larger sums: r = prngcore_bounded(remaining - 1), then the colour whose running
  * sum of remaining counts first exceeds r, whose count drops by one.  Returns 0; -2 where the
- * row's memory cannot be had (nothing drawn).
+ * row's memory (COUNT) or the memo of setups (MARGINALS) cannot be had (nothing drawn).
  */
 enum { PRNGCORE_MVHG_MARGINALS = 0, PRNGCORE_MVHG_COUNT = 1 };
 int prngcore_multivariate_hypergeometric_fill(uint64_t *mt, int *mti, const int64_t *colors,

@@ -5,6 +5,8 @@
 #include <prngcore/prngcore.h>
 #include <prngcore/samplers.h>
 
+#include <internal/counting.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,24 +170,64 @@ TEST(CountingStreams, ParametersRoundTrip)
 }
 
 // The multivariate fills: each variate sums to nsample within the colours; 'marginals' is the
-// successive hypergeometrics of the C function, value for value.
-TEST(MultivariateHypergeometric, MarginalsAreSuccessiveHypergeometrics)
+// successive hypergeometrics of the C function, value for value, whatever the memo of setups
+// holds (few variates: a memo of few entries; large urns: thousands of triples, far candidates;
+// beyond its 16384 entries).
+struct MarginalsCase {
+    std::vector<int64_t> colors;
+    int64_t nsample;
+    long n;
+};
+
+void PrintTo(const MarginalsCase &c, std::ostream *os)
 {
-    const int64_t colors[4] = {50, 0, 120, 30};
+    *os << c.colors.size() << " colours from " << c.colors[0] << ", nsample " << c.nsample << ", " << c.n
+        << " variates";
+}
+
+class MarginalsAreSuccessive : public ::testing::TestWithParam<MarginalsCase> {};
+
+TEST_P(MarginalsAreSuccessive, ValueForValueAndState)
+{
+    const MarginalsCase &c = GetParam();
+    const long k = static_cast<long>(c.colors.size());
+    int64_t total = 0;
+    for (int64_t v : c.colors)
+        total += v;
     mt64 g(3);
     Core a = core_of(g), b = a;
-    std::vector<int64_t> x(4 * 100);
-    ASSERT_EQ(prngcore_multivariate_hypergeometric_fill(a.mt, &a.mti, colors, 4, 90, PRNGCORE_MVHG_MARGINALS, x.data(), 100), 0);
-    for (int i = 0; i < 100; ++i) {
-        int64_t rest = 200, left = 90;
-        for (int j = 0; j < 4; ++j) {
-            rest -= colors[j];
-            const int64_t v = left == 0 ? 0 : prngcore_hypergeometric(b.mt, &b.mti, colors[j], rest, left);
-            ASSERT_EQ(x[4 * i + j], v);
+    std::vector<int64_t> x(static_cast<size_t>(k * c.n));
+    ASSERT_EQ(prngcore_multivariate_hypergeometric_fill(a.mt, &a.mti, c.colors.data(), k, c.nsample,
+                                                        PRNGCORE_MVHG_MARGINALS, x.data(), c.n), 0);
+    for (long i = 0; i < c.n; ++i) {
+        int64_t rest = total, left = c.nsample;
+        for (long j = 0; j < k; ++j) {
+            rest -= c.colors[j];
+            const int64_t v = left == 0 ? 0 : prngcore_hypergeometric(b.mt, &b.mti, c.colors[j], rest, left);
+            ASSERT_EQ(x[k * i + j], v) << "variate " << i << " colour " << j;
             left -= v;
         }
     }
     EXPECT_TRUE(std::equal(a.mt, a.mt + PRNGCORE_STATE_WORDS, b.mt) && a.mti == b.mti);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urns, MarginalsAreSuccessive,
+    ::testing::Values(MarginalsCase{{50, 0, 120, 30}, 90, 100}, MarginalsCase{{5, 10, 15}, 10, 3000},
+                      MarginalsCase{std::vector<int64_t>(10, 100), 300, 2000},
+                      MarginalsCase{std::vector<int64_t>(10, 100), 300, 3},
+                      MarginalsCase{std::vector<int64_t>(5, 1000000), 100000, 3000},
+                      MarginalsCase{std::vector<int64_t>(5, 1000000), 100000, 40},
+                      MarginalsCase{{300000000, 1, 500000000, 7, 199999990}, 400000000, 500},
+                      // more triples than the memo holds: the rest set up afresh
+                      MarginalsCase{std::vector<int64_t>(9, 100000000), 400000000, 10000}));
+
+TEST(MultivariateHypergeometric, VariatesSumToNsample)
+{
+    const int64_t colors[4] = {50, 0, 120, 30};
+    mt64 g(3);
+    Core a = core_of(g);
+    std::vector<int64_t> x(4 * 100);
     for (int method : {PRNGCORE_MVHG_MARGINALS, PRNGCORE_MVHG_COUNT})
         for (int64_t nsample : {0, 1, 90, 150, 200}) {
             ASSERT_EQ(prngcore_multivariate_hypergeometric_fill(a.mt, &a.mti, colors, 4, nsample, method, x.data(), 100), 0);
@@ -199,6 +241,83 @@ TEST(MultivariateHypergeometric, MarginalsAreSuccessiveHypergeometrics)
                 ASSERT_EQ(sum, nsample);
             }
         }
+}
+
+// The ratio of uniforms' far test by bounds (on log u, and on the log1p near their series)
+// against the plain one: every log1p_step, the ratio, 2 log(u) <= it; u on the grid of 1 - unit
+// around exp(ratio / 2), where the bounds cannot decide, and beyond.
+struct FarCase {
+    int64_t good, bad, sample;
+};
+
+void PrintTo(const FarCase &c, std::ostream *os)
+{
+    *os << "(" << c.good << ", " << c.bad << ", " << c.sample << ")";
+}
+
+class FarTestByBounds : public ::testing::TestWithParam<FarCase> {};
+
+TEST_P(FarTestByBounds, SameAnswerAsTheLogarithms)
+{
+    namespace counting = prngcore::counting;
+    const FarCase &c = GetParam();
+    const counting::Hypergeometric h = counting::hypergeometric_setup(c.good, c.bad, c.sample);
+    ASSERT_EQ(h.method, counting::Hypergeometric::ratio_of_uniforms);
+    long taken = 0, refused = 0, checked = 0;
+    // k within 12 widths of the mode, where u can pass.
+    const int64_t reach = 12 * static_cast<int64_t>(h.s), from = h.mode > reach ? h.mode - reach : 0,
+                  to = h.hi - h.mode > reach ? h.mode + reach : h.hi;
+    for (int64_t k = from; k <= to; k += 1 + (to - from) / 4000) {
+        if (counting::near_mode(h, k))
+            continue;
+        const double d = static_cast<double>(k - h.mode);
+        double l1[4];
+        counting::hypergeometric_log1p_args(h, d, l1);
+        for (double &y : l1)
+            y = counting::log1p_step(y);
+        const double r = counting::hypergeometric_log_ratio(h, d, l1);
+        const double at = prngcore_exp(0.5 * r) * 0x1p53;
+        for (double step : {-64.0, -3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 64.0}) {
+            const double grid = __builtin_floor(at) + step;
+            if (!(grid >= 1.0 && grid <= 0x1p53))
+                continue;
+            const double u = grid * 0x1p-53;
+            const bool plain = 2.0 * prngcore_log(u) <= r;
+            ASSERT_EQ(counting::hypergeometric_far_taken(h, d, u), plain) << "k " << k << " u " << u;
+            ASSERT_EQ(counting::twice_log_at_most(u, counting::TwiceLogBounds(u), r), plain);
+            (plain ? taken : refused) += 1;
+            ++checked;
+        }
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(checked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urns, FarTestByBounds,
+                         ::testing::Values(FarCase{1000000, 4000000, 100000}, FarCase{1000000, 3000000, 80000},
+                                           FarCase{100, 900, 300}, FarCase{200, 300, 250},
+                                           FarCase{300, 700, 120}, FarCase{400000000, 500000000, 400000000},
+                                           FarCase{999999999, 999999999, 999999999}));
+
+// 2 log(u) <= r by the bounds on log u at the ends of (0, 1] and around r = 2 log(u) rounded.
+TEST(FarTestByBounds, TwiceLogAtMostAtTheEnds)
+{
+    namespace counting = prngcore::counting;
+    mt64 g(11);
+    std::vector<double> us = {0x1p-53, 0x1p-52, 3 * 0x1p-53, 0.5, 0.5 + 0x1p-53, 1.0 - 0x1p-53, 1.0};
+    for (int i = 0; i < 2000; ++i)
+        us.push_back(1.0 - counting::unit(g()));
+    for (int j = 1; j <= 4096; ++j)  // near 1, where the bounds close in on log u
+        us.push_back(1.0 - j * 0x1p-53);
+    for (double u : us) {
+        const double l2 = 2.0 * prngcore_log(u);
+        const counting::TwiceLogBounds lu(u);
+        ASSERT_LT(lu.below, lu.above);
+        for (double r : {l2, __builtin_nextafter(l2, -1e300), __builtin_nextafter(l2, 1e300), lu.above,
+                         lu.below, __builtin_nextafter(lu.below, -1e300), l2 - 1e-9, l2 + 1e-9})
+            ASSERT_EQ(counting::twice_log_at_most(u, lu, r), l2 <= r) << "u " << u << " r " << r;
+    }
 }
 
 }  // namespace
