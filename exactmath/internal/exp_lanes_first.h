@@ -96,8 +96,11 @@ PRNGCORE_EXACT_INLINE typename Lanes<W>::D exp_first(typename Lanes<W>::D x,
     const D rounded = round_checked(hi, lo, D{} + 0x1p-65, decided);
     // The scaling as an addition to the exponent field: rounded is in [1/2, 4) and the result
     // normal, so the same as the product by 2^(k >> 7).
-    constexpr int64_t kExponentField = ~int64_t{0} << 52;
-    return bits<D>(bits<I>(rounded) + ((kb << 45) & kExponentField));
+    // In unsigned lanes: a lane whose result is not normal (declined, its value unused) wraps
+    // instead of overflowing a signed integer.
+    using U = typename Lanes<W>::U;
+    constexpr uint64_t kExponentField = ~uint64_t{0} << 52;
+    return bits<D>(bits<U>(rounded) + ((bits<U>(kb) << 45) & kExponentField));
 }
 #endif
 
