@@ -194,7 +194,8 @@ TEST(Geometric, FillIsSingleCallsOfIsTheFillAndTheDistributionIsTheCFunction)
 // pieces of multiples of 256 give the whole fill, and a single value is a fill of one.
 TEST(NegativeBinomial, FillIsBlocksOf256SingleIsAFillOfOneAndTheDistributionIsTheCFunction)
 {
-    for (auto [n, p] : {std::pair<double, double>{5.0, 0.5}, {0.5, 0.3}, {1e17, 0.5}, {2.5, 1.0}, {1e-3, 0.9}}) {
+    for (const auto &np : {std::pair<double, double>{5.0, 0.5}, {0.5, 0.3}, {1e17, 0.5}, {2.5, 1.0}, {1e-3, 0.9}}) {
+        const double n = np.first, p = np.second;  // not a structured binding: clang's lambdas refuse those
         Gen a = gen_at(1), b = a, c = a, d1 = a;
         std::vector<double> x(777), y(777);
         prngcore_negative_binomial_fill(a.mt, &a.mti, n, p, x.data(), 777);
