@@ -18,10 +18,10 @@ namespace prngcore::exact {
 // with one two-sum: zh + zl = (p - 1) + (q + pe) exactly, q = t r rounded (within
 // u |q| + 2^-1075, |q| <= 2^-53) and q + pe rounded (within u 2^-52, |pe| <= 2^-53): z within
 // 2^-104.4 of its value, and exact where L = 0 (q exact, pe = 0).  |zh| <= 2^-8 + 2^-52,
-// |zl| <= u |zh|, and log(1 + z) within 2^-95.3 |hi| of its value at the exact z where L != 0
-// (|hi| >= 2^-9.02 there).  log_first_of_reduced's proof holds (log_first.h) with that term
-// added to A (A < 2^-90.9, and 2 A 710 < 2^-80 still; tools/log_exp_first.sollya), and in its
-// case C (L = 0, E = 0) with zl != 0: the terms e0, e1, l_lo and E kLn2MidLo are 0, zl - zl zh
+// |zl| <= u |zh|, and log(1 + z) within 1.004 2^-104.4 of its value at the exact z where
+// L != 0.  log_first_of_reduced's proof holds (log_first.h) with that term added to A, over
+// 0.346, and to D (2 A 710 < 2^-80 and 2 D < 2^-80 still; tools/log_exp_first.sollya), and in
+// its case C (L = 0, E = 0) with zl != 0: the terms e1, l_lo and E kLn2MidLo are 0, zl - zl zh
 // is below 2^-52.9 |zh| and rounds within 2^-106 |zh|, and t's sum rounds within u |t| (in B)
 // and 2^-105.9 |zh|, below the constant 2^-80 for |zh| <= 2^-8; d1's |zl| zh^2 <= u zh^2 as
 // there.  So err = 2^-49 z2 + 2^-80 bounds it twice over, as for log.
@@ -39,7 +39,7 @@ PRNGCORE_EXACT_INLINE double log1p_first(double x, bool &decided)
     D sl;
     const D sh = two_sum(D{} + 1.0, D{x}, sl);
     const U sb = bits<U>(sh);
-    const t::LogRow &row = t::kLog[(sb[0] >> 44) & (t::kLogBuckets - 1)];
+    const t::LogFirstRow &row = t::kLogFirst[(sb[0] >> 44) & (t::kLogBuckets - 1)];
     const D m = bits<D>((sb & kMantissa) | kOne);
     const double big_e = static_cast<double>(static_cast<int>(sb[0] >> 52) - 1023) + row.halved;
     // 2^(1-e): biased exponent 2047 - (e + 1023), between 1 and 1077 (log1p_fast_inner's).

@@ -7,6 +7,7 @@
 
 #include <exactmath/internal/first_stage.h>
 #include <exactmath/internal/lanes.h>
+#include <exactmath/internal/log_first_table.h>
 #include <exactmath/internal/tables.h>
 
 namespace prngcore::exact {
@@ -28,7 +29,7 @@ constexpr double kLn2MidLo = tables::kLn2Mid + tables::kLn2Lo;
 // log_first's evaluation below, and log1p_first's (log1p_first.h), with |zh| <= 2^-8 + 2^-52,
 // |zl| <= 2^-53 and zl = 0 or |zl| <= u |zh| where L = 0.
 PRNGCORE_EXACT_INLINE double log_first_of_reduced(double zh, double zl, double big_e,
-                                                  const tables::LogRow &row, bool &decided)
+                                                  const tables::LogFirstRow &row, bool &decided)
 {
     using D = Lanes<1>::D;
     namespace t = tables;
@@ -39,10 +40,10 @@ PRNGCORE_EXACT_INLINE double log_first_of_reduced(double zh, double zl, double b
     q = first_mul_add(q, zh, kLogFirstQ[1]);
     q = first_mul_add(q, zh, kLogFirstQ[0]);
 
-    D e0, e1;
-    const D h0 = fast_two_sum(D{big_e * t::kLn2Hi}, D{row.minus_log_hi}, e0);
+    D e1;
+    const D h0{big_e * t::kLn2Hi + row.l_hi};  // exact, both steps (log_first_table.h)
     const D hi = fast_two_sum(h0, D{zh}, e1);
-    const double rest = (e0[0] + e1[0] + first_mul_add(big_e, kLn2MidLo, row.minus_log_lo)) +
+    const double rest = (e1[0] + first_mul_add(big_e, kLn2MidLo, row.l_lo)) +
                         first_mul_add(-zl, zh, zl);
     const D lo{first_mul_add(z2, q, rest)};
     const D err{first_mul_add(z2, 0x1p-49, 0x1p-80)};
@@ -59,23 +60,30 @@ PRNGCORE_EXACT_INLINE double log_first_of_reduced(double zh, double zl, double b
 // |zh| <= 2^-8 + 2^-53, |zl| <= 2^-53, and zl = 0 where r is 1 or 1/2 (a power of two).
 //   log(1 + z) = zh + zh^2 q*(zh) + zl - zl zh + d1,  q*(z) = (log(1 + z) - z) / z^2,
 // |d1| <= 1.004 |zl| zh^2 + zl^2 / 2 (the series of log(1 + zl / (1 + zh))).
-// hi = fl(fl(E kLn2Hi + l_hi) + zh) by two fast two-sums (E kLn2Hi is exact, 42 bits by 11; the
-// orders hold as in log_fast_normal: |E log 2| > 2 |L| where E != 0, |L| > 2 |z| where L != 0),
-// and lo = e0 + e1 + E kLn2MidLo + l_lo + (zl - zl zh) + t, t = zh^2 q(zh) added last (the
-// products fused where the level has it: one rounding fewer each, which the bound allows).  Sizes:
-// case A, E != 0: |hi| >= 0.346 |E| (|log 2^E m'| >= 0.693 |E| - 0.347); case B, E = 0 and
-// L != 0: |hi| >= 2^-9.02 (log_fast_normal's); case C, E = 0 and L = 0: zl = 0 and hi = zh,
-// lo = t exactly (every other term is +0).  Error of hi + lo, in two parts:
+// The row's L = l_hi + l_lo + dL, |dL| <= 2^-97, |l_lo| < 2^-43, l_hi a multiple of 2^-42
+// (log_first_table.h), so h0 = E kLn2Hi + l_hi is exact (E kLn2Hi 42 bits by 11, the sum a
+// multiple of 2^-42 below 2^11).  hi = fl(h0 + zh) by a fast two-sum (the order: |h0| > 0.34
+// where E != 0; l_hi's exponent at least zh's where E = 0 and L != 0, asserted by the table's
+// tool; h0 = +0 and hi = zh, e1 = +0 where L = E = 0), and
+// lo = e1 + (E kLn2MidLo + l_lo) + (zl - zl zh) + t, t = zh^2 q(zh) added last (the products
+// fused where the level has it: one rounding fewer each, which the bound allows).  Cases:
+// A, E != 0: |hi| >= 0.346 |E| (|log 2^E m'| >= 0.693 |E| - 0.347), |hi| <= 710; B, E = 0 and
+// L != 0: |hi| <= 0.36 (|L| <= 0.35); C, E = 0 and L = 0: zl = 0 and hi = zh, lo = t exactly
+// (every other term is +0).  Error of hi + lo, in parts:
 //  - proportional to zh^2 (call it B zh^2): d1's |zl| zh^2 part, 2^-52.99; q against q*,
 //    2^-54.6 |q*| <= 2^-55.59 (|q*| <= 0.502); q's evaluation, 2^-52.9 of it (Gappa, fused and
 //    not): 2^-53.9; z2 = zh^2 and t = z2 q rounded, 2.0001 u |q|; t's sum, u |t|.  B < 2^-51.3.
-//  - proportional to |hi| (A |hi|): E kLn2MidLo, |E| (2^-142 + 2^-96.9 + u 2^-43.9) (case A
-//    only), over 0.346 |E|: 2^-95; L's 2^-106 |L| <= 2^-105 |hi|; d1's zl^2 / 2 below
-//    2^-106.8, 2^-97.8 |hi| (case B; zl = 0 in C; in A far less); zl - zl zh rounded,
-//    u 2^-52.9 = 2^-96.8 |hi| in B; the four sums before t, of terms below 2^-42.4 |hi| (A) or
-//    2^-50.9 < 2^-41.8 |hi| (B), below 4 u 2^-41.7 |hi| = 2^-92.7 |hi|; the last sum's share
-//    u |lo - t| <= 2^-94.7 |hi|.  A < 2^-91.
-// err = 2^-49 z2 + 2^-80 is more than twice B zh^2 + A |hi| (|hi| <= 710, so A |hi| < 2^-81.5),
+//  - case A, proportional to |hi| (A |hi|): E kLn2MidLo, |E| (2^-142 + 2^-96.9 + u 2^-43.9),
+//    over 0.346 |E|: 2^-95; dL, 2^-97 / 0.346; d1's zl^2 / 2 < 2^-106.8 and zl - zl zh
+//    rounded, u 2^-52.9, each over 0.346; the sums before t, of terms below 2^-42.37 |hi|
+//    (E kLn2MidLo), 2^-41.47 |hi| (l_lo), u |hi| (e1) and 2^-51.3 |hi|: four roundings of
+//    partial sums below 2^-40.8 |hi|; the last sum's share u |lo - t| <= u 2^-40.8 |hi|.
+//    A < 2^-91.
+//  - case B, absolute (D): dL, 2^-97; d1's zl^2 / 2, 2^-106.8; zl - zl zh rounded,
+//    u 2^-52.9; five roundings of partial sums of l_lo, e1 <= u 0.36 and zl - zl zh, below
+//    2^-42.9: 5 u 2^-42.9.  D < 2^-93.
+// (tools/log_exp_first.sollya checks these numbers.)
+// err = 2^-49 z2 + 2^-80 is more than twice B zh^2 + A |hi| (A |hi| < 2^-81.5) or B zh^2 + D,
 // and covers its own roundings.  So in case A err < 2^-63.4 |hi| (zh^2 <= 2^-16): about one
 // logarithm in 2^11 goes on; near 1 (case C) err < 2^-49 |zh| |hi| + 2^-80, so more of x within
 // 2^-9 of 1 do (about 2 %), and all within about 2^-26 of 1, where 2^-80 nears hi's ulp.
@@ -90,7 +98,7 @@ PRNGCORE_EXACT_INLINE double log_first(double x, bool &decided)
         decided = false;  // zero, subnormal, negative, infinite or NaN: the later stages' cases
         return x;
     }
-    const t::LogRow &row = t::kLog[(xb >> 44) & (t::kLogBuckets - 1)];
+    const t::LogFirstRow &row = t::kLogFirst[(xb >> 44) & (t::kLogBuckets - 1)];
     // In the vector registers: two operations with their masks from memory.
     using U = Lanes<1>::U;
     const D m = bits<D>((bits<U>(D{x}) & kMantissa) | kOne);

@@ -7,6 +7,7 @@
 #include "mpfr_oracle.h"
 #include "same_bits.h"
 
+#include <exactmath/internal/log_first_table.h>
 #include <prngcore/exact_math.h>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,31 @@ TEST_P(FirstStage, DeclinesTheHardestToRoundAndTheLaterStagesGetThemRight)
                 ADD_FAILURE() << "mode " << mode << " " << f.name << "(" << std::hexfloat << xs[i]
                               << ") = " << y[i] << ", not " << want[i];
         EXPECT_EQ(wrong, 0) << "mode " << mode << " " << f.name;
+    }
+}
+
+// log_first's table: kLog's r and halved, its L split so that E kLn2Hi + l_hi is exact for every
+// exponent the stage meets (the step log_first.h's bound rests on), l_lo small, the split's sum
+// kLog's to within l_lo's rounding.
+TEST(LogFirstTable, KeepsKLogsRowsAndMakesEveryExponentsHighSumExact)
+{
+    namespace t = prngcore::exact::tables;
+    for (int i = 0; i < t::kLogBuckets; ++i) {
+        const t::LogRow &old = t::kLog[i];
+        const t::LogFirstRow &row = t::kLogFirst[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(same(row.r, old.r));
+        EXPECT_TRUE(same(row.halved, old.halved));
+        EXPECT_EQ(std::trunc(row.l_hi * 0x1p42), row.l_hi * 0x1p42);
+        EXPECT_LT(std::fabs(row.l_lo), 0x1p-43);
+        // Both highs share their exponent: the first difference is exact (Sterbenz).
+        EXPECT_LE(std::fabs((row.l_hi - old.minus_log_hi) + (row.l_lo - old.minus_log_lo)), 0x1p-96);
+        long inexact = 0;
+        for (int e = -1075; e <= 1025; ++e) {
+            const double p = e * t::kLn2Hi, s = p + row.l_hi;
+            inexact += std::fma(e, t::kLn2Hi, -p) != 0.0 || (s - p) != row.l_hi || (s - row.l_hi) != p;
+        }
+        EXPECT_EQ(inexact, 0);
     }
 }
 
