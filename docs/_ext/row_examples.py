@@ -40,9 +40,9 @@ def arguments(record):
     import importlib.util
     path = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "tests", "python",
                         "sampler_rows.py")
-    spec = importlib.util.spec_from_file_location("sampler_rows", path)
-    rows = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(rows)
+    found = importlib.util.spec_from_file_location("sampler_rows", path)
+    rows = importlib.util.module_from_spec(found)
+    found.loader.exec_module(rows)
     return rows.defaults(record)[: len(required)]
 
 
